@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// The three calls through which the front end talks to the display device's driver. They stand
+// for the Windows calls CreateFileA, DeviceIoControl and CloseHandle; on POSIX they run over a
+// Unix-domain socket. The output code reaches the device only through this interface, so tests
+// hand it a fake.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using DeviceHandle = std::int32_t;
+inline constexpr DeviceHandle kInvalidDeviceHandle = -1;
+
+class DeviceLink {
+  public:
+    virtual ~DeviceLink() = default;
+    // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr).
+    // Returns kInvalidDeviceHandle when the open fails.
+    virtual DeviceHandle createFile(const char *path) = 0;
+    // DeviceIoControl without an overlapped structure: returns when the request is finished.
+    virtual bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void *input,
+                                 std::size_t inputLength, void *output,
+                                 std::size_t outputLength) = 0;
+    virtual void closeHandle(DeviceHandle handle) = 0;
+};

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// Finds the simulation library at run time and fills the function table from it.
+#pragma once
+
+#include "sim_functions.h"
+
+#include <string>
+#include <vector>
+
+struct LibraryBinding {
+    bool ok = false;
+    SimFunctions functions;
+    std::string loadedFrom;
+    // When !ok: a complete message for the user naming the library, the missing function if
+    // any, and every place that was searched.
+    std::string error;
+};
+
+// The library's file name on this platform: libGlowTileSimDll.so, GlowTileSimDll.dll, ...
+std::string simLibraryFileName();
+
+// Looks in executableDir first, then lets the system loader search by name. The current
+// directory is never searched: a game folder must not be able to plant a library.
+// The library stays loaded for the rest of the process.
+LibraryBinding bindSimLibrary(const std::string &executableDir);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test headless: once in a normal build with warnings as errors,
+# once with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+export QT_QPA_PLATFORM=offscreen
+
+"$top/tools/setup.sh" "$top/build-test" -DGLOWTILE_WERROR=ON
+ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
+
+"$top/tools/setup.sh" "$top/build-sanitize" -DGLOWTILE_WERROR=ON -DGLOWTILE_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
