@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The error picture: a full-brightness frame around the letters ERR.
+#include "error_picture.h"
+
+#include <array>
+#include <string_view>
+
+namespace gtbin {
+
+namespace {
+
+constexpr std::array<std::string_view, height> rows = {
+    "##########################", "#........................#", "#........................#",
+    "#........................#", "#........................#", "#........................#",
+    "#...#####.####..####.....#", "#...#.....#...#.#...#....#", "#...#.....#...#.#...#....#",
+    "#...####..####..####.....#", "#...#.....#.#...#.#......#", "#...#.....#..#..#..#.....#",
+    "#...#####.#...#.#...#....#", "#........................#", "#........................#",
+    "#........................#", "#........................#", "#........................#",
+    "#........................#", "##########################",
+};
+
+constexpr Picture picture = [] {
+    Picture p{};
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            p[y * width + x] = rows[y][x] == '#' ? maxLevel : 0;
+        }
+    }
+    return p;
+}();
+
+} // namespace
+
+const Picture &errorPicture() {
+    return picture;
+}
+
+} // namespace gtbin

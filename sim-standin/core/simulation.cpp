@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// Runs one game step by step and turns load failures and faults into the error picture.
+#include "simulation.h"
+
+#include "error_picture.h"
+#include "gtbin_reader.h"
+
+namespace gtbin {
+
+Simulation::Simulation(const char *path, std::ostream &log)
+    : name_(path == nullptr ? "(no file)" : path), log_(&log) {
+    ReadResult read = readGtbinFile(path);
+    if (read.program) {
+        machine_ = std::make_unique<Machine>(*read.program);
+    } else {
+        fail(read.error);
+    }
+}
+
+Simulation::Simulation(const Program &program, std::string name, std::ostream &log,
+                       std::uint32_t budget)
+    : name_(std::move(name)), log_(&log), budget_(budget),
+      machine_(std::make_unique<Machine>(program)) {}
+
+void Simulation::fail(const std::string &reason) {
+    *log_ << "glowtile stand-in: " << name_ << ": " << reason << '\n' << std::flush;
+    machine_.reset();
+    errorPending_ = true;
+}
+
+std::uint16_t Simulation::step() {
+    if (!machine_) {
+        return errorWaitMs;
+    }
+    const Machine::Outcome outcome = machine_->run(budget_);
+    switch (outcome.stop) {
+    case Machine::Stop::Waited:
+        return outcome.waitMs;
+    case Machine::Stop::BudgetSpent:
+        return 0;
+    case Machine::Stop::Fault:
+        break;
+    }
+    fail(std::string(outcome.fault) + " at instruction " + std::to_string(outcome.faultAt));
+    return errorWaitMs;
+}
+
+bool Simulation::takePicture(Picture &out) {
+    if (machine_) {
+        return machine_->takePicture(out);
+    }
+    if (!errorPending_) {
+        return false;
+    }
+    out = errorPicture();
+    errorPending_ = false;
+    return true;
+}
+
+void Simulation::setKeys(std::uint8_t keys) {
+    if (machine_) {
+        machine_->setKeys(keys);
+    }
+}
+
+void Simulation::setPad(unsigned pad, std::uint16_t state) {
+    if (machine_) {
+        machine_->setPad(pad, state);
+    }
+}
+
+} // namespace gtbin
