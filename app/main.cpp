@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// Program start: binds the simulation library, then runs the Simulator window until it closes.
+#include "argument_text.h"
+#include "auto_repeat.h"
+#include "info_box.h"
+#include "library_binding.h"
+#include "platform_device_link.h"
+#include "qt_open_dialog.h"
+#include "simulator.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+int main(int argc, char **argv) {
+    // QApplication takes its own options out of argv; what remains is the argument text.
+    QApplication app(argc, argv);
+    const std::string argumentText = joinArguments(argc, argv);
+
+    const LibraryBinding binding =
+        bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
+    if (!binding.ok) {
+        std::fprintf(stderr, "%s\n", binding.error.c_str());
+        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
+                              QString::fromLocal8Bit(binding.error.c_str()));
+        return 1;
+    }
+
+    requestDetectableAutoRepeat();
+    const auto deviceLink = makePlatformDeviceLink();
+    QtOpenDialog dialog;
+    QtInfoBox infoBox;
+    Simulator simulator(binding.functions, *deviceLink, dialog, infoBox);
+    simulator.load(argumentText);
+    return app.exec();
+}

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// A fake simulation library that records its calls.
+#include "fake_sim_library.h"
+
+#include <algorithm>
+#include <cstring>
+
+FakeSimLibrary *FakeSimLibrary::current = nullptr;
+
+namespace {
+
+FakeSimLibrary &fake() {
+    return *FakeSimLibrary::current;
+}
+std::string num(unsigned value) {
+    return std::to_string(value);
+}
+
+uint32_t GLOWTILE_CALL fakeInit(const char *path) {
+    fake().calls.push_back("Init(" + std::string(path) + ")");
+    return fake().nextHandle++;
+}
+int32_t GLOWTILE_CALL fakeExit(uint32_t handle) {
+    fake().calls.push_back("Exit(" + num(handle) + ")");
+    return 0;
+}
+uint16_t GLOWTILE_CALL fakeStep(uint32_t handle) {
+    if (fake().recordSteps)
+        fake().calls.push_back("Step(" + num(handle) + ")");
+    auto &results = fake().stepResults;
+    if (results.empty())
+        return 20;
+    const uint16_t r = results.front();
+    results.pop_front();
+    return r;
+}
+uint16_t GLOWTILE_CALL fakeGetPicture(uint32_t handle, uint8_t *picture) {
+    if (fake().recordSteps)
+        fake().calls.push_back("GetPicture(" + num(handle) + ")");
+    auto &results = fake().pictureResults;
+    if (results.empty())
+        return 0;
+    const uint16_t r = results.front();
+    results.pop_front();
+    if (r != 0 && !fake().pictures.empty()) {
+        std::memcpy(picture, fake().pictures.front().data(), GLOWTILE_PICTURE_SIZE);
+        fake().pictures.pop_front();
+    }
+    return r;
+}
+int32_t GLOWTILE_CALL fakeSetKeyState(uint32_t handle, uint8_t keys) {
+    fake().calls.push_back("SetKeyState(" + num(handle) + "," + num(keys) + ")");
+    return 0;
+}
+int32_t GLOWTILE_CALL fakeSetSnesKeyState(uint32_t handle, uint8_t pad, uint16_t state) {
+    fake().calls.push_back("SetSnesKeyState(" + num(handle) + "," + num(pad) + "," + num(state) +
+                           ")");
+    return 0;
+}
+int32_t GLOWTILE_CALL fakeInfo(char *buffer, int32_t size) {
+    fake().calls.push_back("Info(" + std::to_string(size) + ")");
+    const auto &bytes = fake().infoBytes;
+    std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(size)));
+    return 0;
+}
+
+} // namespace
+
+SimFunctions FakeSimLibrary::table() {
+    return {fakeInit, fakeExit, fakeStep, fakeGetPicture, fakeSetKeyState, fakeSetSnesKeyState,
+            fakeInfo};
+}
+
+std::vector<std::string> FakeSimLibrary::callsWithoutTicks() const {
+    std::vector<std::string> result;
+    for (const auto &call : calls)
+        if (call.rfind("Step(", 0) != 0 && call.rfind("GetPicture(", 0) != 0)
+            result.push_back(call);
+    return result;
+}
+
+int FakeSimLibrary::count(const std::string &prefix) const {
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [&](const std::string &c) { return c.rfind(prefix, 0) == 0; }));
+}

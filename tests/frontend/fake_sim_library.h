@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// A fake simulation library behind the real function table: it records every call as a line
+// of text and answers from scripted results.
+#pragma once
+
+#include "picture.h"
+#include "sim_functions.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+struct FakeSimLibrary {
+    // Calls in order, e.g. "Init(game.gtbin)", "Step(7)", "SetSnesKeyState(7,0,32768)".
+    std::vector<std::string> calls;
+    std::uint32_t nextHandle = 7;
+    // Step results, used up front to back; 20 once empty.
+    std::deque<std::uint16_t> stepResults;
+    // GetPicture results and the pictures they deliver; 0 (no picture) once empty.
+    std::deque<std::uint16_t> pictureResults;
+    std::deque<Picture> pictures;
+    // What Info writes into the buffer (at most size bytes, no zero added).
+    std::string infoBytes = "Fake library";
+    bool recordSteps = true;
+
+    // The table the front end is handed; its functions reach the current fake.
+    static SimFunctions table();
+    static FakeSimLibrary *current;
+
+    FakeSimLibrary() { current = this; }
+    ~FakeSimLibrary() { current = nullptr; }
+    FakeSimLibrary(const FakeSimLibrary &) = delete;
+    FakeSimLibrary &operator=(const FakeSimLibrary &) = delete;
+
+    // The recorded calls without Step and GetPicture, which the running timer may add.
+    std::vector<std::string> callsWithoutTicks() const;
+    int count(const std::string &prefix) const;
+};

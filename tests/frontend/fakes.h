@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Fakes for the window's outside world: the Open dialog, the Info box and the device link.
+#pragma once
+
+#include "device_link.h"
+#include "info_box.h"
+#include "open_dialog.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Answers each showOpen() with the next scripted file name ("" = cancel).
+class FakeOpenDialog : public OpenDialog {
+  public:
+    std::vector<QString> answers;
+    // Runs while the dialog is "open", e.g. to change the current directory as a real one may.
+    std::function<void()> whileOpen;
+    int shown = 0;
+    QString fileNameWhenShown;
+    QString initialDirectoryWhenShown;
+
+    void setFileName(const QString &fileName) override { fileName_ = fileName; }
+    QString fileName() const override { return fileName_; }
+    void setInitialDirectory(const QString &d) override { initialDirectory_ = d; }
+    QString initialDirectory() const override { return initialDirectory_; }
+    void showOpen(QWidget *) override {
+        fileNameWhenShown = fileName_;
+        initialDirectoryWhenShown = initialDirectory_;
+        if (whileOpen)
+            whileOpen();
+        fileName_ = answers.empty() ? QString() : answers.at(std::size_t(shown));
+        ++shown;
+    }
+
+  private:
+    QString fileName_;
+    QString initialDirectory_;
+};
+
+class FakeInfoBox : public InfoBox {
+  public:
+    int shown = 0;
+    QString title;
+    QString text;
+    void show(QWidget *, const QString &t, const QString &x) override {
+        ++shown;
+        title = t;
+        text = x;
+    }
+};
+
+// Records the device calls; opens succeed with handle 42 unless openSucceeds is false.
+// Shares the call log with the fake library when given one, so that orders across the two
+// can be checked.
+class FakeDeviceLink : public DeviceLink {
+  public:
+    explicit FakeDeviceLink(std::vector<std::string> *log = nullptr) : log_(log ? log : &own_) {}
+    bool openSucceeds = true;
+    std::vector<std::vector<std::uint8_t>> frames;
+
+    DeviceHandle createFile(const char *path) override {
+        log_->push_back("CreateFile(" + std::string(path) + ")");
+        return openSucceeds ? 42 : kInvalidDeviceHandle;
+    }
+    bool deviceIoControl(DeviceHandle h, std::uint32_t code, const void *in, std::size_t inLength,
+                         void *, std::size_t outLength) override {
+        log_->push_back("Ioctl(" + std::to_string(h) + "," + std::to_string(code) + "," +
+                        std::to_string(inLength) + "," + std::to_string(outLength) + ")");
+        if (inLength)
+            frames.emplace_back(static_cast<const std::uint8_t *>(in),
+                                static_cast<const std::uint8_t *>(in) + inLength);
+        return true;
+    }
+    void closeHandle(DeviceHandle h) override {
+        log_->push_back("CloseHandle(" + std::to_string(h) + ")");
+    }
+    const std::vector<std::string> &log() const { return *log_; }
+
+  private:
+    std::vector<std::string> own_;
+    std::vector<std::string> *log_;
+};

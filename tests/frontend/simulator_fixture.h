@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// A Simulator window wired to fakes, shared by the window's tests.
+#pragma once
+
+#include "fake_sim_library.h"
+#include "fakes.h"
+#include "simulator.h"
+
+#include <memory>
+
+struct SimulatorFixture {
+    FakeSimLibrary library;
+    SimFunctions table = FakeSimLibrary::table();
+    FakeDeviceLink device{&library.calls};
+    FakeOpenDialog dialog;
+    FakeInfoBox infoBox;
+    std::unique_ptr<Simulator> window = std::make_unique<Simulator>(table, device, dialog, infoBox);
+
+    // Starts the window with a game path on the command line, and forgets the calls so far.
+    Simulator &started(const std::string &argumentText = "game.gtbin") {
+        window->load(argumentText);
+        library.calls.clear();
+        return *window;
+    }
+};
+
+inline Picture pictureOf(std::uint8_t value) {
+    Picture p;
+    p.fill(value);
+    return p;
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// The window's layout: the tables, and the picture that the panel paints from them.
+#include "simulator_fixture.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <set>
+
+namespace {
+QPoint centreOf(const Box &box) {
+    return PanelWidget::pixelRect(box).center();
+}
+QColor rgb(int r, int g, int b) {
+    return QColor(r, g, b);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Box)
+
+class LayoutTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void boxes_data() {
+        QTest::addColumn<Box>("actual");
+        QTest::addColumn<Box>("expected");
+        QTest::newRow("Led(0)") << ledBox(0) << Box{240, 240, 165, 195};
+        QTest::newRow("Led(25)") << ledBox(25) << Box{4740, 240, 165, 195};
+        QTest::newRow("Led(26)") << ledBox(26) << Box{240, 540, 165, 195};
+        QTest::newRow("Led(519)") << ledBox(519) << Box{4740, 5940, 165, 195};
+        QTest::newRow("KeyPressed(7)") << keyPressedBox(7) << Box{8220, 360, 375, 375};
+        QTest::newRow("Snes0KeyPressed(0)") << padIndicatorBox(0, 0) << Box{7860, 2820, 255, 255};
+        QTest::newRow("Snes0KeyPressed(2)") << padIndicatorBox(0, 2) << Box{6540, 2940, 255, 135};
+        QTest::newRow("Snes0KeyPressed(11)") << padIndicatorBox(0, 11) << Box{7860, 1740, 615, 135};
+        QTest::newRow("Snes1Key(0)") << padKeyBox(1, 0) << Box{7800, 5400, 375, 375};
+        QTest::newRow("Snes1KeyPressed(0)") << padIndicatorBox(1, 0) << Box{7860, 5460, 255, 255};
+        QTest::newRow("Snes1Key(10)") << padKeyBox(1, 10) << Box{5280, 4320, 735, 255};
+    }
+    void boxes() {
+        QFETCH(Box, actual);
+        QFETCH(Box, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void stackingNamesEveryElementOnceInsideTheClientArea() {
+        std::set<std::pair<int, int>> seen;
+        int count = 0;
+        forEachElementBackToFront([&](ElementRef ref) {
+            ++count;
+            seen.insert({int(ref.element), ref.index});
+            const Box b = elementBox(ref);
+            QVERIFY(b.left >= 0 && b.top >= 0 && b.left + b.width <= kClientArea.width &&
+                    b.top + b.height <= kClientArea.height);
+            // Every value is a whole number of pixels.
+            for (int v : {b.left, b.top, b.width, b.height})
+                QCOMPARE(v % kTwipsPerPixel, 0);
+        });
+        // Background, 520 LEDs, 8 button labels, 5 labels, 2 x 13 keys, 2 x 12 indicators.
+        QCOMPARE(count, 1 + 520 + 8 + 5 + 26 + 24);
+        QCOMPARE(int(seen.size()), count);
+    }
+
+    void paintedWindowAtStart() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QCOMPARE(w.panelWidget()->size(), QSize(577, 425));
+        const QImage image = w.panelWidget()->grab().toImage();
+        QCOMPARE(image.size(), QSize(577, 425));
+
+        for (int i : {0, 25, 26, 519})
+            QCOMPARE(image.pixelColor(centreOf(ledBox(i))), rgb(31, 0, 0));
+        // The circle leaves a pixel of black above it inside the LED's box, and the gap
+        // between two LEDs is the panel's black too.
+        const QRect led0 = PanelWidget::pixelRect(ledBox(0));
+        QCOMPARE(image.pixelColor(led0.center().x(), led0.top()), rgb(0, 0, 0));
+        QCOMPARE(image.pixelColor(led0.center().x(), led0.top() + 2), rgb(31, 0, 0));
+        QCOMPARE(image.pixelColor(led0.right() + 1, led0.center().y()), rgb(0, 0, 0));
+        QCOMPARE(image.pixelColor(9, 9), rgb(0, 0, 0)); // the background's corner
+
+        QCOMPARE(image.pixelColor(centreOf(padKeyBox(1, 0))), rgb(255, 255, 0));
+        QCOMPARE(image.pixelColor(centreOf(padKeyBox(0, 4))), rgb(0, 0, 0));
+        QCOMPARE(image.pixelColor(centreOf(padKeyBox(0, 10))), rgb(128, 128, 128));
+    }
+
+    void shownIndicatorCoversTheMiddleOfItsKey() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        PanelState &state = const_cast<PanelState &>(w.panel());
+        state.indicatorShown[1][0] = true;  // Snes1KeyPressed(0), B
+        state.indicatorShown[0][10] = true; // Snes0KeyPressed(10), L
+        const QImage image = w.panelWidget()->grab().toImage();
+        QCOMPARE(image.pixelColor(centreOf(padKeyBox(1, 0))), rgb(192, 192, 0));
+        const QRect keyL = PanelWidget::pixelRect(padKeyBox(0, 10));
+        QCOMPARE(image.pixelColor(keyL.center()), rgb(192, 192, 192));
+        // The key's rim stays in the key's colour.
+        QCOMPARE(image.pixelColor(keyL.left() + 1, keyL.center().y()), rgb(128, 128, 128));
+    }
+
+    void ledsFollowThePanelState() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        f.library.stepResults = {25};
+        f.library.pictureResults = {1};
+        Picture picture = pictureOf(0);
+        picture[27] = 15;
+        f.library.pictures = {picture};
+        w.onStepTimerTimer();
+        const QImage image = w.panelWidget()->grab().toImage();
+        QCOMPARE(image.pixelColor(centreOf(ledBox(27))), rgb(226, 0, 0));
+        QCOMPARE(image.pixelColor(centreOf(ledBox(28))), rgb(31, 0, 0));
+    }
+
+    void buttonLabelBorder() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        const QRect label = PanelWidget::pixelRect(keyPressedBox(3));
+        const QPoint edge(label.left(), label.bottom() - 2);
+        const QColor plain = w.panelWidget()->grab().toImage().pixelColor(edge);
+        const_cast<PanelState &>(w.panel()).keyPressedBorder[3] = true;
+        const QColor bordered = w.panelWidget()->grab().toImage().pixelColor(edge);
+        QVERIFY(plain != bordered);
+        QCOMPARE(bordered, w.palette().windowText().color());
+    }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "test_layout.moc"

@@ -1,0 +1,247 @@
+// SPDX-License-Identifier: MIT
+// The Simulator window's life: start-up, Open, ticks, device output, Info box and closing,
+// each checked as the sequence of calls it makes into the library and the device.
+#include "simulator_fixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+using Calls = std::vector<std::string>;
+
+namespace {
+QStringList toList(const Calls &calls) {
+    QStringList list;
+    for (const auto &c : calls)
+        list << QString::fromStdString(c);
+    return list;
+}
+} // namespace
+
+class SimulatorTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void startupWithPathLoadsIt() {
+        SimulatorFixture f;
+        f.window->load(" \"my game.gtbin\" --fast");
+        QCOMPARE(toList(f.library.callsWithoutTicks()), QStringList{"Init(my game.gtbin)"});
+        QCOMPARE(f.dialog.shown, 0);
+        QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("my game.gtbin"));
+        QCOMPARE(f.window->simHandle(), 7u);
+        QCOMPARE(f.window->outputHandle(), kInvalidDeviceHandle);
+        QVERIFY(f.window->isVisible());
+        QVERIFY(f.window->stepTimer().isActive());
+        QCOMPARE(f.window->stepTimer().interval(), 20);
+    }
+
+    void startupWithSpacesOnlyPassesEmptyPath() {
+        SimulatorFixture f;
+        f.window->load("   ");
+        QCOMPARE(toList(f.library.callsWithoutTicks()), QStringList{"Init()"});
+        QCOMPARE(f.dialog.shown, 0);
+    }
+
+    void emptyCommandLineAsksAndACancelLeavesNoGame() {
+        SimulatorFixture f;
+        f.dialog.answers = {QString(), QStringLiteral("/games/b.gtbin")};
+        f.window->load("");
+        QCOMPARE(f.dialog.shown, 1);
+        QCOMPARE(f.dialog.initialDirectoryWhenShown, QDir::currentPath());
+        QCOMPARE(f.dialog.initialDirectory(), QString());
+        QVERIFY(f.library.callsWithoutTicks().empty());
+        QCOMPARE(f.window->simHandle(), 0u);
+
+        f.window->onMenuFOClick();
+        QCOMPARE(toList(f.library.callsWithoutTicks()),
+                 (QStringList{"Exit(0)", "Init(/games/b.gtbin)"}));
+        QCOMPARE(f.window->simHandle(), 7u);
+    }
+
+    void openReplacesTheGameAndResetsTheInterval() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        f.library.stepResults = {300};
+        w.onStepTimerTimer();
+        QCOMPARE(w.stepTimer().interval(), 300);
+        f.library.calls.clear();
+
+        f.dialog.answers = {QStringLiteral("/games/second.gtbin")};
+        w.onMenuFOClick();
+        QCOMPARE(f.dialog.fileNameWhenShown, QString());
+        QCOMPARE(toList(f.library.calls), (QStringList{"Exit(7)", "Init(/games/second.gtbin)"}));
+        QCOMPARE(w.simHandle(), 8u);
+        QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("/games/second.gtbin"));
+        QCOMPARE(w.stepTimer().interval(), 20);
+    }
+
+    void cancelledOpenChangesNothingButTheInitialDirectory() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        f.library.stepResults = {300};
+        w.onStepTimerTimer();
+        f.library.calls.clear();
+
+        f.dialog.answers = {QString()};
+        w.onMenuFOClick();
+        QVERIFY(f.library.calls.empty());
+        QCOMPARE(w.simHandle(), 7u);
+        QCOMPARE(w.stepTimer().interval(), 300);
+        QCOMPARE(f.dialog.initialDirectory(), QString());
+    }
+
+    void openRestoresTheCurrentDirectory_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("chosen") << QStringLiteral("/games/a.gtbin");
+        QTest::newRow("cancelled") << QString();
+    }
+    void openRestoresTheCurrentDirectory() {
+        QFETCH(QString, answer);
+        QTemporaryDir elsewhere;
+        const QString before = QDir::currentPath();
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        f.dialog.answers = {answer};
+        f.dialog.whileOpen = [&] { QVERIFY(QDir::setCurrent(elsewhere.path())); };
+        w.onMenuFOClick();
+        QCOMPARE(QDir::currentPath(), before);
+    }
+
+    void tickShowsTheLastPictureAndSendsEveryOne() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.onMenuOAClick(); // output on
+        f.library.calls.clear();
+        f.library.stepResults = {0, 0, 0, 25};
+        Picture last = pictureOf(0);
+        last[0] = 15;
+        last[519] = 200;
+        // Step 1: a picture; step 2: none; step 3: a "negative" result; step 4: none.
+        f.library.pictureResults = {1, 0, 0xFFFF, 0};
+        f.library.pictures = {pictureOf(3), last};
+        w.onStepTimerTimer();
+
+        QCOMPARE(toList(f.library.calls),
+                 (QStringList{"Step(7)", "GetPicture(7)", "Ioctl(42,2228288,260,0)",
+                              "Ioctl(42,2228352,0,0)", "Step(7)", "GetPicture(7)", "Step(7)",
+                              "GetPicture(7)", "Ioctl(42,2228288,260,0)", "Ioctl(42,2228352,0,0)",
+                              "Step(7)", "GetPicture(7)"}));
+        QCOMPARE(w.stepTimer().interval(), 25);
+        QCOMPARE(int(w.panel().ledRed[0]), 226);
+        QCOMPARE(int(w.panel().ledRed[1]), 31);
+        QCOMPARE(int(w.panel().ledRed[519]), 255);
+        QCOMPARE(f.device.frames.size(), std::size_t(2));
+        QCOMPARE(int(f.device.frames[0][0]), 0x33);
+        QCOMPARE(int(f.device.frames[1][259]), 0x08); // LEDs 518 (0) and 519 (200: low bits 8)
+    }
+
+    void noPictureChangesNoLedAndSendsNothing() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.onMenuOAClick();
+        f.library.calls.clear();
+        f.library.stepResults.assign(30, 0);
+        w.onStepTimerTimer();
+        QCOMPARE(f.library.count("Step(7)"), 30);
+        QCOMPARE(f.library.count("GetPicture(7)"), 30);
+        QCOMPARE(f.library.count("Ioctl"), 0);
+        QCOMPARE(w.stepTimer().interval(), 10);
+        QCOMPARE(w.panel().ledRed, PanelState{}.ledRed);
+    }
+
+    void ticksRunWithHandleZeroBeforeAnyGame() {
+        SimulatorFixture f;
+        f.dialog.answers = {QString()};
+        f.window->load("");
+        f.library.calls.clear();
+        f.library.stepResults = {5};
+        f.window->onStepTimerTimer();
+        QCOMPARE(toList(f.library.calls), (QStringList{"Step(0)", "GetPicture(0)"}));
+        QCOMPARE(f.window->stepTimer().interval(), 10);
+    }
+
+    void outputToggleStates() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *item = w.menuAction("MenuOA");
+        QVERIFY(item && item->isCheckable() && !item->isChecked());
+
+        f.device.openSucceeds = false;
+        item->trigger(); // on, but the open fails
+        QVERIFY(item->isChecked());
+        QCOMPARE(w.outputHandle(), kInvalidDeviceHandle);
+        item->trigger(); // off: nothing to close
+        QVERIFY(!item->isChecked());
+        f.device.openSucceeds = true;
+        item->trigger(); // on again: a new try
+        QVERIFY(item->isChecked());
+        QCOMPARE(w.outputHandle(), 42);
+        QCOMPARE(toList(f.device.log()),
+                 (QStringList{"CreateFile(\\\\.\\GtUsb0)", "CreateFile(\\\\.\\GtUsb0)"}));
+    }
+
+    void closingEndsDeviceThenSimulationOnce_data() {
+        QTest::addColumn<bool>("viaQuit");
+        QTest::newRow("File/Quit") << true;
+        QTest::newRow("close box") << false;
+    }
+    void closingEndsDeviceThenSimulationOnce() {
+        QFETCH(bool, viaQuit);
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.onMenuOAClick();
+        f.library.calls.clear();
+        if (viaQuit)
+            w.menuAction("MenuFQ")->trigger();
+        else
+            w.windowHandle()->close();
+        QCOMPARE(toList(f.library.callsWithoutTicks()),
+                 (QStringList{"CloseHandle(42)", "Exit(7)"}));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.stepTimer().isActive());
+        w.close(); // a second close makes no further call
+        QCOMPARE(f.library.count("Exit"), 1);
+    }
+
+    void closingWithOutputOffOnlyEndsTheSimulation() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.close();
+        QCOMPARE(toList(f.library.callsWithoutTicks()), QStringList{"Exit(7)"});
+    }
+
+    void infoBoxShowsOurLinesAndTheLibraryText() {
+        SimulatorFixture f;
+        f.dialog.answers = {QString()};
+        f.window->load(""); // no game loaded: Info still works
+        f.library.infoBytes = std::string("Stand-in\nversion 2\0ignored", 26);
+        f.window->menuAction("MenuHI")->trigger();
+        QCOMPARE(f.library.count("Info(1024)"), 1);
+        QCOMPARE(f.infoBox.shown, 1);
+        QCOMPARE(f.infoBox.title, QStringLiteral("GLOWtile-Simulator"));
+        const QStringList lines = f.infoBox.text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 10); // the library's own LF splits nothing here
+        QCOMPARE(lines[1], QStringLiteral("version 1.0 date 2004-11-14"));
+        QVERIFY(lines[4].startsWith(QString(20, QLatin1Char(' '))));
+        QVERIFY(!lines[4].startsWith(QString(21, QLatin1Char(' '))));
+        QCOMPARE(lines.mid(6, 3), (QStringList{"", "using", ""}));
+        QVERIFY(f.infoBox.text.endsWith(QStringLiteral("using\r\n\r\nStand-in\nversion 2")));
+    }
+
+    void infoTextFromOddBuffers() {
+        std::array<char, 1024> zeros{};
+        QVERIFY(infoText(zeros.data(), zeros.size()).endsWith(QStringLiteral("using\r\n\r\n")));
+
+        // A buffer with no zero byte is taken whole, and nothing past it is read: the byte
+        // after the buffer would show up as a 'Z'.
+        std::array<char, 1025> full;
+        full.fill('x');
+        full[1024] = 'Z';
+        const QString text = infoText(full.data(), 1024);
+        QVERIFY(text.endsWith(QStringLiteral("\r\n\r\n") + QString(1024, QLatin1Char('x'))));
+    }
+};
+
+QTEST_MAIN(SimulatorTest)
+#include "test_simulator.moc"

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The Info box.
+#include "info_box.h"
+
+#include <QMessageBox>
+#include <QStringList>
+
+#include <cstring>
+
+QString infoText(const char *libraryBuffer, std::size_t size) {
+    const void *zero = std::memchr(libraryBuffer, 0, size);
+    const auto length =
+        zero ? static_cast<const char *>(zero) - libraryBuffer : static_cast<std::ptrdiff_t>(size);
+    const QStringList lines = {
+        QStringLiteral("GLOWtile-Simulator, the desktop front end of the GLOWtile simulator"),
+        QStringLiteral("version 1.0 date 2004-11-14"),
+        QStringLiteral("The GLOWtile Simulator project: sources and documentation come with "
+                       "the program (README.md, docs/)"),
+        QStringLiteral("written by the GLOWtile Simulator project's contributors,"),
+        QString(20, QLatin1Char(' ')) + QStringLiteral("as recorded in its version history"),
+        QStringLiteral("MIT licence; its text is in the file LICENSE of the sources"),
+        QString(),
+        QStringLiteral("using"),
+        QString(),
+        QString::fromLocal8Bit(libraryBuffer, length),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void QtInfoBox::show(QWidget *parent, const QString &title, const QString &text) {
+    QMessageBox box(QMessageBox::Information, title, QString(), QMessageBox::Ok, parent);
+    // The library's text is shown as it is, never interpreted as markup.
+    box.setTextFormat(Qt::PlainText);
+    // Qt's labels break lines at LF and would show a lone CR as a glyph.
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    box.exec();
+}

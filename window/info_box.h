@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The Info box's message box, so that tests can stand in for it, and its text.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+class QWidget;
+
+class InfoBox {
+  public:
+    virtual ~InfoBox() = default;
+    // Modal, with the information icon and one OK button; returns when the user closes it.
+    virtual void show(QWidget *parent, const QString &title, const QString &text) = 0;
+};
+
+class QtInfoBox : public InfoBox {
+  public:
+    void show(QWidget *parent, const QString &title, const QString &text) override;
+};
+
+// The ten lines of the Info box joined by CR LF: ours, then the library's info text taken from
+// the buffer up to its first zero byte, or the whole buffer when it has none.
+QString infoText(const char *libraryBuffer, std::size_t size);

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// What the running program changes in the window's elements: LED colours, button label borders
+// and pad indicators. Plain data, so that tests read it without looking at pixels.
+#pragma once
+
+#include "layout.h"
+
+#include <array>
+#include <cstdint>
+
+struct PanelState {
+    // Every LED's fill colour is (red, 0, 0); at creation it is the colour of brightness 0.
+    std::array<std::uint8_t, kLedCountInLayout> ledRed = filledLeds(31);
+    std::array<bool, kButtonCount> keyPressedBorder{};
+    // [pad][k]: pad indicators are hidden at creation.
+    std::array<std::array<bool, kPadButtonCount>, 2> indicatorShown{};
+
+  private:
+    static constexpr std::array<std::uint8_t, kLedCountInLayout> filledLeds(std::uint8_t red) {
+        std::array<std::uint8_t, kLedCountInLayout> leds{};
+        leds.fill(red);
+        return leds;
+    }
+};

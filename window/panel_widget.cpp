@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: MIT
+// Painting of the client area.
+#include "panel_widget.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+QColor toColor(Rgb c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+QFont labelFont(LabelFont font, const QFont &windowDefault) {
+    if (font == LabelFont::WindowDefault)
+        return windowDefault;
+    // Sizes in pixels at 96 dots per inch (8.25 pt = 11 px, 12 pt = 16 px), because every box
+    // is in logical pixels too; a point size would drift from the layout on other screens.
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(font == LabelFont::Heading ? 11 : 16);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+void paintFigure(QPainter &painter, const QRect &rect, Figure figure, Rgb colour) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toColor(colour));
+    switch (figure) {
+    case Figure::Rectangle:
+        painter.fillRect(rect, toColor(colour));
+        break;
+    case Figure::Oval:
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawEllipse(QRectF(rect));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        break;
+    case Figure::Circle: {
+        const int d = std::min(rect.width(), rect.height());
+        const QRectF circle(rect.left() + (rect.width() - d) / 2.0,
+                            rect.top() + (rect.height() - d) / 2.0, d, d);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawEllipse(circle);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+PanelWidget::PanelWidget(QWidget *parent) : QWidget(parent) {
+    setFixedSize(pixelRect(kClientArea).size());
+    setFocusPolicy(Qt::NoFocus);
+    // Every pixel is painted by paintEvent, so Qt need not clear the background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+QRect PanelWidget::pixelRect(const Box &box) {
+    return QRect(box.left / kTwipsPerPixel, box.top / kTwipsPerPixel, box.width / kTwipsPerPixel,
+                 box.height / kTwipsPerPixel);
+}
+
+void PanelWidget::updateElement(ElementRef ref) {
+    update(pixelRect(elementBox(ref)));
+}
+
+void PanelWidget::paintEvent(QPaintEvent *event) {
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    // The parts of the client area that no element covers show the window's background.
+    painter.fillRect(dirty, palette().window());
+    forEachElementBackToFront([&](ElementRef ref) { paintElement(painter, ref, dirty); });
+}
+
+void PanelWidget::paintElement(QPainter &painter, ElementRef ref, const QRect &dirty) {
+    const QRect rect = pixelRect(elementBox(ref));
+    if (!rect.intersects(dirty))
+        return;
+    const auto k = static_cast<std::size_t>(ref.index);
+    switch (ref.element) {
+    case Element::Background:
+        painter.fillRect(rect, toColor(kBackgroundColour));
+        break;
+    case Element::Led:
+        painter.drawPixmap(rect.topLeft(), ledPixmap(state_.ledRed[k]));
+        break;
+    case Element::KeyPressed:
+        paintLabel(painter, rect, QString::number(ref.index + 1), LabelFont::ButtonCaption, true,
+                   state_.keyPressedBorder[k]);
+        break;
+    case Element::Label: {
+        const LabelSpec &spec = kLabels[k];
+        paintLabel(painter, rect, QString::fromLatin1(spec.caption), spec.font, false, false);
+        break;
+    }
+    case Element::Snes0Key:
+    case Element::Snes1Key: {
+        const PadShape &shape = padShape(ref.index);
+        paintFigure(painter, rect, shape.figure, shape.keyColour);
+        break;
+    }
+    case Element::Snes0KeyPressed:
+    case Element::Snes1KeyPressed: {
+        const int pad = ref.element == Element::Snes0KeyPressed ? 0 : 1;
+        if (!state_.indicatorShown[static_cast<std::size_t>(pad)][k])
+            break;
+        const PadShape &shape = padShape(ref.index);
+        paintFigure(painter, rect, shape.figure, shape.indicatorColour);
+        break;
+    }
+    }
+}
+
+void PanelWidget::paintLabel(QPainter &painter, const QRect &rect, const QString &text,
+                             LabelFont font, bool centred, bool border) {
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.fillRect(rect, palette().window());
+    painter.setFont(labelFont(font, this->font()));
+    painter.setPen(palette().windowText().color());
+    const int align = (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+    if (border) {
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        painter.drawText(rect.adjusted(1, 1, -1, -1), align | Qt::TextWordWrap, text);
+    } else {
+        painter.drawText(rect, align | Qt::TextWordWrap, text);
+    }
+    painter.restore();
+}
+
+const QPixmap &PanelWidget::ledPixmap(std::uint8_t red) {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != ledPixmapRatio_) {
+        ledPixmaps_.fill(QPixmap());
+        ledPixmapRatio_ = ratio;
+    }
+    QPixmap &pixmap = ledPixmaps_[red];
+    if (pixmap.isNull()) {
+        // Pre-rendered at the screen's pixel ratio: blitting is several times cheaper than an
+        // antialiased ellipse per LED, and the LED stays crisp on high-density screens. The
+        // corners are the panel's black, which is what lies behind every LED.
+        const QRect box = pixelRect(ledBox(0));
+        pixmap = QPixmap(box.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(toColor(kBackgroundColour));
+        QPainter p(&pixmap);
+        paintFigure(p, QRect(QPoint(0, 0), box.size()), kLedFigure, Rgb{red, 0, 0});
+    }
+    return pixmap;
+}
