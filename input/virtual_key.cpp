@@ -27,15 +27,14 @@ struct ScanCode {
 };
 
 // Keys marked with Qt::KeypadModifier that Windows tells apart from their main-keyboard twins.
-// The keypad's navigation keys (NumLock off) and Enter share the main keys' codes.
+// The keypad's navigation keys (NumLock off) and Enter share the main keys' codes. Layouts with
+// a decimal comma put a comma on the decimal key.
 static constexpr std::array kKeypadRanges = {
     KeyRange{Qt::Key_0, Qt::Key_9, 0x60},
 };
 static constexpr std::array kKeypadKeys = {
     KeyCode{Qt::Key_Asterisk, 0x6A}, KeyCode{Qt::Key_Plus, 0x6B},  KeyCode{Qt::Key_Minus, 0x6D},
-    KeyCode{Qt::Key_Period, 0x6E},   KeyCode{Qt::Key_Comma, 0x6E}, // decimal key of layouts with a
-                                                                   // decimal comma
-    KeyCode{Qt::Key_Slash, 0x6F},
+    KeyCode{Qt::Key_Period, 0x6E},   KeyCode{Qt::Key_Comma, 0x6E}, KeyCode{Qt::Key_Slash, 0x6F},
 };
 
 static constexpr std::array kRanges = {
