@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// Where the POSIX device link finds the driver: a device link "\\.\NAME" is the Unix-domain
+// socket NAME in the device folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// How long the driver may take to answer an open or a request.
+inline constexpr int kDriverReplyTimeoutMs = 1000;
+
+// $XDG_RUNTIME_DIR when it is an absolute path. Otherwise glowtile-<uid> in $TMPDIR (when
+// absolute) or /tmp, and only if it is a real directory of this user that nobody else can
+// reach: anyone who could plant a socket there could pose as the driver.
+std::optional<std::string> deviceFolder();
+
+// The socket that stands for devicePath, or nothing when devicePath has another form, the
+// device folder is unusable or the socket path is too long for a socket address.
+std::optional<std::string> deviceSocketPath(const char *devicePath);

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// Fixtures shared by the device link tests: a private temporary folder and environment
+// variables set for the length of a test.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// A fresh folder of mode 0700 under /tmp, removed with everything in it. /tmp keeps socket
+// paths well below the socket address limit whatever $TMPDIR is.
+class TempFolder {
+  public:
+    TempFolder() {
+        char name[] = "/tmp/glowtile-test-XXXXXX";
+        if (mkdtemp(name) != nullptr) {
+            path_ = name;
+        }
+    }
+    ~TempFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Sets (or with nullopt unsets) one environment variable and restores it afterwards.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char *name, const std::optional<std::string> &value) : name_(name) {
+        if (const char *old = std::getenv(name)) {
+            old_ = old;
+        }
+        set(value);
+    }
+    ~ScopedEnvironment() { set(old_); }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+  private:
+    void set(const std::optional<std::string> &value) {
+        if (value) {
+            setenv(name_, value->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+    const char *name_;
+    std::optional<std::string> old_;
+};
+
+// The descriptor the next open would get: unchanged across a call means it leaked none.
+inline int nextFreeDescriptor() {
+    const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(fd);
+    return fd;
+}
