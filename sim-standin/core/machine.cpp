@@ -106,6 +106,7 @@ Machine::Outcome Machine::run(std::uint32_t budget) {
                                                  static_cast<std::uint32_t>(in.imm));
         const std::int32_t s = r[in.b];
         const auto addr = static_cast<std::uint32_t>(v);
+        const auto target = static_cast<std::uint32_t>(in.imm);
         switch (static_cast<Op>(in.op)) {
         case Op::Nop:
             break;
@@ -176,46 +177,46 @@ Machine::Outcome Machine::run(std::uint32_t budget) {
             r[in.a] = s >= v;
             break;
         case Op::Jmp:
-            pc = addr;
+            pc = target;
             break;
         case Op::Jz:
             if (s == 0) {
-                pc = addr;
+                pc = target;
             }
             break;
         case Op::Jnz:
             if (s != 0) {
-                pc = addr;
+                pc = target;
             }
             break;
         case Op::Beq:
             if (s == r[in.c]) {
-                pc = static_cast<std::uint32_t>(in.imm);
+                pc = target;
             }
             break;
         case Op::Bne:
             if (s != r[in.c]) {
-                pc = static_cast<std::uint32_t>(in.imm);
+                pc = target;
             }
             break;
         case Op::Blt:
             if (s < r[in.c]) {
-                pc = static_cast<std::uint32_t>(in.imm);
+                pc = target;
             }
             break;
         case Op::Ble:
             if (s <= r[in.c]) {
-                pc = static_cast<std::uint32_t>(in.imm);
+                pc = target;
             }
             break;
         case Op::Bgt:
             if (s > r[in.c]) {
-                pc = static_cast<std::uint32_t>(in.imm);
+                pc = target;
             }
             break;
         case Op::Bge:
             if (s >= r[in.c]) {
-                pc = static_cast<std::uint32_t>(in.imm);
+                pc = target;
             }
             break;
         case Op::Call:
@@ -224,7 +225,7 @@ Machine::Outcome Machine::run(std::uint32_t budget) {
                 break;
             }
             calls_[callTop_++] = pc;
-            pc = addr;
+            pc = target;
             break;
         case Op::Ret:
             if (callTop_ == 0) {

@@ -36,6 +36,7 @@ class Machine {
 
     std::int32_t reg(int index) const { return regs_[static_cast<std::size_t>(index)]; }
     const Picture &frame() const { return frame_; }
+    const std::vector<std::uint8_t> &memory() const { return memory_; }
     std::uint64_t executed() const { return executed_; }
 
   private:
