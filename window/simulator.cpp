@@ -160,14 +160,24 @@ void Simulator::GlowTileOutput(const Picture &pixels) {
 }
 
 void Simulator::repaintChangedLeds() {
+    // A few changed LEDs are repainted one by one; beyond that one rectangle around all of
+    // them is cheaper than a region of hundreds of small rectangles.
+    constexpr int kSeparateRepaints = 16;
     const auto &leds = panel_->state().ledRed;
+    QRect changed;
+    int count = 0;
     for (int i = 0; i < kLedCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (leds[k] != paintedLedRed_[k]) {
-            panel_->updateElement({Element::Led, i});
-            paintedLedRed_[k] = leds[k];
-        }
+        if (leds[k] == paintedLedRed_[k])
+            continue;
+        paintedLedRed_[k] = leds[k];
+        const QRect rect = PanelWidget::pixelRect(ledBox(i));
+        changed = changed.united(rect);
+        if (++count <= kSeparateRepaints)
+            panel_->update(rect);
     }
+    if (count > kSeparateRepaints)
+        panel_->update(changed);
 }
 
 void Simulator::applyKey(const KeyBinding &binding, bool down) {
