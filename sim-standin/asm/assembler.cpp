@@ -254,10 +254,13 @@ void Assembler::firstPass(int line, std::string_view text) {
               "expected an instruction, a directive or a label, found '" + describe(st.head) + "'");
         return;
     }
+    // The name an .alias defines is not itself replaced, so that an alias can be redefined.
+    const bool definesAlias = lower(st.head.text) == ".alias";
     for (std::size_t k = i + 1; k < tokens.size(); ++k) {
         Token t = tokens[k];
-        if (const auto alias = aliases_.find(t.text);
-            t.kind == Token::Kind::Name && alias != aliases_.end()) {
+        if (const auto alias = aliases_.find(t.text); t.kind == Token::Kind::Name &&
+                                                      alias != aliases_.end() &&
+                                                      !(definesAlias && k == i + 1)) {
             t.text = "r" + std::to_string(alias->second);
         }
         st.operands.push_back(std::move(t));
@@ -406,8 +409,8 @@ void Assembler::placeDirective(Statement &st) {
             return;
         } else {
             memorySize_ = *v;
+            statements_.push_back(std::move(st));
         }
-        statements_.push_back(std::move(st));
         return;
     }
     case Directive::Entry:
@@ -501,8 +504,14 @@ void Assembler::secondPass(const Statement &st) {
         }
         return;
     }
-    default:
+    case Directive::Byte:
+    case Directive::Word:
+    case Directive::Pix:
+    case Directive::Space:
         emitData(st);
+        return;
+    default:
+        return;
     }
 }
 
@@ -675,11 +684,14 @@ void Assembler::emitData(const Statement &st) {
             }
         }
         return;
-    default: {
+    case Directive::Space: {
         const std::int64_t count = evaluateLater(st, (*groups)[0]).value_or(0);
         const std::uint8_t fill = groups->size() == 2 ? byteValue((*groups)[1]).value_or(0) : 0;
         out.insert(out.end(), static_cast<std::size_t>(count), fill);
+        return;
     }
+    default:
+        return;
     }
 }
 

@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: MIT
+// The seven C functions as the front end calls them: handles, harmless calls on handles that
+// are not live, independent simulations, determinism, the info text and the exported names.
+#include "check.h"
+#include "error_picture.h"
+#include "glowtile_sim.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Picture = std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>;
+
+const std::string games = GAMES_DIR;
+
+void testInfo() {
+    std::array<char, GLOWTILE_INFO_SIZE> buffer{};
+    check::equal(GlowTileSimInfo(buffer.data(), static_cast<std::int32_t>(buffer.size())), 0,
+                 "info returns 0");
+    const std::string text = buffer.data();
+    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+    check::that(lines >= 2 && lines <= 3 && text.back() != '\n', "info has two or three lines");
+    check::that(text.find("stand-in") != std::string::npos &&
+                    text.find("version 1.0.0") != std::string::npos &&
+                    text.find("gtbin format 1") != std::string::npos,
+                "info names the stand-in, its version and the format version: " + text);
+
+    std::array<char, 8> small;
+    small.fill('#');
+    GlowTileSimInfo(small.data(), 5);
+    check::that(std::memcmp(small.data(), text.data(), 4) == 0 && small[4] == '\0' &&
+                    small[5] == '#',
+                "a short buffer gets a cut, terminated text and nothing past its size");
+    GlowTileSimInfo(small.data(), 1);
+    check::that(small[0] == '\0', "a one-byte buffer gets the terminator only");
+    small[0] = '#';
+    GlowTileSimInfo(small.data(), 0);
+    GlowTileSimInfo(small.data(), -5);
+    GlowTileSimInfo(nullptr, 100);
+    check::that(small[0] == '#', "size 0, a negative size and a null buffer write nothing");
+}
+
+void expectInert(std::uint32_t handle, const std::string &what) {
+    Picture picture;
+    picture.fill(0xAA);
+    check::equal(GlowTileSimStep(handle), 20, what + ": Step returns 20");
+    check::equal(GlowTileSimGetPicture(handle, picture.data()), 0, what + ": no picture");
+    check::that(picture[0] == 0xAA && picture[519] == 0xAA, what + ": buffer left untouched");
+    check::equal(GlowTileSimSetKeyState(handle, 0xff), 0, what + ": SetKeyState ignored");
+    check::equal(GlowTileSimSetSnesKeyState(handle, 0, 0xfff0), 0, what + ": pad ignored");
+    check::equal(GlowTileSimExit(handle), 0, what + ": Exit does nothing");
+}
+
+void testHandles() {
+    expectInert(0, "handle 0");
+    expectInert(0x7fffffff, "an unknown handle");
+
+    const std::string keys = games + "/keys.gtbin";
+    std::set<std::uint32_t> seen;
+    std::uint32_t last = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::uint32_t h = GlowTileSimInit(i % 2 == 0 ? keys.c_str() : "/no/such/game");
+        check::that(h != 0 && h > last && seen.insert(h).second,
+                    "Init gives a new handle, never 0, also for a file that fails to load");
+        last = h;
+        GlowTileSimExit(h);
+        expectInert(h, "an ended handle");
+    }
+    const std::uint32_t h = GlowTileSimInit(keys.c_str());
+    check::equal(GlowTileSimGetPicture(h, nullptr), 0, "a null picture buffer is refused");
+    GlowTileSimExit(h);
+    GlowTileSimExit(h);
+}
+
+void testErrorSimulation() {
+    const std::uint32_t h = GlowTileSimInit("/no/such/game.gtbin");
+    Picture picture{};
+    check::that(GlowTileSimGetPicture(h, picture.data()) != 0 &&
+                    std::equal(picture.begin(), picture.end(), gtbin::errorPicture().begin()),
+                "a file that fails to load shows the error picture");
+    check::equal(GlowTileSimGetPicture(h, picture.data()), 0, "the error picture comes once");
+    check::equal(GlowTileSimStep(h), 1000, "the error simulation steps every 1000 ms");
+    GlowTileSimExit(h);
+}
+
+Picture stepAndTake(std::uint32_t handle) {
+    Picture picture{};
+    GlowTileSimStep(handle);
+    if (GlowTileSimGetPicture(handle, picture.data()) == 0) {
+        picture.fill(0xEE);
+    }
+    return picture;
+}
+
+void testIndependence() {
+    const std::string keys = games + "/keys.gtbin";
+    const std::uint32_t a = GlowTileSimInit(keys.c_str());
+    const std::uint32_t b = GlowTileSimInit(keys.c_str());
+    GlowTileSimSetKeyState(a, 0x01);
+    GlowTileSimSetSnesKeyState(b, 1, 0x8000);
+    const Picture pa = stepAndTake(a);
+    const Picture pb = stepAndTake(b);
+    constexpr std::size_t button1 = 3 * 26 + 2;
+    constexpr std::size_t pad1B = 15 * 26 + 3;
+    check::that(pa[button1] == 15 && pa[pad1B] == 0, "the first simulation sees its own keys");
+    check::that(pb[button1] == 0 && pb[pad1B] == 15, "the second simulation sees its own pad");
+    GlowTileSimExit(a);
+    check::equal(stepAndTake(b)[pad1B], 15, "ending one simulation leaves the other running");
+    GlowTileSimExit(b);
+}
+
+// One run of a game under a fixed key script: every delay and every picture, in order.
+std::vector<std::uint8_t> record(const std::string &game) {
+    const std::uint32_t h = GlowTileSimInit(game.c_str());
+    std::vector<std::uint8_t> trace;
+    Picture picture{};
+    for (int step = 0; step < 1500; ++step) {
+        static constexpr std::array<std::uint16_t, 6> script = {0x0100, 0x0800, 0x0200,
+                                                                0x0400, 0x1000, 0x0000};
+        if (step % 37 == 0) {
+            const std::uint16_t state = script[static_cast<std::size_t>(step / 37) % 6];
+            GlowTileSimSetSnesKeyState(h, 0, state);
+            GlowTileSimSetSnesKeyState(h, 1, script[(static_cast<std::size_t>(step / 37) + 3) % 6]);
+        }
+        const std::uint16_t delay = GlowTileSimStep(h);
+        trace.push_back(static_cast<std::uint8_t>(delay));
+        if (GlowTileSimGetPicture(h, picture.data()) != 0) {
+            trace.insert(trace.end(), picture.begin(), picture.end());
+        }
+    }
+    GlowTileSimExit(h);
+    return trace;
+}
+
+void testDeterminism() {
+    for (const char *name : {"snake", "pong", "demo"}) {
+        const std::string game = games + "/" + name + ".gtbin";
+        const std::vector<std::uint8_t> first = record(game);
+        check::that(first.size() > 1500 * GLOWTILE_PICTURE_SIZE / 2,
+                    std::string(name) + " shows pictures");
+        check::that(first == record(game),
+                    std::string(name) + ": the same file and keys give the same pictures");
+    }
+}
+
+void testExportedNames() {
+    const std::string command = std::string("nm -D --defined-only ") + LIBRARY_FILE;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!check::that(pipe != nullptr, "nm runs")) {
+        return;
+    }
+    std::set<std::string> names;
+    std::array<char, 512> line;
+    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+        std::string text = line.data();
+        text.erase(text.find_last_not_of("\r\n") + 1);
+        const auto space = text.find_last_of(' ');
+        names.insert(text.substr(space + 1));
+    }
+    pclose(pipe);
+    const std::set<std::string> expected = {"GlowTileSimExit",        "GlowTileSimGetPicture",
+                                            "GlowTileSimInfo",        "GlowTileSimInit",
+                                            "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
+                                            "GlowTileSimStep"};
+    std::string found;
+    for (const std::string &n : names) {
+        found += n + " ";
+    }
+    check::that(names == expected, "the library exports the seven functions only: " + found);
+}
+
+} // namespace
+
+int main() {
+    testInfo();
+    testHandles();
+    testErrorSimulation();
+    testIndependence();
+    testDeterminism();
+    testExportedNames();
+    return check::finish();
+}
