@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the gtbin loader's fuzz target with clang and libFuzzer (apart from the main g++
+# build) and fuzzes it for a bounded time, starting from the committed seed corpus.
+# Usage: tools/fuzz.sh [SECONDS (default 20)] [BUILD_DIR (default build-fuzz)]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-20}
+build=${2:-$top/build-fuzz}
+mkdir -p "$build/corpus"
+
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$top/sim-standin/core" "$top"/sim-standin/core/*.cpp \
+    "$top/tests/sim-standin/fuzz/gtbin_fuzz_target.cpp" -o "$build/gtbin_fuzz"
+
+# New inputs go to the build folder's corpus; the committed seeds are only read.
+"$build/gtbin_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    "$build/corpus" "$top/tests/sim-standin/corpus"
