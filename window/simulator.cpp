@@ -162,9 +162,10 @@ void Simulator::GlowTileOutput(const Picture &pixels) {
 void Simulator::repaintChangedLeds() {
     // A few changed LEDs are repainted one by one; beyond that one rectangle around all of
     // them is cheaper than a region of hundreds of small rectangles.
-    constexpr int kSeparateRepaints = 16;
+    constexpr int kSeparateRects = 16;
     const auto &leds = panel_->state().ledRed;
-    QRect changed;
+    QRegion separate;
+    QRect around;
     int count = 0;
     for (int i = 0; i < kLedCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -172,12 +173,15 @@ void Simulator::repaintChangedLeds() {
             continue;
         paintedLedRed_[k] = leds[k];
         const QRect rect = PanelWidget::pixelRect(ledBox(i));
-        changed = changed.united(rect);
-        if (++count <= kSeparateRepaints)
-            panel_->update(rect);
+        around = around.united(rect);
+        if (++count <= kSeparateRects)
+            separate += rect;
     }
-    if (count > kSeparateRepaints)
-        panel_->update(changed);
+    if (count == 0)
+        return;
+    // Painted now rather than at the toolkit's next update, which may fall on the moment the
+    // next tick is due and delay it.
+    panel_->repaint(count <= kSeparateRects ? separate : QRegion(around));
 }
 
 void Simulator::applyKey(const KeyBinding &binding, bool down) {

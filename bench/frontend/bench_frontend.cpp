@@ -83,8 +83,9 @@ uint16_t GLOWTILE_CALL sStep(uint32_t) {
     return script.delay;
 }
 uint16_t GLOWTILE_CALL sGetPicture(uint32_t, uint8_t *picture) {
-    // The step that asked for a pause is the tick's last: its picture fetch ends the tick.
-    if (script.delay != 0) {
+    // The step that asked for a pause, or the 30th, is the tick's last: its picture fetch ends
+    // the tick.
+    if (script.delay != 0 || script.steps % 30 == 0) {
         script.inTick = false;
         script.tickEnd = Clock::now();
     }
@@ -147,8 +148,10 @@ void benchThroughput() {
     const auto start = Clock::now();
     runFor(3000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("throughput: a game that never waits: %.0f steps per second (limit 3000)\n",
-                double(script.steps - before) / seconds);
+    std::printf("throughput: a game that never waits: %.0f steps per second (limit 3000); time "
+                "between ticks: median %.2f ms, p99 %.2f ms\n",
+                double(script.steps - before) / seconds, percentile(script.gapsMs, 0.5),
+                percentile(script.gapsMs, 0.99));
 }
 
 void benchLoad() {
@@ -163,9 +166,11 @@ void benchLoad() {
     runFor(5000);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("load: a new picture every step, %.0f steps per second: front end CPU %.1f%% of "
-                "one core (includes the scripted library, which does next to nothing)\n",
+                "one core (includes the scripted library, which does next to nothing); time "
+                "between ticks: median %.2f ms, p99 %.2f ms\n",
                 double(script.steps - before) / seconds,
-                100.0 * (cpuSeconds() - cpuBefore) / seconds);
+                100.0 * (cpuSeconds() - cpuBefore) / seconds, percentile(script.gapsMs, 0.5),
+                percentile(script.gapsMs, 0.99));
 }
 
 void benchIdle(const SimFunctions &sim) {
