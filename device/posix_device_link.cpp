@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string_view>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -42,10 +42,11 @@ DisplayServer::~DisplayServer() {
 void DisplayServer::run(const volatile std::sig_atomic_t &stop, int wakeFd) {
     while (stop == 0) {
         pollfd entries[] = {{clientFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(entries, 3, drawTimeoutMs()) < 0 && errno != EINTR) {
-            break;
-        }
-        if (stop != 0) {
+        if (poll(entries, 3, drawTimeoutMs()) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            std::perror("glowtile-display: poll");
             break;
         }
         if (clientFd_ >= 0 && entries[0].revents != 0) {

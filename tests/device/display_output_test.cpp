@@ -6,6 +6,7 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
