@@ -68,10 +68,10 @@ Wait waitReadable(int fd, int timeoutMs) {
     }
 }
 
-// Receives one packet into the given parts. Returns its length (clipped to the parts), or -1
+// Receives one packet into the given buffers. Returns its length (clipped to the buffers), or -1
 // when none came: on a timeout the connection is shut down, since a reply arriving later would
 // be taken for the answer to the next request.
-ssize_t receivePacket(int fd, iovec *parts, std::size_t partCount) {
+ssize_t receivePacket(int fd, iovec *buffers, std::size_t bufferCount) {
     const Wait wait = waitReadable(fd, kDriverReplyTimeoutMs);
     if (wait != Wait::Readable) {
         if (wait == Wait::TimedOut) {
@@ -80,16 +80,16 @@ ssize_t receivePacket(int fd, iovec *parts, std::size_t partCount) {
         return -1;
     }
     msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = partCount;
+    message.msg_iov = buffers;
+    message.msg_iovlen = bufferCount;
     return recvmsg(fd, &message, MSG_DONTWAIT);
 }
 
 bool receiveSuccess(int fd, void *output, std::size_t outputLength) {
     std::uint8_t status[kWordSize];
-    iovec parts[] = {{status, kWordSize}, {output, outputLength}};
-    const std::size_t partCount = output != nullptr && outputLength > 0 ? 2 : 1;
-    const ssize_t received = receivePacket(fd, parts, partCount);
+    iovec buffers[] = {{status, kWordSize}, {output, outputLength}};
+    const std::size_t bufferCount = output != nullptr && outputLength > 0 ? 2 : 1;
+    const ssize_t received = receivePacket(fd, buffers, bufferCount);
     return received >= static_cast<ssize_t>(kWordSize) && getWord(status) == 0;
 }
 
@@ -125,9 +125,9 @@ class PosixDeviceLink final : public DeviceLink {
         }
         std::uint8_t codeBytes[kWordSize];
         putWord(code, codeBytes);
-        iovec parts[] = {{codeBytes, kWordSize}, {const_cast<void *>(input), inputLength}};
+        iovec buffers[] = {{codeBytes, kWordSize}, {const_cast<void *>(input), inputLength}};
         msghdr message{};
-        message.msg_iov = parts;
+        message.msg_iov = buffers;
         message.msg_iovlen = inputLength > 0 ? 2 : 1;
         // MSG_NOSIGNAL: a driver that went away makes the request fail instead of raising
         // SIGPIPE.

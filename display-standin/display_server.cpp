@@ -18,6 +18,8 @@ namespace {
 
 // The terminal is redrawn at most this often; the latest completed frame wins.
 constexpr auto kDrawInterval = std::chrono::microseconds(1'000'000 / 60);
+// Requests answered before signals, new connections and drawing get their turn again.
+constexpr unsigned kMaxRequestsAtOnce = 64;
 
 bool peerIsThisUser(int fd) {
     ucred credentials{};
@@ -103,10 +105,10 @@ void DisplayServer::acceptConnections() {
 void DisplayServer::serveClient() {
     // One byte more than the longest valid request shows a request that is too long.
     std::uint8_t packet[kWordSize + kFrameSize + 1];
-    for (;;) {
-        iovec part{packet, sizeof packet};
+    for (unsigned served = 0; served < kMaxRequestsAtOnce; ++served) {
+        iovec buffer{packet, sizeof packet};
         msghdr message{};
-        message.msg_iov = &part;
+        message.msg_iov = &buffer;
         message.msg_iovlen = 1;
         const ssize_t received = recvmsg(clientFd_, &message, MSG_DONTWAIT);
         if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {

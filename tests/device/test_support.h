@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Fixtures shared by the device link tests: a private temporary folder and environment
+// Fixtures for the device link tests: a private temporary folder and environment
 // variables set for the length of a test.
 #pragma once
 
