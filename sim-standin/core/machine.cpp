@@ -35,7 +35,8 @@ std::size_t pixelIndex(std::int32_t x, std::int32_t y) {
 } // namespace
 
 Machine::Machine(const Program &program)
-    : code_(program.code), memory_(program.memorySize), pc_(program.entry), random_(program.seed) {
+    : code_(program.code), memory_(std::max<std::size_t>(program.memorySize, program.data.size())),
+      pc_(program.entry), random_(program.seed) {
     code_.push_back(Instruction{opPastEnd, 0, 0, 0, 0});
     std::copy(program.data.begin(), program.data.end(), memory_.begin());
 }

@@ -5,15 +5,23 @@
 #include "error_picture.h"
 #include "gtbin_reader.h"
 
+#include <exception>
+
 namespace gtbin {
 
 Simulation::Simulation(const char *path, std::ostream &log)
     : name_(path == nullptr ? "(no file)" : path), log_(&log) {
-    ReadResult read = readGtbinFile(path);
-    if (read.program) {
-        machine_ = std::make_unique<Machine>(*read.program);
-    } else {
-        fail(read.error);
+    // Reading allocates up to the file size limit; running out of memory is one more reason
+    // for the error simulation, never an exception into the front end.
+    try {
+        ReadResult read = readGtbinFile(path);
+        if (read.program) {
+            machine_ = std::make_unique<Machine>(*read.program);
+        } else {
+            fail(read.error);
+        }
+    } catch (const std::exception &e) {
+        fail(std::string("cannot load: ") + e.what());
     }
 }
 
