@@ -13,3 +13,4 @@ ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
     -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+"$top/tools/fuzz.sh" 15 "$top/build-fuzz"
