@@ -3,6 +3,7 @@
 #include "library_binding.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #if defined(_WIN32)
@@ -27,7 +28,9 @@ ModuleHandle openModule(const std::string &path, bool systemSearch, std::string 
 void *findSymbol(ModuleHandle module, const char *name) {
     return reinterpret_cast<void *>(GetProcAddress(module, name));
 }
-void closeModule(ModuleHandle module) { FreeLibrary(module); }
+void closeModule(ModuleHandle module) {
+    FreeLibrary(module);
+}
 const char *const kSystemSearch = "the system's DLL search path (without the current directory)";
 const char kSeparator = '\\';
 #else
@@ -41,35 +44,33 @@ ModuleHandle openModule(const std::string &path, bool, std::string &why) {
     }
     return module;
 }
-void *findSymbol(ModuleHandle module, const char *name) { return dlsym(module, name); }
-void closeModule(ModuleHandle module) { dlclose(module); }
+void *findSymbol(ModuleHandle module, const char *name) {
+    return dlsym(module, name);
+}
+void closeModule(ModuleHandle module) {
+    dlclose(module);
+}
 const char *const kSystemSearch =
     "the system loader's search path (LD_LIBRARY_PATH, the loader cache, /lib, /usr/lib)";
 const char kSeparator = '/';
 #endif
 
-template <typename Fn> bool bind(ModuleHandle module, const char *name, Fn &slot) {
-    slot = reinterpret_cast<Fn>(findSymbol(module, name));
-    return slot != nullptr;
-}
-
 // Returns the name of the first missing function, or nullptr when all seven are there.
 const char *bindAll(ModuleHandle module, SimFunctions &f) {
-    if (!bind(module, "GlowTileSimInit", f.init))
-        return "GlowTileSimInit";
-    if (!bind(module, "GlowTileSimExit", f.exit))
-        return "GlowTileSimExit";
-    if (!bind(module, "GlowTileSimStep", f.step))
-        return "GlowTileSimStep";
-    if (!bind(module, "GlowTileSimGetPicture", f.getPicture))
-        return "GlowTileSimGetPicture";
-    if (!bind(module, "GlowTileSimSetKeyState", f.setKeyState))
-        return "GlowTileSimSetKeyState";
-    if (!bind(module, "GlowTileSimSetSnesKeyState", f.setSnesKeyState))
-        return "GlowTileSimSetSnesKeyState";
-    if (!bind(module, "GlowTileSimInfo", f.info))
-        return "GlowTileSimInfo";
-    return nullptr;
+    const char *missing = nullptr;
+    auto bind = [&](const char *name, auto &slot) {
+        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(findSymbol(module, name));
+        if (!slot && !missing)
+            missing = name;
+    };
+    bind("GlowTileSimInit", f.init);
+    bind("GlowTileSimExit", f.exit);
+    bind("GlowTileSimStep", f.step);
+    bind("GlowTileSimGetPicture", f.getPicture);
+    bind("GlowTileSimSetKeyState", f.setKeyState);
+    bind("GlowTileSimSetSnesKeyState", f.setSnesKeyState);
+    bind("GlowTileSimInfo", f.info);
+    return missing;
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// Finding and binding the simulation library, and the messages when that fails.
+#include "library_binding.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class LibraryBindingTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void missingLibraryNamesEveryPlaceSearched() {
+        QTemporaryDir empty;
+        const LibraryBinding binding = bindSimLibrary(empty.path().toStdString());
+        QVERIFY(!binding.ok);
+        const QString error = QString::fromStdString(binding.error);
+        QVERIFY2(error.contains("GlowTileSimDll"), qPrintable(error));
+        QVERIFY2(error.contains(empty.path() + "/libGlowTileSimDll.so"), qPrintable(error));
+        QVERIFY2(error.contains("system loader"), qPrintable(error));
+    }
+
+    void theCurrentDirectoryIsNeverSearched() {
+        QTemporaryDir empty;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(STANDIN_DIR));
+        const LibraryBinding binding = bindSimLibrary(empty.path().toStdString());
+        QDir::setCurrent(before);
+        QVERIFY(!binding.ok);
+    }
+
+    void incompleteLibraryNamesTheMissingFunction() {
+        const LibraryBinding binding = bindSimLibrary(INCOMPLETE_DIR);
+        QVERIFY(!binding.ok);
+        const QString error = QString::fromStdString(binding.error);
+        QVERIFY2(error.contains("lacks the function GlowTileSimInfo"), qPrintable(error));
+        QVERIFY2(error.contains(INCOMPLETE_DIR), qPrintable(error));
+        QVERIFY(binding.functions.init == nullptr);
+    }
+
+    // Last: once loaded, the library would also answer to its bare name.
+    void bindsTheLibraryBesideTheExecutable() {
+        const LibraryBinding binding = bindSimLibrary(STANDIN_DIR);
+        QVERIFY2(binding.ok, binding.error.c_str());
+        QCOMPARE(QString::fromStdString(binding.loadedFrom),
+                 QStringLiteral(STANDIN_DIR "/libGlowTileSimDll.so"));
+        char info[GLOWTILE_INFO_SIZE] = {};
+        binding.functions.info(info, GLOWTILE_INFO_SIZE);
+        QVERIFY(info[0] != 0);
+        QCOMPARE(binding.functions.step(0), std::uint16_t(20));
+    }
+};
+
+QTEST_GUILESS_MAIN(LibraryBindingTest)
+#include "test_library_binding.moc"
