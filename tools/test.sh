@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test headless: once in a normal build with warnings as errors,
-# once with AddressSanitizer and UndefinedBehaviorSanitizer.
+# once with AddressSanitizer and UndefinedBehaviorSanitizer, with a short fuzz run in between.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -9,8 +9,10 @@ export QT_QPA_PLATFORM=offscreen
 "$top/tools/setup.sh" "$top/build-test" -DGLOWTILE_WERROR=ON
 ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
 
+# A short bounded fuzz run of the game loader (a separate clang build).
+"$top/tools/fuzz.sh" 15 "$top/build-fuzz"
+
 "$top/tools/setup.sh" "$top/build-sanitize" -DGLOWTILE_WERROR=ON -DGLOWTILE_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=Debug
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
-"$top/tools/fuzz.sh" 15 "$top/build-fuzz"
