@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: MIT
+// The keyboard end to end on a real X server: key events made by xdotool reach the Simulator
+// window, the stand-in library and its keys game, whose LEDs show what the library received.
+#include "fakes.h"
+#include "library_binding.h"
+#include "recording_library.h"
+#include "simulator.h"
+
+#include "auto_repeat.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QProcess>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+// Where the keys game draws each input bit (see sim-standin/games/keys.gtasm).
+constexpr int kButtonRow = 3;
+constexpr std::array<int, 2> kPadRows = {9, 15};
+constexpr std::array<int, 8> kButtonColumns = {2, 5, 8, 11, 14, 17, 20, 23};
+// Indexed by bit number: bit 15 at the left.
+constexpr std::array<int, 16> kPadColumns = {21, 20, 19, 18, 16, 15, 14, 13,
+                                             11, 10, 9,  8,  6,  5,  4,  3};
+
+constexpr std::uint8_t kLit = ledRed(15);
+constexpr std::uint8_t kDark = ledRed(0);
+
+// The bits one row of the game shows, or nothing when an LED is neither lit nor dark.
+template <std::size_t N>
+std::optional<unsigned> shownBits(const PanelState &panel, int row,
+                                  const std::array<int, N> &columns) {
+    unsigned value = 0;
+    for (std::size_t bit = 0; bit < N; ++bit) {
+        const std::uint8_t red = panel.ledRed[std::size_t(row * kPanelColumns + columns[bit])];
+        if (red == kLit)
+            value |= 1u << bit;
+        else if (red != kDark)
+            return std::nullopt;
+    }
+    return value;
+}
+
+QString hex(std::optional<unsigned> value, int digits) {
+    return value ? QStringLiteral("0x%1").arg(*value, digits, 16, QLatin1Char('0'))
+                 : QStringLiteral("(not a keys picture)");
+}
+
+// The game's three rows as text, so that a failed comparison shows what is lit.
+QString shown(const PanelState &panel) {
+    return QStringLiteral("keys %1 pad0 %2 pad1 %3")
+        .arg(hex(shownBits(panel, kButtonRow, kButtonColumns), 2),
+             hex(shownBits(panel, kPadRows[0], kPadColumns), 4),
+             hex(shownBits(panel, kPadRows[1], kPadColumns), 4));
+}
+
+QString callText(const KeyCall &call) {
+    return call.pad < 0 ? QStringLiteral("keys %1").arg(hex(call.value, 2))
+                        : QStringLiteral("pad%1 %2").arg(call.pad).arg(hex(call.value, 4));
+}
+
+// The calls with runs of the same call (auto-repeated presses) taken as one.
+QStringList distinctCalls(const std::vector<KeyCall> &calls) {
+    QStringList texts;
+    for (const KeyCall &call : calls) {
+        const QString text = callText(call);
+        if (texts.isEmpty() || texts.back() != text)
+            texts.append(text);
+    }
+    return texts;
+}
+
+const QString kNothingShown = QStringLiteral("keys 0x00 pad0 0x0000 pad1 0x0000");
+
+// The characters the window was sent by first presses, and the presses of keys already held.
+// Under detectable auto-repeat the toolkit reports a repeat as a plain press, so the keys
+// held are tracked here.
+class TypedText : public QObject {
+  public:
+    QString text;
+    int repeatedPresses = 0;
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress) {
+            if (key->isAutoRepeat() || held_.contains(key->nativeScanCode()))
+                ++repeatedPresses;
+            else
+                text += key->text();
+            held_.insert(key->nativeScanCode());
+        } else if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
+            held_.remove(key->nativeScanCode());
+        }
+        return false;
+    }
+
+  private:
+    QSet<quint32> held_;
+};
+
+} // namespace
+
+class KeyboardX11Test : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void heldKeysReachTheGame_data();
+    void heldKeysReachTheGame();
+    void unmappedKeysDoNothing();
+    void heldKeyStaysHeldThroughRepeats();
+    void altFOpensTheFileMenu();
+
+  private:
+    bool xdotool(const QStringList &arguments);
+
+    QString xdotool_;
+    std::unique_ptr<RecordingLibrary> library_;
+    FakeDeviceLink device_;
+    FakeOpenDialog dialog_;
+    FakeInfoBox infoBox_;
+    TypedText typed_;
+    std::unique_ptr<Simulator> window_;
+};
+
+// Runs xdotool and waits for it, a bounded time.
+bool KeyboardX11Test::xdotool(const QStringList &arguments) {
+    QProcess process;
+    process.start(xdotool_, arguments);
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void KeyboardX11Test::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("No X server to connect to: run under xvfb-run (the CTest test does)");
+    xdotool_ = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool_.isEmpty())
+        QSKIP("xdotool is not installed: it makes the X key events");
+    QVERIFY(requestDetectableAutoRepeat());
+
+    const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
+    QVERIFY2(binding.ok, binding.error.c_str());
+    library_ = std::make_unique<RecordingLibrary>(binding.functions);
+    window_ = std::make_unique<Simulator>(library_->table(), device_, dialog_, infoBox_);
+    window_->installEventFilter(&typed_);
+    window_->load(GLOWTILE_BIN_DIR "/games/keys.gtbin");
+    QVERIFY(window_->simHandle() != 0);
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), 20000));
+
+    // No window manager runs under xvfb-run, so the focus is given directly.
+    QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::number(window_->winId())}));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->isActiveWindow(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
+}
+
+void KeyboardX11Test::init() {
+    library_->keyCalls.clear();
+    typed_.text.clear();
+    typed_.repeatedPresses = 0;
+}
+
+void KeyboardX11Test::cleanup() {
+    // A failed test may have left keys down; the next one starts from a released keyboard.
+    if (QTest::currentTestFailed()) {
+        xdotool({QStringLiteral("keyup"), QStringLiteral("1"), QStringLiteral("8"),
+                 QStringLiteral("w"), QStringLiteral("s"), QStringLiteral("d"),
+                 QStringLiteral("End"), QStringLiteral("Left"), QStringLiteral("Return"),
+                 QStringLiteral("shift")});
+        QTest::qWait(200);
+    }
+}
+
+void KeyboardX11Test::heldKeysReachTheGame_data() {
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("capsLock");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("whileHeld");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("buttons 1 and 8")
+        << QStringList{"1", "8"} << false << "18"
+        << "keys 0x81 pad0 0x0000 pad1 0x0000"
+        << QStringList{"keys 0x01", "keys 0x81", "keys 0x80", "keys 0x00"};
+    QTest::newRow("first pad W and S")
+        << QStringList{"w", "s"} << false << "ws"
+        << "keys 0x00 pad0 0x0c00 pad1 0x0000"
+        << QStringList{"pad0 0x0800", "pad0 0x0c00", "pad0 0x0400", "pad0 0x0000"};
+    QTest::newRow("second pad End")
+        << QStringList{"End"} << false << ""
+        << "keys 0x00 pad0 0x0000 pad1 0x8000" << QStringList{"pad1 0x8000", "pad1 0x0000"};
+    QTest::newRow("second pad Left and Return")
+        << QStringList{"Left", "Return"} << false << "\r"
+        << "keys 0x00 pad0 0x0000 pad1 0x0210"
+        << QStringList{"pad1 0x0200", "pad1 0x0210", "pad1 0x0010", "pad1 0x0000"};
+    // Shift changes the character typed, not the key: still button 1.
+    QTest::newRow("Shift+1") << QStringList{"shift", "1"} << false << "!"
+                             << "keys 0x01 pad0 0x0000 pad1 0x0000"
+                             << QStringList{"keys 0x01", "keys 0x00"};
+    QTest::newRow("Caps Lock W") << QStringList{"w"} << true << "W"
+                                 << "keys 0x00 pad0 0x0800 pad1 0x0000"
+                                 << QStringList{"pad0 0x0800", "pad0 0x0000"};
+}
+
+void KeyboardX11Test::heldKeysReachTheGame() {
+    QFETCH(QStringList, keys);
+    QFETCH(bool, capsLock);
+    QFETCH(QString, typed);
+    QFETCH(QString, whileHeld);
+    QFETCH(QStringList, calls);
+    const QString capsLockKey = QStringLiteral("Caps_Lock");
+
+    if (capsLock)
+        QVERIFY(xdotool({QStringLiteral("key"), capsLockKey}));
+    QVERIFY(xdotool(QStringList{QStringLiteral("keydown")} + keys));
+    // The step timer runs the game by itself; its next picture shows the keys.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), whileHeld, 20000);
+    QVERIFY(xdotool(QStringList{QStringLiteral("keyup")} + keys));
+    if (capsLock)
+        QVERIFY(xdotool({QStringLiteral("key"), capsLockKey}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls), calls, 20000);
+    QCOMPARE(typed_.text, typed);
+}
+
+void KeyboardX11Test::unmappedKeysDoNothing() {
+    // Key 2 afterwards marks the moment the keys before it have all been handled.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("KP_1"), QStringLiteral("e"),
+                     QStringLiteral("9"), QStringLiteral("space"), QStringLiteral("2")}));
+    QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),
+                              (QStringList{"keys 0x02", "keys 0x00"}), 20000);
+    // The keypad key really arrived as the keypad's digit, not as End.
+    QCOMPARE(typed_.text, QStringLiteral("1e9 2"));
+}
+
+void KeyboardX11Test::heldKeyStaysHeldThroughRepeats() {
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("d")}));
+    // Real time is the point: the X server repeats a key held for longer than its delay.
+    QTest::qWait(1000);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("d")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!library_->keyCalls.empty() && library_->keyCalls.back().value == 0,
+                             20000);
+
+    const std::vector<KeyCall> &calls = library_->keyCalls;
+    QVERIFY2(typed_.repeatedPresses >= 2, "the X server sent no repeats");
+    QVERIFY(calls.size() >= 3);
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i)
+        QCOMPARE(callText(calls[i]), QStringLiteral("pad0 0x0100"));
+    QCOMPARE(callText(calls.back()), QStringLiteral("pad0 0x0000"));
+}
+
+void KeyboardX11Test::altFOpensTheFileMenu() {
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 20000);
+    const auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu->title(), QStringLiteral("&File"));
+    QVERIFY(menu->isVisible());
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 20000);
+    // F opened the menu and left no pad button pressed; keys go to the game again.
+    QCOMPARE(window_->snesKeyState(0), std::uint16_t(0));
+    library_->keyCalls.clear();
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("3")}));
+    QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),
+                              (QStringList{"keys 0x04", "keys 0x00"}), 20000);
+}
+
+namespace {
+
+bool xServerReachable() {
+    if (std::getenv("DISPLAY") == nullptr)
+        return false;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reachable;
+}
+
+} // namespace
+
+// Without an X server the xcb platform would abort the program, so the test then starts on the
+// offscreen platform and skips itself.
+int main(int argc, char **argv) {
+    std::vector<char *> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char xcb[] = "xcb";
+    char offscreen[] = "offscreen";
+    arguments.push_back(platformOption);
+    arguments.push_back(xServerReachable() ? xcb : offscreen);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+
+    QApplication app(count, arguments.data());
+    KeyboardX11Test test;
+    return QTest::qExec(&test, count, arguments.data());
+}
+
+#include "keyboard_x11_test.moc"
