@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The keyboard end to end on a real X server: key events made by xdotool reach the Simulator
 // window, the stand-in library and its keys game, whose LEDs show what the library received.
+#include "auto_repeat.h"
 #include "fakes.h"
 #include "library_binding.h"
 #include "recording_library.h"
 #include "simulator.h"
-
-#include "auto_repeat.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -93,6 +92,8 @@ class TypedText : public QObject {
 
   protected:
     bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyPress) {
             if (key->isAutoRepeat() || held_.contains(key->nativeScanCode()))
@@ -100,7 +101,7 @@ class TypedText : public QObject {
             else
                 text += key->text();
             held_.insert(key->nativeScanCode());
-        } else if (event->type() == QEvent::KeyRelease && !key->isAutoRepeat()) {
+        } else if (!key->isAutoRepeat()) {
             held_.remove(key->nativeScanCode());
         }
         return false;
@@ -185,7 +186,9 @@ void KeyboardX11Test::cleanup() {
                  QStringLiteral("w"), QStringLiteral("s"), QStringLiteral("d"),
                  QStringLiteral("End"), QStringLiteral("Left"), QStringLiteral("Return"),
                  QStringLiteral("shift")});
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->keyState() == 0 && window_->snesKeyState(0) == 0 &&
+                                     window_->snesKeyState(1) == 0,
+                                 20000);
     }
 }
 
@@ -286,30 +289,44 @@ void KeyboardX11Test::altFOpensTheFileMenu() {
 
 namespace {
 
-bool xServerReachable() {
-    if (std::getenv("DISPLAY") == nullptr)
-        return false;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return reachable;
-}
+// An open connection to the X server, or none. It is kept until the application has its own:
+// the server resets when its last client leaves, and a connection made meanwhile fails.
+struct XProbe {
+    xcb_connection_t *connection = nullptr;
+    XProbe() {
+        if (std::getenv("DISPLAY") == nullptr)
+            return;
+        connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) != 0) {
+            xcb_disconnect(connection);
+            connection = nullptr;
+        }
+    }
+    ~XProbe() {
+        if (connection != nullptr)
+            xcb_disconnect(connection);
+    }
+    XProbe(const XProbe &) = delete;
+    XProbe &operator=(const XProbe &) = delete;
+};
 
 } // namespace
 
 // Without an X server the xcb platform would abort the program, so the test then starts on the
 // offscreen platform and skips itself.
 int main(int argc, char **argv) {
+    std::optional<XProbe> probe(std::in_place);
     std::vector<char *> arguments(argv, argv + argc);
     char platformOption[] = "-platform";
     char xcb[] = "xcb";
     char offscreen[] = "offscreen";
     arguments.push_back(platformOption);
-    arguments.push_back(xServerReachable() ? xcb : offscreen);
+    arguments.push_back(probe->connection != nullptr ? xcb : offscreen);
     int count = int(arguments.size());
     arguments.push_back(nullptr);
 
     QApplication app(count, arguments.data());
+    probe.reset();
     KeyboardX11Test test;
     return QTest::qExec(&test, count, arguments.data());
 }
