@@ -9,9 +9,9 @@
 #include <memory>
 
 struct SimulatorFixture {
-    FakeSimLibrary library;
+    FakeSimLibrary fakeSim;
     SimFunctions table = FakeSimLibrary::table();
-    FakeDeviceLink device{&library.calls};
+    FakeDeviceLink device{&fakeSim.calls};
     FakeOpenDialog dialog;
     FakeInfoBox infoBox;
     std::unique_ptr<Simulator> window = std::make_unique<Simulator>(table, device, dialog, infoBox);
@@ -19,7 +19,7 @@ struct SimulatorFixture {
     // Starts the window with a game path on the command line, and forgets the calls so far.
     Simulator &started(const std::string &argumentText = "game.gtbin") {
         window->load(argumentText);
-        library.calls.clear();
+        fakeSim.calls.clear();
         return *window;
     }
 };

@@ -107,7 +107,7 @@ class KeyboardTest : public QObject {
         QCOMPARE(int(target < 0 ? w.keyState() : w.snesKeyState(target)), value);
         release(w, key);
         QVERIFY(!indicatorOn(w, e));
-        QCOMPARE(f.library.callsWithoutTicks(), (std::vector{callFor(e, value), callFor(e, 0)}));
+        QCOMPARE(f.fakeSim.callsWithoutTicks(), (std::vector{callFor(e, value), callFor(e, 0)}));
     }
 
     void heldKeysCombine() {
@@ -115,10 +115,10 @@ class KeyboardTest : public QObject {
         Simulator &w = f.started();
         press(w, Qt::Key_1);
         press(w, Qt::Key_8);
-        QCOMPARE(f.library.calls.back(), std::string("SetKeyState(7,129)"));
+        QCOMPARE(f.fakeSim.calls.back(), std::string("SetKeyState(7,129)"));
         press(w, Qt::Key_W);
         press(w, Qt::Key_S);
-        QCOMPARE(f.library.calls.back(), std::string("SetSnesKeyState(7,0,3072)"));
+        QCOMPARE(f.fakeSim.calls.back(), std::string("SetSnesKeyState(7,0,3072)"));
         for (int key : {Qt::Key_F, Qt::Key_R, Qt::Key_C, Qt::Key_V, Qt::Key_A, Qt::Key_D, Qt::Key_G,
                         Qt::Key_T, Qt::Key_X, Qt::Key_B})
             press(w, key);
@@ -149,7 +149,7 @@ class KeyboardTest : public QObject {
         SimulatorFixture f;
         Simulator &w = f.started();
         press(w, key, modifiers, text);
-        QCOMPARE(f.library.callsWithoutTicks(), std::vector{call});
+        QCOMPARE(f.fakeSim.callsWithoutTicks(), std::vector{call});
     }
 
     void unmappedKeysDoNothing_data() {
@@ -175,7 +175,7 @@ class KeyboardTest : public QObject {
         const PanelState before = w.panel();
         press(w, key, modifiers);
         release(w, key, modifiers);
-        QVERIFY(f.library.callsWithoutTicks().empty());
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
         QCOMPARE(w.panel().keyPressedBorder, before.keyPressedBorder);
         QCOMPARE(w.panel().indicatorShown, before.indicatorShown);
         QCOMPARE(int(w.keyState()), 0);
@@ -191,7 +191,7 @@ class KeyboardTest : public QObject {
         sendKey(w, QEvent::KeyRelease, Qt::Key_3, {}, QString(), true);
         QVERIFY(w.panel().keyPressedBorder[2]);
         release(w, Qt::Key_3);
-        QCOMPARE(f.library.callsWithoutTicks(),
+        QCOMPARE(f.fakeSim.callsWithoutTicks(),
                  (std::vector<std::string>{"SetKeyState(7,4)", "SetKeyState(7,4)",
                                            "SetKeyState(7,4)", "SetKeyState(7,0)"}));
     }
@@ -202,7 +202,7 @@ class KeyboardTest : public QObject {
         press(w, Qt::Key_Up);
         release(w, Qt::Key_End);
         QCOMPARE(
-            f.library.callsWithoutTicks(),
+            f.fakeSim.callsWithoutTicks(),
             (std::vector<std::string>{"SetSnesKeyState(7,1,2048)", "SetSnesKeyState(7,1,2048)"}));
         QVERIFY(!w.panel().indicatorShown[1][0]);
     }
@@ -212,7 +212,7 @@ class KeyboardTest : public QObject {
         f.dialog.answers = {QString()};
         f.window->load("");
         press(*f.window, Qt::Key_End);
-        QCOMPARE(f.library.callsWithoutTicks(),
+        QCOMPARE(f.fakeSim.callsWithoutTicks(),
                  std::vector<std::string>{"SetSnesKeyState(0,1,32768)"});
         QVERIFY(f.window->panel().indicatorShown[1][0]);
     }

@@ -99,11 +99,11 @@ class LayoutTest : public QObject {
     void ledsFollowThePanelState() {
         SimulatorFixture f;
         Simulator &w = f.started();
-        f.library.stepResults = {25};
-        f.library.pictureResults = {1};
+        f.fakeSim.stepResults = {25};
+        f.fakeSim.pictureResults = {1};
         Picture picture = pictureOf(0);
         picture[27] = 15;
-        f.library.pictures = {picture};
+        f.fakeSim.pictures = {picture};
         w.onStepTimerTimer();
         const QImage image = w.panelWidget()->grab().toImage();
         QCOMPARE(image.pixelColor(centreOf(ledBox(27))), rgb(226, 0, 0));

@@ -26,7 +26,7 @@ class SimulatorTest : public QObject {
     void startupWithPathLoadsIt() {
         SimulatorFixture f;
         f.window->load(" \"my game.gtbin\" --fast");
-        QCOMPARE(toList(f.library.callsWithoutTicks()), QStringList{"Init(my game.gtbin)"});
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init(my game.gtbin)"});
         QCOMPARE(f.dialog.shown, 0);
         QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("my game.gtbin"));
         QCOMPARE(f.window->simHandle(), 7u);
@@ -39,7 +39,7 @@ class SimulatorTest : public QObject {
     void startupWithSpacesOnlyPassesEmptyPath() {
         SimulatorFixture f;
         f.window->load("   ");
-        QCOMPARE(toList(f.library.callsWithoutTicks()), QStringList{"Init()"});
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init()"});
         QCOMPARE(f.dialog.shown, 0);
     }
 
@@ -50,11 +50,11 @@ class SimulatorTest : public QObject {
         QCOMPARE(f.dialog.shown, 1);
         QCOMPARE(f.dialog.initialDirectoryWhenShown, QDir::currentPath());
         QCOMPARE(f.dialog.initialDirectory(), QString());
-        QVERIFY(f.library.callsWithoutTicks().empty());
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
         QCOMPARE(f.window->simHandle(), 0u);
 
         f.window->onMenuFOClick();
-        QCOMPARE(toList(f.library.callsWithoutTicks()),
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"Exit(0)", "Init(/games/b.gtbin)"}));
         QCOMPARE(f.window->simHandle(), 7u);
     }
@@ -62,15 +62,15 @@ class SimulatorTest : public QObject {
     void openReplacesTheGameAndResetsTheInterval() {
         SimulatorFixture f;
         Simulator &w = f.started();
-        f.library.stepResults = {300};
+        f.fakeSim.stepResults = {300};
         w.onStepTimerTimer();
         QCOMPARE(w.stepTimer().interval(), 300);
-        f.library.calls.clear();
+        f.fakeSim.calls.clear();
 
         f.dialog.answers = {QStringLiteral("/games/second.gtbin")};
         w.onMenuFOClick();
         QCOMPARE(f.dialog.fileNameWhenShown, QString());
-        QCOMPARE(toList(f.library.calls), (QStringList{"Exit(7)", "Init(/games/second.gtbin)"}));
+        QCOMPARE(toList(f.fakeSim.calls), (QStringList{"Exit(7)", "Init(/games/second.gtbin)"}));
         QCOMPARE(w.simHandle(), 8u);
         QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("/games/second.gtbin"));
         QCOMPARE(w.stepTimer().interval(), 20);
@@ -79,13 +79,13 @@ class SimulatorTest : public QObject {
     void cancelledOpenChangesNothingButTheInitialDirectory() {
         SimulatorFixture f;
         Simulator &w = f.started();
-        f.library.stepResults = {300};
+        f.fakeSim.stepResults = {300};
         w.onStepTimerTimer();
-        f.library.calls.clear();
+        f.fakeSim.calls.clear();
 
         f.dialog.answers = {QString()};
         w.onMenuFOClick();
-        QVERIFY(f.library.calls.empty());
+        QVERIFY(f.fakeSim.calls.empty());
         QCOMPARE(w.simHandle(), 7u);
         QCOMPARE(w.stepTimer().interval(), 300);
         QCOMPARE(f.dialog.initialDirectory(), QString());
@@ -112,17 +112,17 @@ class SimulatorTest : public QObject {
         SimulatorFixture f;
         Simulator &w = f.started();
         w.onMenuOAClick(); // output on
-        f.library.calls.clear();
-        f.library.stepResults = {0, 0, 0, 25};
+        f.fakeSim.calls.clear();
+        f.fakeSim.stepResults = {0, 0, 0, 25};
         Picture last = pictureOf(0);
         last[0] = 15;
         last[519] = 200;
         // Step 1: a picture; step 2: none; step 3: a "negative" result; step 4: none.
-        f.library.pictureResults = {1, 0, 0xFFFF, 0};
-        f.library.pictures = {pictureOf(3), last};
+        f.fakeSim.pictureResults = {1, 0, 0xFFFF, 0};
+        f.fakeSim.pictures = {pictureOf(3), last};
         w.onStepTimerTimer();
 
-        QCOMPARE(toList(f.library.calls),
+        QCOMPARE(toList(f.fakeSim.calls),
                  (QStringList{"Step(7)", "GetPicture(7)", "Ioctl(42,2228288,260,0)",
                               "Ioctl(42,2228352,0,0)", "Step(7)", "GetPicture(7)", "Step(7)",
                               "GetPicture(7)", "Ioctl(42,2228288,260,0)", "Ioctl(42,2228352,0,0)",
@@ -140,12 +140,12 @@ class SimulatorTest : public QObject {
         SimulatorFixture f;
         Simulator &w = f.started();
         w.onMenuOAClick();
-        f.library.calls.clear();
-        f.library.stepResults.assign(30, 0);
+        f.fakeSim.calls.clear();
+        f.fakeSim.stepResults.assign(30, 0);
         w.onStepTimerTimer();
-        QCOMPARE(f.library.count("Step(7)"), 30);
-        QCOMPARE(f.library.count("GetPicture(7)"), 30);
-        QCOMPARE(f.library.count("Ioctl"), 0);
+        QCOMPARE(f.fakeSim.count("Step(7)"), 30);
+        QCOMPARE(f.fakeSim.count("GetPicture(7)"), 30);
+        QCOMPARE(f.fakeSim.count("Ioctl"), 0);
         QCOMPARE(w.stepTimer().interval(), 10);
         QCOMPARE(w.panel().ledRed, PanelState{}.ledRed);
     }
@@ -154,10 +154,10 @@ class SimulatorTest : public QObject {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
         f.window->load("");
-        f.library.calls.clear();
-        f.library.stepResults = {5};
+        f.fakeSim.calls.clear();
+        f.fakeSim.stepResults = {5};
         f.window->onStepTimerTimer();
-        QCOMPARE(toList(f.library.calls), (QStringList{"Step(0)", "GetPicture(0)"}));
+        QCOMPARE(toList(f.fakeSim.calls), (QStringList{"Step(0)", "GetPicture(0)"}));
         QCOMPARE(f.window->stepTimer().interval(), 10);
     }
 
@@ -191,33 +191,33 @@ class SimulatorTest : public QObject {
         SimulatorFixture f;
         Simulator &w = f.started();
         w.onMenuOAClick();
-        f.library.calls.clear();
+        f.fakeSim.calls.clear();
         if (viaQuit)
             w.menuAction("MenuFQ")->trigger();
         else
             w.windowHandle()->close();
-        QCOMPARE(toList(f.library.callsWithoutTicks()),
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"CloseHandle(42)", "Exit(7)"}));
         QVERIFY(!w.isVisible());
         QVERIFY(!w.stepTimer().isActive());
         w.close(); // a second close makes no further call
-        QCOMPARE(f.library.count("Exit"), 1);
+        QCOMPARE(f.fakeSim.count("Exit"), 1);
     }
 
     void closingWithOutputOffOnlyEndsTheSimulation() {
         SimulatorFixture f;
         Simulator &w = f.started();
         w.close();
-        QCOMPARE(toList(f.library.callsWithoutTicks()), QStringList{"Exit(7)"});
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Exit(7)"});
     }
 
     void infoBoxShowsOurLinesAndTheLibraryText() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
         f.window->load(""); // no game loaded: Info still works
-        f.library.infoBytes = std::string("Stand-in\nversion 2\0ignored", 26);
+        f.fakeSim.infoBytes = std::string("Stand-in\nversion 2\0ignored", 26);
         f.window->menuAction("MenuHI")->trigger();
-        QCOMPARE(f.library.count("Info(1024)"), 1);
+        QCOMPARE(f.fakeSim.count("Info(1024)"), 1);
         QCOMPARE(f.infoBox.shown, 1);
         QCOMPARE(f.infoBox.title, QStringLiteral("GLOWtile-Simulator"));
         const QStringList lines = f.infoBox.text.split(QStringLiteral("\r\n"));
