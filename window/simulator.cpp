@@ -73,6 +73,8 @@ void Simulator::load(const std::string &argumentText) {
     const QDeadlineTimer deadline(1000);
     while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    if (unloaded_) // closed by the window manager meanwhile: nothing may be loaded any more
+        return;
     repaint();
 
     KeyState = 0;
