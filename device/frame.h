@@ -3,6 +3,8 @@
 // packed frame of two LEDs per byte.
 #pragma once
 
+#include "glowtile_sim.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +30,7 @@ static_assert(kEndOfFrameRequest == 0x00220080);
 
 inline constexpr const char *kDevicePath = "\\\\.\\GtUsb0";
 
-inline constexpr std::size_t kPictureSize = 520;
+inline constexpr std::size_t kPictureSize = GLOWTILE_PICTURE_SIZE;
 inline constexpr std::size_t kFrameSize = kPictureSize / 2;
 
 using Frame = std::array<std::uint8_t, kFrameSize>;

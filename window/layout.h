@@ -3,6 +3,8 @@
 // font, and the front-to-back order in which the elements stack.
 #pragma once
 
+#include "picture.h"
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -32,7 +34,6 @@ inline constexpr Box kClientArea{0, 0, 8655, 6375};
 // The LED panel.
 inline constexpr Box kBackground{120, 120, 4935, 6135};
 inline constexpr Rgb kBackgroundColour{0, 0, 0};
-inline constexpr int kLedCountInLayout = 520;
 constexpr Box ledBox(int i) {
     return {240 + 180 * (i % 26), 240 + 300 * (i / 26), 165, 195};
 }

@@ -10,14 +10,14 @@
 
 struct PanelState {
     // Every LED's fill colour is (red, 0, 0); at creation it is the colour of brightness 0.
-    std::array<std::uint8_t, kLedCountInLayout> ledRed = filledLeds(31);
+    std::array<std::uint8_t, kLedCount> ledRed = filledLeds(31);
     std::array<bool, kButtonCount> keyPressedBorder{};
     // [pad][k]: pad indicators are hidden at creation.
     std::array<std::array<bool, kPadButtonCount>, 2> indicatorShown{};
 
   private:
-    static constexpr std::array<std::uint8_t, kLedCountInLayout> filledLeds(std::uint8_t red) {
-        std::array<std::uint8_t, kLedCountInLayout> leds{};
+    static constexpr std::array<std::uint8_t, kLedCount> filledLeds(std::uint8_t red) {
+        std::array<std::uint8_t, kLedCount> leds{};
         leds.fill(red);
         return leds;
     }

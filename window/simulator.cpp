@@ -210,11 +210,17 @@ void Simulator::applyKey(const KeyBinding &binding, bool down) {
     }
 }
 
+namespace {
+const KeyBinding *bindingOf(const QKeyEvent &event) {
+    const auto code = windowsVirtualKey(event);
+    return code ? findKeyBinding(*code) : nullptr;
+}
+} // namespace
+
 void Simulator::keyPressEvent(QKeyEvent *event) {
     // Every key event ends here: no typed character goes any further.
     event->accept();
-    const auto code = windowsVirtualKey(*event);
-    if (const KeyBinding *binding = code ? findKeyBinding(*code) : nullptr)
+    if (const KeyBinding *binding = bindingOf(*event))
         applyKey(*binding, true);
 }
 
@@ -223,8 +229,7 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
     // X11 reports a held key as release/press pairs; the game must see it held throughout.
     if (isRepeatRelease(*event))
         return;
-    const auto code = windowsVirtualKey(*event);
-    if (const KeyBinding *binding = code ? findKeyBinding(*code) : nullptr)
+    if (const KeyBinding *binding = bindingOf(*event))
         applyKey(*binding, false);
 }
 
