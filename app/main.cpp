@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
-#include "argument_text.h"
-#include "auto_repeat.h"
-#include "info_box.h"
-#include "library_binding.h"
-#include "platform_device_link.h"
-#include "qt_open_dialog.h"
-#include "simulator.h"
+#include "device/platform_device_link.h"
+#include "input/auto_repeat.h"
+#include "simlink/library_binding.h"
+#include "window/argument_text.h"
+#include "window/info_box.h"
+#include "window/qt_open_dialog.h"
+#include "window/simulator.h"
 
 #include <QApplication>
 #include <QMessageBox>

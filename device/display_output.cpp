@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The display output's menu state and per-picture requests.
-#include "display_output.h"
+#include "device/display_output.h"
 
-#include "frame.h"
+#include "device/frame.h"
 
 void DisplayOutput::toggle() {
     shutdown();

@@ -3,7 +3,7 @@
 // the two requests sent per picture.
 #pragma once
 
-#include "device_link.h"
+#include "device/device_link.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Packing a picture into the display device's frame.
-#include "frame.h"
+#include "device/frame.h"
 
 Frame packFrame(const std::uint8_t *pixels) {
     Frame frame{};

@@ -3,7 +3,7 @@
 // Unix-domain socket to the driver elsewhere.
 #pragma once
 
-#include "device_link.h"
+#include "device/device_link.h"
 
 #include <memory>
 

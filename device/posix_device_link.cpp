@@ -2,9 +2,9 @@
 // The device link over a SOCK_SEQPACKET socket to the driver. An open is granted by a 4-byte
 // status packet; a request is one packet out (code, input) and one packet back (status,
 // output). Integers travel little-endian, a status of 0 means success.
-#include "posix_device_link.h"
+#include "device/posix_device_link.h"
 
-#include "platform_device_link.h"
+#include "device/platform_device_link.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The device link on Windows: the driver's own calls. A handle travels as a 32-bit value, as
 // Windows guarantees for kernel handles (HandleToLong / LongToHandle).
-#include "platform_device_link.h"
+#include "device/platform_device_link.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Choosing, creating and checking the device folder.
-#include "device_folder.h"
+#include "display-standin/device_folder.h"
 
 #include <cerrno>
 #include <cstdlib>

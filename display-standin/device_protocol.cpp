@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Which requests the display device accepts.
-#include "device_protocol.h"
+#include "display-standin/device_protocol.h"
 
 namespace standin {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Setting up and removing the device socket.
-#include "device_socket.h"
+#include "display-standin/device_socket.h"
 
 #include <cerrno>
 #include <cstring>

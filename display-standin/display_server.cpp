@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The stand-in's poll loop and its handling of opens, requests and drawing.
-#include "display_server.h"
+#include "display-standin/display_server.h"
 
-#include "terminal_picture.h"
+#include "display-standin/terminal_picture.h"
 
 #include <algorithm>
 #include <cerrno>

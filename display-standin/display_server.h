@@ -3,7 +3,7 @@
 // frame in the terminal and records the frames it receives.
 #pragma once
 
-#include "device_protocol.h"
+#include "display-standin/device_protocol.h"
 
 #include <chrono>
 #include <csignal>

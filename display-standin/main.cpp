@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // glowtile-display: stands in for the USB display device and its driver, so that the
 // simulator's display output can be watched in a terminal and recorded without the hardware.
-#include "device_folder.h"
-#include "device_socket.h"
-#include "display_server.h"
+#include "display-standin/device_folder.h"
+#include "display-standin/device_socket.h"
+#include "display-standin/display_server.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The terminal drawing of a frame.
-#include "terminal_picture.h"
+#include "display-standin/terminal_picture.h"
 
 #include <array>
 

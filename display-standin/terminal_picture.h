@@ -3,7 +3,7 @@
 // red in 24-bit ANSI colour.
 #pragma once
 
-#include "device_protocol.h"
+#include "display-standin/device_protocol.h"
 
 #include <cstdint>
 #include <string>

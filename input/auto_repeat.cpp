@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Detectable auto-repeat through the X server's keyboard extension.
-#include "auto_repeat.h"
+#include "input/auto_repeat.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Looking a key up in the key table.
-#include "key_table.h"
+#include "input/key_table.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Qt keys and native scan codes translated to Windows virtual-key codes.
-#include "virtual_key.h"
+#include "input/virtual_key.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

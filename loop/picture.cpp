@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Fetching one picture from the simulation library.
-#include "picture.h"
+#include "loop/picture.h"
 
 bool fetchPicture(const SimFunctions &sim, std::uint32_t handle, Picture &picture) {
     picture.fill(0);

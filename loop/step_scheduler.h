@@ -3,7 +3,7 @@
 // picture update after each, and work out the time to the next tick.
 #pragma once
 
-#include "sim_functions.h"
+#include "simlink/sim_functions.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Run-time binding of the simulation library (dlopen on POSIX, LoadLibraryEx on Windows).
-#include "library_binding.h"
+#include "simlink/library_binding.h"
 
 #include <array>
 #include <type_traits>

@@ -3,7 +3,7 @@
 // it from the loaded library; tests fill it with fakes.
 #pragma once
 
-#include "glowtile_sim.h"
+#include "simlink/glowtile_sim.h"
 
 struct SimFunctions {
     GlowTileSimInitFn init = nullptr;

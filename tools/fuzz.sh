@@ -9,7 +9,7 @@ build=${2:-$top/build-fuzz}
 mkdir -p "$build/corpus"
 
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$top/sim-standin/core" "$top"/sim-standin/core/*.cpp \
+    -I"$top" "$top"/sim-standin/core/*.cpp \
     "$top/tests/sim-standin/fuzz/gtbin_fuzz_target.cpp" -o "$build/gtbin_fuzz"
 
 # New inputs go to the build folder's corpus; the committed seeds are only read.

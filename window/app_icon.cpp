@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The program's icon.
-#include "app_icon.h"
+#include "window/app_icon.h"
 
 #include <QIconEngine>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Rules for the argument text.
-#include "argument_text.h"
+#include "window/argument_text.h"
 
 std::string joinArguments(int argc, char **argv) {
     std::string text;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Info box.
-#include "info_box.h"
+#include "window/info_box.h"
 
 #include <QMessageBox>
 #include <QStringList>

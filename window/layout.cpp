@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Lookups over the layout tables.
-#include "layout.h"
+#include "window/layout.h"
 
 #include <stdexcept>
 

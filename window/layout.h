@@ -3,7 +3,7 @@
 // font, and the front-to-back order in which the elements stack.
 #pragma once
 
-#include "picture.h"
+#include "loop/picture.h"
 
 #include <array>
 #include <cstdint>

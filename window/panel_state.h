@@ -3,7 +3,7 @@
 // and pad indicators. Plain data, so that tests read it without looking at pixels.
 #pragma once
 
-#include "layout.h"
+#include "window/layout.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Painting of the client area.
-#include "panel_widget.h"
+#include "window/panel_widget.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // It decides nothing; the window changes the state and says which parts need repainting.
 #pragma once
 
-#include "panel_state.h"
+#include "window/panel_state.h"
 
 #include <QPixmap>
 #include <QWidget>

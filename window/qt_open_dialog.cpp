@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Open dialog on top of QFileDialog.
-#include "qt_open_dialog.h"
+#include "window/qt_open_dialog.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // The Open dialog on top of QFileDialog.
 #pragma once
 
-#include "open_dialog.h"
+#include "window/open_dialog.h"
 
 class QtOpenDialog : public OpenDialog {
   public:

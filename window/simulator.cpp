@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The Simulator window.
-#include "simulator.h"
+#include "window/simulator.h"
 
-#include "app_icon.h"
-#include "argument_text.h"
-#include "auto_repeat.h"
-#include "info_box.h"
-#include "key_table.h"
-#include "open_dialog.h"
-#include "step_scheduler.h"
-#include "virtual_key.h"
+#include "input/auto_repeat.h"
+#include "input/key_table.h"
+#include "input/virtual_key.h"
+#include "loop/step_scheduler.h"
+#include "window/app_icon.h"
+#include "window/argument_text.h"
+#include "window/info_box.h"
+#include "window/open_dialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 // keyboard to the simulation library and the display device.
 #pragma once
 
-#include "display_output.h"
-#include "panel_widget.h"
-#include "picture.h"
-#include "sim_functions.h"
+#include "device/display_output.h"
+#include "loop/picture.h"
+#include "simlink/sim_functions.h"
+#include "window/panel_widget.h"
 
 #include <QMainWindow>
 #include <QTimer>

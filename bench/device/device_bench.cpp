@@ -2,9 +2,9 @@
 // Measures the display output over the POSIX device link against a running glowtile-display:
 // the 60 requests of one front-end tick (30 pictures, frame and end-of-frame each), and the
 // cost of packing one frame.
-#include "display_output.h"
-#include "frame.h"
-#include "platform_device_link.h"
+#include "device/display_output.h"
+#include "device/frame.h"
+#include "device/platform_device_link.h"
 
 #include <algorithm>
 #include <chrono>

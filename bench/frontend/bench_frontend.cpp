@@ -7,9 +7,9 @@
 //
 // Uses the platform Qt picks (run under Xvfb with DISPLAY set for X11 figures, or with
 // QT_QPA_PLATFORM=offscreen).
-#include "fakes.h"
-#include "library_binding.h"
-#include "simulator.h"
+#include "simlink/library_binding.h"
+#include "tests/support/fakes.h"
+#include "window/simulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

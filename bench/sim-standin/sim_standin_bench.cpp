@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Prints how fast the stand-in library runs: the machine's instruction rate, the fixed cost of
 // a Step that only waits plus a GetPicture, and the cost of a step of each sample game.
-#include "assembler.h"
-#include "glowtile_sim.h"
-#include "gtbin_writer.h"
-#include "machine.h"
+#include "sim-standin/asm/assembler.h"
+#include "sim-standin/core/gtbin_writer.h"
+#include "sim-standin/core/machine.h"
+#include "simlink/glowtile_sim.h"
 
 #include <array>
 #include <chrono>

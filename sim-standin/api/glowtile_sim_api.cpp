@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The seven C functions of the simulation library, a thin layer over the handle table.
-#include "glowtile_sim.h"
+#include "simlink/glowtile_sim.h"
 
-#include "handle_table.h"
-#include "standin_info.h"
+#include "sim-standin/api/handle_table.h"
+#include "sim-standin/core/standin_info.h"
 
 #include <algorithm>
 #include <cstring>

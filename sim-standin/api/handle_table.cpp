@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The map from handles to simulations.
-#include "handle_table.h"
+#include "sim-standin/api/handle_table.h"
 
 namespace gtbin {
 

@@ -2,7 +2,7 @@
 // The library's only mutable state: the live simulations by handle, and the next handle to give.
 #pragma once
 
-#include "simulation.h"
+#include "sim-standin/core/simulation.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The two passes of the assembler: the first reads every line, places labels and evaluates
 // constants; the second evaluates operands and data, now that every label is known.
-#include "assembler.h"
+#include "sim-standin/asm/assembler.h"
 
-#include "expression.h"
-#include "gtbin_reader.h"
-#include "opcodes.h"
-#include "tokenizer.h"
+#include "sim-standin/asm/expression.h"
+#include "sim-standin/asm/tokenizer.h"
+#include "sim-standin/core/gtbin_reader.h"
+#include "sim-standin/core/opcodes.h"
 
 #include <algorithm>
 #include <array>

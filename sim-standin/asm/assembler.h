@@ -3,7 +3,7 @@
 // "file:line:column: error: what was expected".
 #pragma once
 
-#include "gtbin.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <optional>
 #include <string>

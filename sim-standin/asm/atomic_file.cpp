@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Atomic file output with POSIX mkstemp and rename.
-#include "atomic_file.h"
+#include "sim-standin/asm/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A recursive-descent evaluator over one operand's tokens.
-#include "expression.h"
+#include "sim-standin/asm/expression.h"
 
 namespace gtasm {
 

@@ -2,7 +2,7 @@
 // Evaluates constant expressions: numbers, names, + - * / %, unary minus and parentheses.
 #pragma once
 
-#include "tokenizer.h"
+#include "sim-standin/asm/tokenizer.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // gtasm SOURCE OUTPUT: assembles a game's source into a gtbin file. On any error it prints
 // the errors, writes nothing and exits with status 1.
-#include "assembler.h"
-#include "atomic_file.h"
-#include "gtbin_writer.h"
+#include "sim-standin/asm/assembler.h"
+#include "sim-standin/asm/atomic_file.h"
+#include "sim-standin/core/gtbin_writer.h"
 
 #include <fstream>
 #include <iostream>

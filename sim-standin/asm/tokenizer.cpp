@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The assembler's tokenizer.
-#include "tokenizer.h"
+#include "sim-standin/asm/tokenizer.h"
 
 #include <cctype>
 #include <string_view>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The error picture: a full-brightness frame around the letters ERR.
-#include "error_picture.h"
+#include "sim-standin/core/error_picture.h"
 
 #include <array>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The fixed picture a simulation shows when its file cannot be loaded or its game faults.
 #pragma once
 
-#include "gtbin.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reads and validates gtbin files.
-#include "gtbin_reader.h"
+#include "sim-standin/core/gtbin_reader.h"
 
-#include "opcodes.h"
+#include "sim-standin/core/opcodes.h"
 
 #include <algorithm>
 #include <filesystem>

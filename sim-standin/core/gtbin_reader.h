@@ -3,7 +3,7 @@
 // register number, jump target and constant address in the program.
 #pragma once
 
-#include "gtbin.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <cstdint>
 #include <optional>

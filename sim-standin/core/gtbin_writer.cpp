@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Writes the gtbin header, the instructions and the data, all little-endian.
-#include "gtbin_writer.h"
+#include "sim-standin/core/gtbin_writer.h"
 
 #include <algorithm>
 

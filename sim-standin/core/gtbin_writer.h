@@ -2,7 +2,7 @@
 // Turns a program into the bytes of a gtbin file (the assembler's output, the tests' fixtures).
 #pragma once
 
-#include "gtbin.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The machine's interpreter loop.
-#include "machine.h"
+#include "sim-standin/core/machine.h"
 
-#include "opcodes.h"
+#include "sim-standin/core/opcodes.h"
 
 #include <algorithm>
 #include <limits>

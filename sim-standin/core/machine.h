@@ -3,7 +3,7 @@
 // picture being drawn, the picture last shown, the inputs as last set and the random generator.
 #pragma once
 
-#include "gtbin.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Runs one game step by step and turns load failures and faults into the error picture.
-#include "simulation.h"
+#include "sim-standin/core/simulation.h"
 
-#include "error_picture.h"
-#include "gtbin_reader.h"
+#include "sim-standin/core/error_picture.h"
+#include "sim-standin/core/gtbin_reader.h"
 
 #include <exception>
 

@@ -3,8 +3,8 @@
 // loaded or the game faulted, the error picture and a slow idle step.
 #pragma once
 
-#include "gtbin.h"
-#include "machine.h"
+#include "sim-standin/core/gtbin.h"
+#include "sim-standin/core/machine.h"
 
 #include <cstdint>
 #include <memory>

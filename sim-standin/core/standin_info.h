@@ -2,7 +2,7 @@
 // What the stand-in library says about itself through GlowTileSimInfo.
 #pragma once
 
-#include "gtbin.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <string_view>
 

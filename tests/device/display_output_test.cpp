@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The display output's menu state machine and the requests it sends, over a fake link that
 // records every call.
-#include "display_output.h"
-#include "frame.h"
+#include "device/display_output.h"
+#include "device/frame.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The POSIX device link: where it looks for the driver, which opens it refuses, and the
 // packets of a request, against a driver played by the test.
-#include "frame.h"
-#include "platform_device_link.h"
-#include "posix_device_link.h"
-#include "test_support.h"
+#include "device/frame.h"
+#include "device/platform_device_link.h"
+#include "device/posix_device_link.h"
+#include "tests/support/device_test_support.h"
 
 #include <QTest>
 

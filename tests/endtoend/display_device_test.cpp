@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The display output end to end: the Simulator window, a simulation library and the platform's
 // device link talking to a real glowtile-display in a private device folder.
-#include "fakes.h"
-#include "library_binding.h"
-#include "platform_device_link.h"
-#include "recording_library.h"
-#include "simulator.h"
+#include "device/platform_device_link.h"
+#include "simlink/library_binding.h"
+#include "tests/endtoend/recording_library.h"
+#include "tests/support/fakes.h"
+#include "window/simulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The keyboard end to end on a real X server: key events made by xdotool reach the Simulator
 // window, the stand-in library and its keys game, whose LEDs show what the library received.
-#include "auto_repeat.h"
-#include "fakes.h"
-#include "library_binding.h"
-#include "recording_library.h"
-#include "simulator.h"
+#include "input/auto_repeat.h"
+#include "simlink/library_binding.h"
+#include "tests/endtoend/recording_library.h"
+#include "tests/support/fakes.h"
+#include "window/simulator.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The recording function table.
-#include "recording_library.h"
+#include "tests/endtoend/recording_library.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // the key states handed to the library, the steps run and the pictures delivered.
 #pragma once
 
-#include "picture.h"
-#include "sim_functions.h"
+#include "loop/picture.h"
+#include "simlink/sim_functions.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The key table: every button and pad input reachable from exactly one key, and the look-up.
-#include "key_table.h"
+#include "input/key_table.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The seven C functions as the front end calls them: handles, harmless calls on handles that
 // are not live, independent simulations, determinism, the info text and the exported names.
-#include "check.h"
-#include "error_picture.h"
-#include "glowtile_sim.h"
+#include "sim-standin/core/error_picture.h"
+#include "simlink/glowtile_sim.h"
+#include "tests/sim-standin/check.h"
 
 #include <algorithm>
 #include <array>

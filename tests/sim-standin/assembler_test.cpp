@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The assembler: how each operand form is encoded, what the directives produce, the error
 // message for each kind of mistake, and the gtasm tool's exit status and output file.
-#include "assembler.h"
-#include "check.h"
-#include "gtbin_reader.h"
-#include "program_fixture.h"
-#include "temp_dir.h"
+#include "sim-standin/asm/assembler.h"
+#include "sim-standin/core/gtbin_reader.h"
+#include "tests/sim-standin/check.h"
+#include "tests/sim-standin/program_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The keys game, loaded from the build's games folder through the C functions: for each key
 // state the picture must light exactly the documented LEDs.
-#include "check.h"
-#include "glowtile_sim.h"
+#include "simlink/glowtile_sim.h"
+#include "tests/sim-standin/check.h"
 
 #include <array>
 #include <string>

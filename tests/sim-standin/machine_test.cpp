@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The machine's instructions, one table per kind: what lands in r1, what lands in the picture,
 // and which faults stop a game.
-#include "check.h"
-#include "error_picture.h"
-#include "machine.h"
-#include "program_fixture.h"
-#include "simulation.h"
+#include "sim-standin/core/error_picture.h"
+#include "sim-standin/core/machine.h"
+#include "sim-standin/core/simulation.h"
+#include "tests/sim-standin/check.h"
+#include "tests/sim-standin/program_fixture.h"
 
 #include <array>
 #include <sstream>

@@ -2,8 +2,8 @@
 // Builds test programs from assembler source, so cases read as the game code they stand for.
 #pragma once
 
-#include "assembler.h"
-#include "gtbin.h"
+#include "sim-standin/asm/assembler.h"
+#include "sim-standin/core/gtbin.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The gtbin reader: a table of damaged files that must all be refused with a reason, and
 // files that are no game at all; each loads as the error simulation without crashing.
-#include "check.h"
-#include "error_picture.h"
-#include "gtbin_reader.h"
-#include "gtbin_writer.h"
-#include "program_fixture.h"
-#include "simulation.h"
-#include "temp_dir.h"
+#include "sim-standin/core/error_picture.h"
+#include "sim-standin/core/gtbin_reader.h"
+#include "sim-standin/core/gtbin_writer.h"
+#include "sim-standin/core/simulation.h"
+#include "tests/sim-standin/check.h"
+#include "tests/sim-standin/program_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <functional>
 #include <random>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The loader's fuzz entry point: any bytes are either refused with a reason, or accepted as
 // a program that the machine then runs for a few short steps without misbehaving.
-#include "error_picture.h"
-#include "gtbin_reader.h"
-#include "gtbin_writer.h"
-#include "simulation.h"
+#include "sim-standin/core/error_picture.h"
+#include "sim-standin/core/gtbin_reader.h"
+#include "sim-standin/core/gtbin_writer.h"
+#include "sim-standin/core/simulation.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A fake simulation library that records its calls.
-#include "fake_sim_library.h"
+#include "tests/support/fake_sim_library.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Playing from the keyboard: real Qt key events on the window, checked as indicators, state
 // fields and the calls that reach the library.
-#include "simulator_fixture.h"
+#include "tests/support/simulator_fixture.h"
 
 #include <QKeyEvent>
 #include <QTest>
@@ -230,4 +230,4 @@ class KeyboardTest : public QObject {
 };
 
 QTEST_MAIN(KeyboardTest)
-#include "test_keyboard.moc"
+#include "keyboard_test.moc"

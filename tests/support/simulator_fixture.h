@@ -2,9 +2,9 @@
 // A Simulator window wired to fakes, shared by the window's tests.
 #pragma once
 
-#include "fake_sim_library.h"
-#include "fakes.h"
-#include "simulator.h"
+#include "tests/support/fake_sim_library.h"
+#include "tests/support/fakes.h"
+#include "window/simulator.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The game path taken from the command line's argument text.
-#include "argument_text.h"
+#include "window/argument_text.h"
 
 #include <QTest>
 
@@ -50,4 +50,4 @@ class ArgumentTextTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(ArgumentTextTest)
-#include "test_argument_text.moc"
+#include "argument_text_test.moc"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Finding and binding the simulation library, and the messages when that fails.
-#include "library_binding.h"
+#include "simlink/library_binding.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -51,4 +51,4 @@ class LibraryBindingTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(LibraryBindingTest)
-#include "test_library_binding.moc"
+#include "library_binding_test.moc"

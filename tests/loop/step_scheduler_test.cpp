@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One tick of the step scheduler and the LED colour rule, over a scripted Step function.
-#include "fake_sim_library.h"
-#include "step_scheduler.h"
+#include "loop/step_scheduler.h"
+#include "tests/support/fake_sim_library.h"
 
 #include <QTest>
 
@@ -75,4 +75,4 @@ class StepSchedulerTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(StepSchedulerTest)
-#include "test_step_scheduler.moc"
+#include "step_scheduler_test.moc"

@@ -2,11 +2,11 @@
 // The display stand-in program end to end: the front end's link and display output talking to
 // a real glowtile-display over its socket in a temporary device folder. Also its terminal
 // drawing.
-#include "display_output.h"
-#include "frame.h"
-#include "platform_device_link.h"
-#include "terminal_picture.h"
-#include "test_support.h"
+#include "device/display_output.h"
+#include "device/frame.h"
+#include "device/platform_device_link.h"
+#include "display-standin/terminal_picture.h"
+#include "tests/support/device_test_support.h"
 
 #include <QTest>
 

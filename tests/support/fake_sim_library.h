@@ -3,8 +3,8 @@
 // of text and answers from scripted results.
 #pragma once
 
-#include "picture.h"
-#include "sim_functions.h"
+#include "loop/picture.h"
+#include "simlink/sim_functions.h"
 
 #include <deque>
 #include <string>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The window's layout: the tables, and the picture that the panel paints from them.
-#include "simulator_fixture.h"
+#include "tests/support/simulator_fixture.h"
 
 #include <QImage>
 #include <QTest>
@@ -124,4 +124,4 @@ class LayoutTest : public QObject {
 };
 
 QTEST_MAIN(LayoutTest)
-#include "test_layout.moc"
+#include "layout_test.moc"

@@ -2,9 +2,9 @@
 // Fakes for the window's outside world: the Open dialog, the Info box and the device link.
 #pragma once
 
-#include "device_link.h"
-#include "info_box.h"
-#include "open_dialog.h"
+#include "device/device_link.h"
+#include "window/info_box.h"
+#include "window/open_dialog.h"
 
 #include <QString>
 

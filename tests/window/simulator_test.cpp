@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Simulator window's life: start-up, Open, ticks, device output, Info box and closing,
 // each checked as the sequence of calls it makes into the library and the device.
-#include "simulator_fixture.h"
+#include "tests/support/simulator_fixture.h"
 
 #include <QAction>
 #include <QDir>
@@ -244,4 +244,4 @@ class SimulatorTest : public QObject {
 };
 
 QTEST_MAIN(SimulatorTest)
-#include "test_simulator.moc"
+#include "simulator_test.moc"
