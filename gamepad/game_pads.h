@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// Up to two game controllers as the device's two SNES pads, through SDL's game-controller
+// interface: slots, hot-plug, and button events on every change.
+#pragma once
+
+#include "gamepad/pad_input_state.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class GamePads {
+  public:
+    // One pad button of device pad 0 or 1 went down or up; padButton is the pad index k (0 B,
+    // 1 Y, 2 Select, 3 Start, 4 Up, 5 Down, 6 Left, 7 Right, 8 A, 9 X, 10 L, 11 R).
+    using ButtonHandler = std::function<void(int devicePad, int padButton, bool down)>;
+    // A controller took device pad 0 or 1 (connected) or left it (after its releases).
+    using ConnectionHandler = std::function<void(int devicePad, bool connected)>;
+
+    static constexpr int kSlots = 2;
+
+    GamePads() = default;
+    GamePads(const GamePads &) = delete;
+    GamePads &operator=(const GamePads &) = delete;
+    // Closes the controllers and SDL without reporting anything.
+    ~GamePads();
+
+    void setButtonHandler(ButtonHandler handler) { onButton_ = std::move(handler); }
+    void setConnectionHandler(ConnectionHandler handler) { onConnection_ = std::move(handler); }
+
+    // Starts SDL's game-controller subsystem (no video) and takes the controllers already
+    // plugged in. False when SDL is missing or fails; the program then runs without pads.
+    bool start();
+    // Reports every pad button still held as released, then closes the controllers and SDL.
+    void stop();
+    bool running() const { return running_; }
+
+    // Takes SDL's pending events: plugs, unplugs, button and stick changes. Call it often from
+    // the GUI thread (every few milliseconds) while running.
+    void poll();
+
+    // Whether a controller plays device pad 0 or 1.
+    bool connected(int devicePad) const { return slots_[devicePad].instance >= 0; }
+
+  private:
+    struct Slot {
+        int instance = -1; // SDL's joystick instance id, -1 for a free slot
+        PadInputState input;
+        std::uint16_t reported = 0; // what the handler has been told is held
+    };
+
+    int slotOf(int instance) const;
+    void fillFreeSlots();
+    void release(int slot);
+    void close(int slot);
+    void report(int slot);
+
+    std::array<Slot, kSlots> slots_{};
+    ButtonHandler onButton_;
+    ConnectionHandler onConnection_;
+    bool running_ = false;
+};

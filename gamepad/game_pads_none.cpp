@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// Game pads in a build without SDL: there never are any, and the program runs without them.
+#include "gamepad/game_pads.h"
+
+GamePads::~GamePads() = default;
+
+bool GamePads::start() {
+    return false;
+}
+
+void GamePads::stop() {}
+
+void GamePads::poll() {}

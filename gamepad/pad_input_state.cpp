@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// One controller's pad buttons from its button presses and stick positions.
+#include "gamepad/pad_input_state.h"
+
+#include "gamepad/pad_mapping.h"
+
+void PadInputState::setButton(int controllerButton, bool down) {
+    const auto pad = padButtonFor(controllerButton);
+    if (!pad)
+        return;
+    if (down)
+        buttons_ |= padMask(*pad);
+    else
+        buttons_ &= static_cast<std::uint16_t>(~padMask(*pad));
+}
+
+void PadInputState::setAxis(int controllerAxis, int value) {
+    const StickAxisMapping *row = stickAxisFor(controllerAxis);
+    if (!row)
+        return;
+    const std::uint16_t negative = padMask(row->negative);
+    const std::uint16_t positive = padMask(row->positive);
+    // Each side keeps its state inside the band between the two thresholds.
+    const auto side = [this](std::uint16_t mask, int pushed) {
+        if (pushed >= kStickPress)
+            return mask;
+        if ((stick_ & mask) && pushed >= kStickRelease)
+            return mask;
+        return std::uint16_t{0};
+    };
+    const std::uint16_t now = side(negative, -value) | side(positive, value);
+    stick_ = static_cast<std::uint16_t>((stick_ & ~(negative | positive)) | now);
+}
