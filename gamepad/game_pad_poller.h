@@ -25,6 +25,7 @@ class GamePadPoller : public QObject {
     // Releases what the pads hold and stops SDL and the timer.
     void stop();
 
+    bool polling() const { return timer_.isActive(); }
     int interval() const { return timer_.interval(); }
 
   private:
