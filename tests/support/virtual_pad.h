@@ -2,6 +2,8 @@
 // A game controller that exists only in SDL, for tests that play pads without hardware.
 #pragma once
 
+// Our main stays ours; SDL must not rename it on the platforms where it would.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 class VirtualPad {
