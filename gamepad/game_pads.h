@@ -25,6 +25,7 @@ class GamePads {
     // Closes the controllers and SDL without reporting anything.
     ~GamePads();
 
+    // The handlers run inside start(), poll() and stop(); they must not stop or destroy this.
     void setButtonHandler(ButtonHandler handler) { onButton_ = std::move(handler); }
     void setConnectionHandler(ConnectionHandler handler) { onConnection_ = std::move(handler); }
 
