@@ -4,6 +4,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,13 +64,27 @@ QRect PanelWidget::pixelRect(const Box &box) {
                  box.height / kTwipsPerPixel);
 }
 
+void PanelWidget::setZoom(int zoom) {
+    zoom_ = std::clamp(zoom, 1, 4);
+    setFixedSize(pixelRect(kClientArea).size() * zoom_);
+    update();
+}
+
+QRegion PanelWidget::toWidget(const QRegion &layoutPixels) const {
+    return QTransform::fromScale(zoom_, zoom_).map(layoutPixels);
+}
+
 void PanelWidget::updateElement(ElementRef ref) {
-    update(pixelRect(elementBox(ref)));
+    update(toWidget(pixelRect(elementBox(ref))));
 }
 
 void PanelWidget::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
-    const QRect dirty = event->rect();
+    painter.scale(zoom_, zoom_);
+    // The layout's pixels that hold any of the widget's pixels to be painted.
+    const QRect widgetDirty = event->rect();
+    const QRect dirty(QPoint(widgetDirty.left() / zoom_, widgetDirty.top() / zoom_),
+                      QPoint(widgetDirty.right() / zoom_, widgetDirty.bottom() / zoom_));
     // The parts of the client area that no element covers show the window's background.
     painter.fillRect(dirty, palette().window());
     forEachElementBackToFront([&](ElementRef ref) { paintElement(painter, ref, dirty); });
@@ -130,7 +147,7 @@ void PanelWidget::paintLabel(QPainter &painter, const QRect &rect, const QString
 }
 
 const QPixmap &PanelWidget::ledPixmap(std::uint8_t red) {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = devicePixelRatioF() * zoom_;
     if (ratio != ledPixmapRatio_) {
         ledPixmaps_.fill(QPixmap());
         ledPixmapRatio_ = ratio;

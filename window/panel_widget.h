@@ -22,6 +22,13 @@ class PanelWidget : public QWidget {
 
     static QRect pixelRect(const Box &box);
 
+    // Draws everything this many times larger (1 to 4), the window growing with it; every
+    // figure is painted at the larger size, so it stays crisp. Boxes and pixelRect() stay in the
+    // layout's pixels: toWidget() turns them into this widget's pixels for update and repaint.
+    void setZoom(int zoom);
+    int zoom() const { return zoom_; }
+    QRegion toWidget(const QRegion &layoutPixels) const;
+
   protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -34,4 +41,5 @@ class PanelWidget : public QWidget {
     PanelState state_;
     std::array<QPixmap, 256> ledPixmaps_;
     qreal ledPixmapRatio_ = 0;
+    int zoom_ = 1;
 };

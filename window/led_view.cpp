@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+// The full-size LED view: its geometry and painting.
+#include "window/led_view.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// The panel's numbers, all in twips, taken from the window's layout.
+constexpr int kPitchX = ledBox(1).left - ledBox(0).left;
+constexpr int kPitchY = ledBox(kPanelColumns).top - ledBox(0).top;
+constexpr int kDiameter = std::min(ledBox(0).width, ledBox(0).height);
+constexpr int kMargin = ledBox(0).left - kBackground.left;
+constexpr int kUnit = std::gcd(std::gcd(kPitchX, kPitchY), kMargin);
+// The LED circles and the margin around them.
+constexpr int kWidth = (kPanelColumns - 1) * kPitchX + kDiameter + 2 * kMargin;
+constexpr int kHeight = (kPanelRows - 1) * kPitchY + kDiameter + 2 * kMargin;
+static_assert(kPitchX % kUnit == 0 && kPitchY % kUnit == 0);
+
+QColor backgroundColour() {
+    return QColor(kBackgroundColour.red, kBackgroundColour.green, kBackgroundColour.blue);
+}
+
+} // namespace
+
+LedViewGeometry LedViewGeometry::fit(QSize devicePixels) {
+    LedViewGeometry g;
+    g.unit = std::max(1, std::min(devicePixels.width() * kUnit / kWidth,
+                                  devicePixels.height() * kUnit / kHeight));
+    g.pitchX = kPitchX / kUnit * g.unit;
+    g.pitchY = kPitchY / kUnit * g.unit;
+    g.diameter = std::max(1, (kDiameter * g.unit + kUnit / 2) / kUnit);
+    const QSize circles((kPanelColumns - 1) * g.pitchX + g.diameter,
+                        (kPanelRows - 1) * g.pitchY + g.diameter);
+    g.origin = QPoint((devicePixels.width() - circles.width()) / 2,
+                      (devicePixels.height() - circles.height()) / 2);
+    return g;
+}
+
+QRect LedViewGeometry::circle(int i) const {
+    return QRect(origin.x() + pitchX * (i % kPanelColumns),
+                 origin.y() + pitchY * (i / kPanelColumns), diameter, diameter);
+}
+
+LedView::LedView(const PanelState &state, QWidget *parent) : QWidget(parent), state_(state) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void LedView::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColour());
+    const qreal ratio = devicePixelRatioF();
+    const LedViewGeometry g = LedViewGeometry::fit(size() * ratio);
+    for (int i = 0; i < kLedCount; ++i) {
+        const QPoint at = g.circle(i).topLeft();
+        painter.drawPixmap(QPointF(at) / ratio,
+                           ledPixmap(state_.ledRed[std::size_t(i)], g.diameter, ratio));
+    }
+}
+
+const QPixmap &LedView::ledPixmap(std::uint8_t red, int diameter, qreal ratio) {
+    if (diameter != pixmapDiameter_ || ratio != pixmapRatio_) {
+        ledPixmaps_.fill(QPixmap());
+        pixmapDiameter_ = diameter;
+        pixmapRatio_ = ratio;
+    }
+    QPixmap &pixmap = ledPixmaps_[red];
+    if (pixmap.isNull()) {
+        // Drawn once per colour in device pixels and then only copied, so every LED of a
+        // colour has the very same pixels, however large the view.
+        pixmap = QPixmap(diameter, diameter);
+        pixmap.fill(backgroundColour());
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(red, 0, 0));
+        p.drawEllipse(QRectF(0, 0, diameter, diameter));
+        p.end();
+        pixmap.setDevicePixelRatio(ratio);
+    }
+    return pixmap;
+}
+
+void LedView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (!event->isAutoRepeat())
+            emit leave();
+        return;
+    }
+    if (keyTarget_)
+        QCoreApplication::sendEvent(keyTarget_, event);
+    else
+        event->ignore();
+}
+
+void LedView::keyReleaseEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape)
+        return;
+    if (keyTarget_)
+        QCoreApplication::sendEvent(keyTarget_, event);
+    else
+        event->ignore();
+}
