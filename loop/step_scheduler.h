@@ -3,11 +3,11 @@
 // picture update after each, and work out the time to the next tick.
 #pragma once
 
+#include "loop/picture.h"
 #include "simlink/sim_functions.h"
 
 #include <cstdint>
 
-inline constexpr int kMaxStepsPerTick = 30;
 inline constexpr int kMinTickIntervalMs = 10;
 
 // Runs one tick and returns the interval in ms until the next one. updatePicture() is called
@@ -22,4 +22,23 @@ int runTick(GlowTileSimStepFn step, std::uint32_t handle, UpdatePicture &&update
             break;
     }
     return delay < kMinTickIntervalMs ? kMinTickIntervalMs : delay;
+}
+
+// The same tick over the whole table: showPicture(const Picture &) gets every new picture in
+// order. A library in a host runs the tick there in one exchange (the host runs this very
+// function in-process); the library sees the same calls in the same order either way.
+template <typename ShowPicture>
+int runTick(const SimFunctions &sim, std::uint32_t handle, ShowPicture &&showPicture) {
+    if (sim.tick) {
+        SimTickResult batch;
+        sim.tick(handle, &batch);
+        for (int i = 0; i < batch.pictureCount; ++i)
+            showPicture(static_cast<const Picture &>(batch.pictures[static_cast<std::size_t>(i)]));
+        return batch.interval;
+    }
+    Picture picture;
+    return runTick(sim.step, handle, [&] {
+        if (fetchPicture(sim, handle, picture))
+            showPicture(static_cast<const Picture &>(picture));
+    });
 }

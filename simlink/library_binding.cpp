@@ -2,11 +2,22 @@
 // Run-time binding of the simulation library (dlopen on POSIX, LoadLibraryEx on Windows).
 #include "simlink/library_binding.h"
 
+#include "simlink/hosted_binding.h"
+#include "simlink/pe_file.h"
+
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
 #if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
@@ -17,12 +28,32 @@ namespace {
 #if defined(_WIN32)
 using ModuleHandle = HMODULE;
 
+// The loader's errors in words; the two that users meet get our own, plainer ones.
+std::string describeLoadError(DWORD code) {
+    if (code == ERROR_MOD_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)
+        return "file not found (or a library it needs is missing)";
+    if (code == ERROR_BAD_EXE_FORMAT)
+        return std::string("not a library for this ") + (sizeof(void *) == 8 ? "64" : "32") +
+               "-bit program (wrong bitness or not a DLL)";
+    char *text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string words = length ? std::string(text, length) : std::string();
+    LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' ||
+                              words.back() == '.'))
+        words.pop_back();
+    return (words.empty() ? std::string("load failed") : words) + " (error " +
+           std::to_string(code) + ")";
+}
+
 ModuleHandle openModule(const std::string &path, bool systemSearch, std::string &why) {
     // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS keeps the current directory out of the search.
     const DWORD flags = systemSearch ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS : 0;
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, flags);
     if (!module)
-        why = "error " + std::to_string(GetLastError());
+        why = describeLoadError(GetLastError());
     return module;
 }
 void *findSymbol(ModuleHandle module, const char *name) {
@@ -85,39 +116,113 @@ std::string simLibraryFileName() {
 #endif
 }
 
+namespace {
+
+std::string besideExecutable(const std::string &executableDir, const std::string &fileName) {
+    std::string path = executableDir;
+    if (!path.empty() && path.back() != kSeparator)
+        path += kSeparator;
+    return path + fileName;
+}
+
+[[maybe_unused]] bool fileExists(const std::string &path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+// Binds one place in-process; false with a line for the report when it cannot be loaded, or
+// a finished result (ok or incomplete) in result.
+bool bindInProcess(const std::string &path, bool systemSearch, const std::string &place,
+                   const std::string &report, LibraryBinding &result, std::string &line) {
+    std::string why;
+    ModuleHandle module = openModule(path, systemSearch, why);
+    if (!module) {
+        line = "\n  " + place + ": " + why;
+        return false;
+    }
+    if (const char *missing = bindAll(module, result.functions)) {
+        result.functions = {};
+        result.error = "The simulation library GlowTileSimDll found at " + place +
+                       " lacks the function " + missing + ". Places searched:" + report +
+                       "\n  " + place + ": found, but incomplete";
+        closeModule(module);
+        return true;
+    }
+    result.ok = true;
+    result.loadedFrom = path;
+    return true;
+}
+
+// A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
+// words.
+LibraryBinding bindForeignDll(const std::string &executableDir, const std::string &path,
+                              PeKind kind) {
+    LibraryBinding result;
+    const char *const bits = sizeof(void *) == 8 ? "64" : "32";
+    if (kind == PeKind::Dll32) {
+        HostSettings settings;
+        std::string why;
+        settings.command = defaultHostCommand(executableDir, why);
+        if (!settings.command.empty())
+            return bindHostedLibrary(path, settings);
+        result.error = "The simulation library GlowTileSimDll at " + path +
+                       " could not be used: " + why + ".";
+        return result;
+    }
+    result.error = "The simulation library GlowTileSimDll at " + path + " could not be used: " +
+                   (kind == PeKind::Dll64
+                        ? std::string("it is a 64-bit Windows DLL; this ") + bits +
+                              "-bit program runs only 32-bit Windows DLLs through its host"
+                        : std::string("it is not a Windows DLL"));
+    result.error += ".";
+    return result;
+}
+
+} // namespace
+
 LibraryBinding bindSimLibrary(const std::string &executableDir) {
     LibraryBinding result;
     const std::string fileName = simLibraryFileName();
-    std::string besideExecutable = executableDir;
-    if (!besideExecutable.empty() && besideExecutable.back() != kSeparator)
-        besideExecutable += kSeparator;
-    besideExecutable += fileName;
-
-    // A bare name (no separator) makes the loader use its ordinary search.
-    const std::array<std::pair<std::string, bool>, 2> attempts = {
-        std::pair{besideExecutable, false}, std::pair{fileName, true}};
+    const std::string beside = besideExecutable(executableDir, fileName);
     std::string report;
-    for (const auto &[path, systemSearch] : attempts) {
-        std::string why;
-        ModuleHandle module = openModule(path, systemSearch, why);
-        const std::string place = systemSearch ? std::string(kSystemSearch) : path;
-        if (!module) {
-            report += "\n  " + place + ": " + why;
-            continue;
-        }
-        if (const char *missing = bindAll(module, result.functions)) {
-            result.functions = {};
-            result.error = "The simulation library GlowTileSimDll found at " + place +
-                           " lacks the function " + missing + ". Places searched:" + report +
-                           "\n  " + place + ": found, but incomplete";
-            closeModule(module);
-            return result;
-        }
-        result.ok = true;
-        result.loadedFrom = systemSearch ? fileName : path;
+    std::string line;
+
+#if defined(_WIN32)
+    // Asked first, so a 32-bit DLL under a 64-bit program reaches the host, not error 193.
+    const PeKind kind = peKindOf(beside);
+    const bool loadable = kind == (sizeof(void *) == 8 ? PeKind::Dll64 : PeKind::Dll32);
+    if (kind == PeKind::Dll32 || kind == PeKind::Dll64) {
+        if (!loadable)
+            return bindForeignDll(executableDir, beside, kind);
+    }
+    if (bindInProcess(beside, false, beside, report, result, line))
+        return result;
+    report += line;
+#else
+    if (bindInProcess(beside, false, beside, report, result, line))
+        return result;
+    report += line;
+    const std::string dll = besideExecutable(executableDir, "GlowTileSimDll.dll");
+    if (!fileExists(beside) && fileExists(dll))
+        return bindForeignDll(executableDir, dll, peKindOf(dll));
+#endif
+
+    const std::string place = kSystemSearch;
+    if (bindInProcess(fileName, true, place, report, result, line)) {
+        if (result.ok)
+            result.loadedFrom = fileName;
         return result;
     }
+    report += line;
     result.error = "The simulation library GlowTileSimDll (" + fileName +
                    ") could not be loaded. Places searched:" + report;
+    return result;
+}
+
+LibraryBinding bindSimLibraryFile(const std::string &path) {
+    LibraryBinding result;
+    std::string line;
+    if (!bindInProcess(path, false, path, "", result, line))
+        result.error = "The simulation library GlowTileSimDll could not be loaded:" + line;
     return result;
 }

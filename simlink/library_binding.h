@@ -11,6 +11,8 @@ struct LibraryBinding {
     bool ok = false;
     SimFunctions functions;
     std::string loadedFrom;
+    // The library runs in the library host, not in this process.
+    bool hosted = false;
     // When !ok: a complete message for the user naming the library, the missing function if
     // any, and every place that was searched.
     std::string error;
@@ -20,6 +22,11 @@ struct LibraryBinding {
 std::string simLibraryFileName();
 
 // Looks in executableDir first, then lets the system loader search by name. The current
-// directory is never searched: a game folder must not be able to plant a library.
-// The library stays loaded for the rest of the process.
+// directory is never searched: a game folder must not be able to plant a library. A 32-bit
+// Windows DLL that this process cannot load is run in the library host instead (on Linux a
+// GlowTileSimDll.dll beside the executable counts when there is no libGlowTileSimDll.so
+// there). The library stays loaded for the rest of the process.
 LibraryBinding bindSimLibrary(const std::string &executableDir);
+
+// Loads exactly this file into this process (the library host uses it).
+LibraryBinding bindSimLibraryFile(const std::string &path);

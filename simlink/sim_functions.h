@@ -1,9 +1,30 @@
 // SPDX-License-Identifier: MIT
 // The one table through which the front end reaches the simulation library. The binding fills
-// it from the loaded library; tests fill it with fakes.
+// it from the loaded library or from the library host; tests fill it with fakes.
 #pragma once
 
 #include "simlink/glowtile_sim.h"
+
+#include <array>
+#include <cstdint>
+
+// Steps per tick at most; the host's batched tick needs the same bound as the scheduler.
+inline constexpr int kMaxStepsPerTick = 30;
+
+// What one batched tick brought: the interval until the next tick and the new pictures of its
+// steps, in order (steps without a new picture leave no entry).
+struct SimTickResult {
+    int interval = 0;
+    int steps = 0;
+    int pictureCount = 0;
+    std::array<std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>, kMaxStepsPerTick> pictures{};
+};
+
+// A whole tick in one call: exactly the Step and GetPicture calls the scheduler would make.
+using SimTickFn = void (*)(std::uint32_t handle, SimTickResult *result);
+// nullptr while the library can be used; once it cannot (its host stopped, crashed, hung or
+// answered nonsense) a message for the user, the same one until the next GlowTileSimInit.
+using SimFaultFn = const char *(*)();
 
 struct SimFunctions {
     GlowTileSimInitFn init = nullptr;
@@ -13,4 +34,7 @@ struct SimFunctions {
     GlowTileSimSetKeyStateFn setKeyState = nullptr;
     GlowTileSimSetSnesKeyStateFn setSnesKeyState = nullptr;
     GlowTileSimInfoFn info = nullptr;
+    // Optional, set by the hosted binding only; an in-process library leaves them empty.
+    SimTickFn tick = nullptr;
+    SimFaultFn fault = nullptr;
 };

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 using Picture = std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>;
@@ -149,13 +153,42 @@ void testDeterminism() {
     }
 }
 
-void testExportedNames() {
+#if defined(_WIN32)
+// The names in the loaded DLL's export table. 32-bit builds also keep the decorated aliases
+// (GlowTileSimInit@4), which programs linked against the import library use.
+std::set<std::string> exportedNames() {
+    std::set<std::string> names;
+    const HMODULE module = LoadLibraryA(LIBRARY_FILE);
+    if (!module)
+        return names;
+    const auto *base = reinterpret_cast<const unsigned char *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &entry =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto *exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
+    const auto *nameOffsets = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        std::string name = reinterpret_cast<const char *>(base + nameOffsets[i]);
+        if (sizeof(void *) == 4 && name.find('@') != std::string::npos)
+            name.erase(name.find('@'));
+        names.insert(name);
+    }
+    // The plain names must be there themselves, not only as aliases.
+    for (const char *plain : {"GlowTileSimInit", "GlowTileSimStep", "GlowTileSimInfo"})
+        if (!GetProcAddress(module, plain))
+            names.insert(std::string("missing ") + plain);
+    FreeLibrary(module);
+    return names;
+}
+#else
+std::set<std::string> exportedNames() {
     const std::string command = std::string("nm -D --defined-only ") + LIBRARY_FILE;
     FILE *pipe = popen(command.c_str(), "r");
-    if (!check::that(pipe != nullptr, "nm runs")) {
-        return;
-    }
     std::set<std::string> names;
+    if (!check::that(pipe != nullptr, "nm runs")) {
+        return names;
+    }
     std::array<char, 512> line;
     while (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
         std::string text = line.data();
@@ -164,6 +197,12 @@ void testExportedNames() {
         names.insert(text.substr(space + 1));
     }
     pclose(pipe);
+    return names;
+}
+#endif
+
+void testExportedNames() {
+    const std::set<std::string> names = exportedNames();
     const std::set<std::string> expected = {"GlowTileSimExit",        "GlowTileSimGetPicture",
                                             "GlowTileSimInfo",        "GlowTileSimInit",
                                             "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",

@@ -6,17 +6,32 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 class TempDir {
   public:
     TempDir() {
+#if defined(_WIN32)
+        // No mkdtemp here: a random name that create_directory proves is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() /
+                                   ("gtsim-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                path_ = candidate;
+        }
+        if (path_.empty()) {
+            std::abort();
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "gtsim-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
         path_ = pattern;
+#endif
     }
     ~TempDir() {
         std::error_code ignored;

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+// Encoding and decoding of the host's messages.
+#include "simhost/host_protocol.h"
+
+#include "loop/step_scheduler.h"
+
+#include <algorithm>
+
+namespace simhost {
+
+Writer::Writer(Kind kind) {
+    bytes_.resize(kHeaderSize);
+    bytes_[4] = static_cast<std::uint8_t>(kind);
+}
+
+Writer &Writer::u8(std::uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+}
+
+Writer &Writer::u16(std::uint16_t v) {
+    bytes_.push_back(static_cast<std::uint8_t>(v));
+    bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
+    return *this;
+}
+
+Writer &Writer::u32(std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes_.push_back(static_cast<std::uint8_t>(v >> shift));
+    return *this;
+}
+
+Writer &Writer::bytes(std::span<const std::uint8_t> data) {
+    bytes_.insert(bytes_.end(), data.begin(), data.end());
+    return *this;
+}
+
+Writer &Writer::text(const std::string &s) {
+    bytes_.insert(bytes_.end(), s.begin(), s.end());
+    return *this;
+}
+
+const std::vector<std::uint8_t> &Writer::message() {
+    const auto length = static_cast<std::uint32_t>(bytes_.size() - kHeaderSize);
+    for (int i = 0; i < 4; ++i)
+        bytes_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+    return bytes_;
+}
+
+std::uint8_t Reader::u8() {
+    const auto b = bytes(1);
+    return b.empty() ? 0 : b[0];
+}
+
+std::uint16_t Reader::u16() {
+    const auto b = bytes(2);
+    return b.empty() ? 0 : static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+std::uint32_t Reader::u32() {
+    const auto b = bytes(4);
+    if (b.empty())
+        return 0;
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+           std::uint32_t(b[3]) << 24;
+}
+
+std::span<const std::uint8_t> Reader::bytes(std::size_t n) {
+    if (!ok_ || body_.size() - pos_ < n) {
+        ok_ = false;
+        return {};
+    }
+    const auto part = body_.subspan(pos_, n);
+    pos_ += n;
+    return part;
+}
+
+std::string Reader::rest() {
+    const auto part = bytes(body_.size() - pos_);
+    return std::string(part.begin(), part.end());
+}
+
+bool parseHeader(const std::uint8_t (&header)[kHeaderSize], Kind &kind, std::uint32_t &length) {
+    length = std::uint32_t(header[0]) | std::uint32_t(header[1]) << 8 |
+             std::uint32_t(header[2]) << 16 | std::uint32_t(header[3]) << 24;
+    kind = static_cast<Kind>(header[4]);
+    return length <= kMaxBody;
+}
+
+bool decodeTickReply(std::span<const std::uint8_t> body, SimTickResult &result) {
+    Reader in(body);
+    result.interval = in.u16();
+    result.steps = in.u8();
+    result.pictureCount = in.u8();
+    if (!in.ok() || result.interval < kMinTickIntervalMs || result.steps < 1 ||
+        result.steps > kMaxStepsPerTick || result.pictureCount > result.steps)
+        return false;
+    for (int i = 0; i < result.pictureCount; ++i) {
+        const auto picture = in.bytes(kPictureSize);
+        if (!in.ok())
+            return false;
+        std::copy(picture.begin(), picture.end(),
+                  result.pictures[static_cast<std::size_t>(i)].begin());
+    }
+    return in.atEnd();
+}
+
+} // namespace simhost

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// Answering the front end's requests with the loaded library.
+#include "simhost/host_server.h"
+
+#include "loop/step_scheduler.h"
+
+#include <array>
+
+namespace simhost {
+
+namespace {
+
+constexpr std::size_t kMaxPathLength = 32 * 1024;
+
+std::uint32_t handleOf(Reader &in) {
+    return in.u32();
+}
+
+} // namespace
+
+bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint8_t> &reply,
+            PathForLibrary pathForLibrary) {
+    Reader in(request.body);
+    Writer out(request.kind);
+    switch (request.kind) {
+    case Kind::Init: {
+        if (request.body.size() > kMaxPathLength)
+            return false;
+        std::string path = in.rest();
+        if (path.find('\0') != std::string::npos)
+            return false;
+        if (pathForLibrary)
+            path = pathForLibrary(path);
+        out.u32(sim.init(path.c_str()));
+        break;
+    }
+    case Kind::Exit: {
+        const std::uint32_t handle = handleOf(in);
+        if (!in.atEnd())
+            return false;
+        out.u32(static_cast<std::uint32_t>(sim.exit(handle)));
+        break;
+    }
+    case Kind::Step: {
+        const std::uint32_t handle = handleOf(in);
+        if (!in.atEnd())
+            return false;
+        out.u16(sim.step(handle));
+        break;
+    }
+    case Kind::GetPicture: {
+        const std::uint32_t handle = handleOf(in);
+        if (!in.atEnd())
+            return false;
+        std::array<std::uint8_t, kPictureSize> picture{};
+        const std::uint16_t result = sim.getPicture(handle, picture.data());
+        out.u16(result);
+        if (result != 0)
+            out.bytes(picture);
+        break;
+    }
+    case Kind::SetKeyState: {
+        const std::uint32_t handle = handleOf(in);
+        const std::uint8_t keys = in.u8();
+        if (!in.atEnd())
+            return false;
+        out.u32(static_cast<std::uint32_t>(sim.setKeyState(handle, keys)));
+        break;
+    }
+    case Kind::SetSnesKeyState: {
+        const std::uint32_t handle = handleOf(in);
+        const std::uint8_t pad = in.u8();
+        const std::uint16_t state = in.u16();
+        if (!in.atEnd())
+            return false;
+        out.u32(static_cast<std::uint32_t>(sim.setSnesKeyState(handle, pad, state)));
+        break;
+    }
+    case Kind::Info: {
+        const auto size = static_cast<std::int32_t>(in.u32());
+        if (!in.atEnd() || size < 0 || size > kMaxInfoSize)
+            return false;
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
+        out.u32(static_cast<std::uint32_t>(
+            sim.info(reinterpret_cast<char *>(buffer.data()), size)));
+        out.bytes(buffer);
+        break;
+    }
+    case Kind::Tick: {
+        const std::uint32_t handle = handleOf(in);
+        if (!in.atEnd())
+            return false;
+        // The front end's own tick, so the library sees exactly what it would in-process.
+        std::vector<std::uint8_t> pictures;
+        int steps = 0;
+        int count = 0;
+        const int interval = runTick(sim.step, handle, [&] {
+            ++steps;
+            Picture picture;
+            if (fetchPicture(sim, handle, picture)) {
+                pictures.insert(pictures.end(), picture.begin(), picture.end());
+                ++count;
+            }
+        });
+        out.u16(static_cast<std::uint16_t>(interval))
+            .u8(static_cast<std::uint8_t>(steps))
+            .u8(static_cast<std::uint8_t>(count))
+            .bytes(pictures);
+        break;
+    }
+    default:
+        return false;
+    }
+    reply = out.message();
+    return true;
+}
+
+void serve(const SimFunctions &sim, ByteStream &stream, PathForLibrary pathForLibrary) {
+    Frame request;
+    std::vector<std::uint8_t> reply;
+    for (;;) {
+        std::uint8_t header[kHeaderSize];
+        std::uint32_t length = 0;
+        if (!stream.readAll(header, sizeof header) || !parseHeader(header, request.kind, length))
+            return;
+        request.body.resize(length);
+        if (length != 0 && !stream.readAll(request.body.data(), length))
+            return;
+        if (!answer(sim, request, reply, pathForLibrary) || !stream.writeAll(reply.data(), reply.size()))
+            return;
+    }
+}
+
+} // namespace simhost

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// The library host as a child process, reached only through two anonymous pipes that it
+// inherits as its standard input and output. Every transfer has a deadline.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HostProcess {
+  public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    HostProcess();
+    ~HostProcess();
+    HostProcess(const HostProcess &) = delete;
+    HostProcess &operator=(const HostProcess &) = delete;
+
+    // Starts argv[0] (a full path) with the rest as its arguments; why says what failed.
+    bool start(const std::vector<std::string> &argv, std::string &why);
+    // False when the pipe broke or the deadline passed (timedOut() tells which).
+    bool write(const void *data, std::size_t size, Deadline deadline);
+    bool read(void *data, std::size_t size, Deadline deadline);
+    bool timedOut() const;
+    // Ends the host: closes the pipes, lets it exit on its own for a short while (not when
+    // force is set), then kills it. Returns how it ended, in words ("exited with status 3").
+    std::string stop(bool force = false);
+    bool running() const;
+    // The host's process id, for the benchmark's CPU figures.
+    long processId() const;
+
+    class Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// The host process on POSIX: posix_spawn with two pipes, poll for the deadlines.
+#include "simlink/host_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+class HostProcess::Impl {
+  public:
+    pid_t pid = -1;
+    int toHost = -1;
+    int fromHost = -1;
+    bool timedOut = false;
+
+    void closePipes() {
+        if (toHost >= 0)
+            ::close(toHost);
+        if (fromHost >= 0)
+            ::close(fromHost);
+        toHost = fromHost = -1;
+    }
+
+    // Waits for fd to be ready until the deadline; false on timeout (timedOut set).
+    bool wait(int fd, short events, Deadline deadline) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                timedOut = true;
+                return false;
+            }
+            pollfd p{fd, events, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(left.count()) + 1);
+            if (n > 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+        }
+    }
+};
+
+HostProcess::HostProcess() : impl_(std::make_unique<Impl>()) {}
+
+HostProcess::~HostProcess() {
+    stop();
+}
+
+bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) {
+    stop();
+    impl_->timedOut = false;
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        why = std::strerror(errno);
+        ::close(in[0]);
+        ::close(in[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (error != 0) {
+        why = std::string(argv[0]) + ": " + std::strerror(error);
+        ::close(in[1]);
+        ::close(out[0]);
+        return false;
+    }
+    impl_->pid = pid;
+    impl_->toHost = in[1];
+    impl_->fromHost = out[0];
+    ::fcntl(impl_->toHost, F_SETFL, ::fcntl(impl_->toHost, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool HostProcess::write(const void *data, std::size_t size, Deadline deadline) {
+    if (impl_->toHost < 0)
+        return false;
+    // A host that is gone must not take the front end with it through SIGPIPE: the signal is
+    // blocked for this thread while writing and a pending one is taken back.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    const auto *p = static_cast<const char *>(data);
+    bool ok = true;
+    while (size > 0) {
+        const ssize_t n = ::write(impl_->toHost, p, size);
+        if (n > 0) {
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!impl_->wait(impl_->toHost, POLLOUT, deadline)) {
+                ok = false;
+                break;
+            }
+        } else {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok && errno == EPIPE) {
+        const timespec none{0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ok;
+}
+
+bool HostProcess::read(void *data, std::size_t size, Deadline deadline) {
+    auto *p = static_cast<char *>(data);
+    while (size > 0) {
+        if (impl_->fromHost < 0 || !impl_->wait(impl_->fromHost, POLLIN, deadline))
+            return false;
+        const ssize_t n = ::read(impl_->fromHost, p, size);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+            return false;
+        if (n > 0) {
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    return true;
+}
+
+bool HostProcess::timedOut() const {
+    return impl_->timedOut;
+}
+
+std::string HostProcess::stop(bool force) {
+    if (impl_->pid < 0)
+        return {};
+    impl_->closePipes();
+    if (force)
+        ::kill(impl_->pid, SIGKILL);
+    int status = 0;
+    pid_t done = 0;
+    // A host whose pipe closed ends by itself at once; give it a moment before the kill.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while ((done = ::waitpid(impl_->pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::string how;
+    if (done == 0 && !force) {
+        ::kill(impl_->pid, SIGKILL);
+        ::waitpid(impl_->pid, &status, 0);
+        how = "did not end and was stopped";
+    } else if (done == 0) {
+        ::waitpid(impl_->pid, &status, 0);
+        how = "was stopped";
+    } else if (done < 0) {
+        how = "ended";
+    } else if (WIFEXITED(status)) {
+        how = "exited with status " + std::to_string(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        how = "was killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    impl_->pid = -1;
+    return how;
+}
+
+bool HostProcess::running() const {
+    return impl_->pid >= 0;
+}
+
+long HostProcess::processId() const {
+    return impl_->pid;
+}

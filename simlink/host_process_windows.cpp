@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// The host process on Windows: CreateProcess with two anonymous pipes as its only inherited
+// handles. Anonymous pipes have no timeouts, so a watchdog thread ends a host that misses a
+// deadline, which breaks the pipe and returns the blocked call.
+#include "simlink/host_process.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::wstring wide(const std::string &s) {
+    if (s.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+// Quoting by the rules CommandLineToArgvW and the C runtime use to split a command line.
+void appendQuoted(std::wstring &line, const std::wstring &arg) {
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(2 * backslashes, L'\\');
+    line += L'"';
+}
+
+} // namespace
+
+class HostProcess::Impl {
+  public:
+    PROCESS_INFORMATION process{};
+    HANDLE toHost = nullptr;
+    HANDLE fromHost = nullptr;
+    bool timedOut = false;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool quit = false;
+    Deadline deadline{};
+    std::thread watchdog;
+
+    void watch() {
+        std::unique_lock lock(mutex);
+        while (!quit) {
+            if (!armed) {
+                changed.wait(lock);
+                continue;
+            }
+            if (changed.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
+                std::chrono::steady_clock::now() >= deadline) {
+                timedOut = true;
+                armed = false;
+                TerminateProcess(process.hProcess, 1);
+            }
+        }
+    }
+
+    void arm(Deadline when) {
+        std::lock_guard lock(mutex);
+        deadline = when;
+        armed = true;
+        changed.notify_one();
+    }
+    void disarm() {
+        std::lock_guard lock(mutex);
+        armed = false;
+    }
+    void closePipes() {
+        if (toHost)
+            CloseHandle(toHost);
+        if (fromHost)
+            CloseHandle(fromHost);
+        toHost = fromHost = nullptr;
+    }
+};
+
+HostProcess::HostProcess() : impl_(std::make_unique<Impl>()) {}
+
+HostProcess::~HostProcess() {
+    stop();
+}
+
+bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) {
+    stop();
+    impl_->timedOut = false;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE hostIn = nullptr;
+    HANDLE hostOut = nullptr;
+    if (!CreatePipe(&hostIn, &impl_->toHost, &inheritable, 64 * 1024) ||
+        !CreatePipe(&impl_->fromHost, &hostOut, &inheritable, 64 * 1024)) {
+        why = "cannot create a pipe (error " + std::to_string(GetLastError()) + ")";
+        impl_->closePipes();
+        if (hostIn)
+            CloseHandle(hostIn);
+        return false;
+    }
+    // Our ends stay here; the host gets exactly its two ends and nothing else of ours.
+    SetHandleInformation(impl_->toHost, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(impl_->fromHost, HANDLE_FLAG_INHERIT, 0);
+    HANDLE inherited[2] = {hostIn, hostOut};
+    SIZE_T attributeSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeSize);
+    std::vector<unsigned char> attributeBytes(attributeSize);
+    auto *attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBytes.data());
+    InitializeProcThreadAttributeList(attributes, 1, 0, &attributeSize);
+    UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                              sizeof inherited, nullptr, nullptr);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = hostIn;
+    startup.StartupInfo.hStdOutput = hostOut;
+    // The host's messages for a person go where ours go; it inherits no such handle.
+    startup.StartupInfo.hStdError = nullptr;
+    startup.lpAttributeList = attributes;
+
+    std::wstring line;
+    for (const std::string &arg : argv) {
+        if (!line.empty())
+            line += L' ';
+        appendQuoted(line, wide(arg));
+    }
+    const std::wstring program = wide(argv[0]);
+    const BOOL started =
+        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                       EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup.StartupInfo, &impl_->process);
+    const DWORD error = GetLastError();
+    DeleteProcThreadAttributeList(attributes);
+    CloseHandle(hostIn);
+    CloseHandle(hostOut);
+    if (!started) {
+        why = argv[0] + ": cannot start it (error " + std::to_string(error) + ")";
+        impl_->closePipes();
+        impl_->process = {};
+        return false;
+    }
+    CloseHandle(impl_->process.hThread);
+    impl_->quit = false;
+    impl_->watchdog = std::thread([this] { impl_->watch(); });
+    return true;
+}
+
+bool HostProcess::write(const void *data, std::size_t size, Deadline deadline) {
+    if (!impl_->toHost)
+        return false;
+    impl_->arm(deadline);
+    const auto *p = static_cast<const char *>(data);
+    bool ok = true;
+    while (ok && size > 0) {
+        DWORD put = 0;
+        ok = WriteFile(impl_->toHost, p, static_cast<DWORD>(size), &put, nullptr) && put > 0;
+        p += put;
+        size -= put;
+    }
+    impl_->disarm();
+    return ok;
+}
+
+bool HostProcess::read(void *data, std::size_t size, Deadline deadline) {
+    if (!impl_->fromHost)
+        return false;
+    impl_->arm(deadline);
+    auto *p = static_cast<char *>(data);
+    bool ok = true;
+    while (ok && size > 0) {
+        DWORD got = 0;
+        ok = ReadFile(impl_->fromHost, p, static_cast<DWORD>(size), &got, nullptr) && got > 0;
+        p += got;
+        size -= got;
+    }
+    impl_->disarm();
+    return ok;
+}
+
+bool HostProcess::timedOut() const {
+    return impl_->timedOut;
+}
+
+std::string HostProcess::stop(bool force) {
+    if (!impl_->process.hProcess)
+        return {};
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->quit = true;
+        impl_->changed.notify_one();
+    }
+    if (impl_->watchdog.joinable())
+        impl_->watchdog.join();
+    impl_->closePipes();
+    std::string how;
+    if (force || WaitForSingleObject(impl_->process.hProcess, 500) != WAIT_OBJECT_0) {
+        TerminateProcess(impl_->process.hProcess, 1);
+        WaitForSingleObject(impl_->process.hProcess, INFINITE);
+        how = force ? "was stopped" : "did not end and was stopped";
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(impl_->process.hProcess, &code);
+        how = "exited with status " + std::to_string(code);
+    }
+    CloseHandle(impl_->process.hProcess);
+    impl_->process = {};
+    return how;
+}
+
+bool HostProcess::running() const {
+    return impl_->process.hProcess != nullptr;
+}
+
+long HostProcess::processId() const {
+    return static_cast<long>(impl_->process.dwProcessId);
+}
