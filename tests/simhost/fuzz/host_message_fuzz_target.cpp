@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+// The host's pipe messages under fuzzing: any byte stream is served by the host's own loop over
+// a library that checks every buffer it is handed, and also decoded as a tick reply, without
+// reading or writing out of bounds.
+#include "simhost/host_protocol.h"
+#include "simhost/host_server.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+class BytesStream final : public simhost::ByteStream {
+  public:
+    BytesStream(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    bool readAll(void *out, std::size_t n) override {
+        if (size_ - pos_ < n)
+            return false;
+        std::memcpy(out, data_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool writeAll(const void *, std::size_t n) override {
+        // Every reply fits the front end's limit.
+        if (n < simhost::kHeaderSize || n - simhost::kHeaderSize > simhost::kMaxBody)
+            std::abort();
+        return true;
+    }
+
+  private:
+    const std::uint8_t *data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+int stepsLeft = 0;
+
+std::uint32_t GLOWTILE_CALL init(const char *path) {
+    return static_cast<std::uint32_t>(std::strlen(path));
+}
+std::int32_t GLOWTILE_CALL exitSim(std::uint32_t) {
+    return 0;
+}
+std::uint16_t GLOWTILE_CALL step(std::uint32_t handle) {
+    return static_cast<std::uint16_t>(--stepsLeft > 0 ? 0 : handle & 0xffff);
+}
+// Writes the whole buffer, so a short one shows under AddressSanitizer.
+std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t handle, std::uint8_t *picture) {
+    std::memset(picture, static_cast<int>(handle), GLOWTILE_PICTURE_SIZE);
+    return static_cast<std::uint16_t>(handle >> 16);
+}
+std::int32_t GLOWTILE_CALL setKeys(std::uint32_t, std::uint8_t) {
+    return 0;
+}
+std::int32_t GLOWTILE_CALL setPad(std::uint32_t, std::uint8_t, std::uint16_t) {
+    return 0;
+}
+std::int32_t GLOWTILE_CALL info(char *buffer, std::int32_t size) {
+    if (size > 0)
+        std::memset(buffer, 'i', static_cast<std::size_t>(size));
+    return 0;
+}
+
+const SimFunctions library{init, exitSim, step, getPicture, setKeys, setPad, info};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    stepsLeft = size > 0 ? data[0] % 40 : 0;
+    BytesStream stream(data, size);
+    simhost::serve(library, stream);
+
+    SimTickResult result;
+    if (simhost::decodeTickReply({data, size}, result) &&
+        (result.pictureCount > result.steps || result.steps > kMaxStepsPerTick))
+        std::abort();
+    return 0;
+}

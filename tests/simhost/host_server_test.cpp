@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+// The host's answers over a recording fake library: a batched tick makes exactly the calls the
+// front end's own tick makes, replies decode to what the library returned, and requests or
+// replies that are not whole are refused.
+#include "loop/step_scheduler.h"
+#include "simhost/host_protocol.h"
+#include "simhost/host_server.h"
+#include "tests/sim-standin/check.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> calls;
+std::vector<std::uint16_t> delays; // Step results, in turn
+std::size_t nextDelay = 0;
+int stepCount = 0;
+
+std::uint32_t GLOWTILE_CALL fakeInit(const char *path) {
+    calls.push_back(std::string("init ") + path);
+    return 42;
+}
+std::int32_t GLOWTILE_CALL fakeExit(std::uint32_t h) {
+    calls.push_back("exit " + std::to_string(h));
+    return 0;
+}
+std::uint16_t GLOWTILE_CALL fakeStep(std::uint32_t h) {
+    calls.push_back("step " + std::to_string(h));
+    ++stepCount;
+    return nextDelay < delays.size() ? delays[nextDelay++] : 0;
+}
+// Every odd step brings a new picture filled with its step number.
+std::uint16_t GLOWTILE_CALL fakeGetPicture(std::uint32_t h, std::uint8_t *picture) {
+    calls.push_back("picture " + std::to_string(h));
+    if (stepCount % 2 == 0)
+        return 0;
+    for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
+        picture[i] = static_cast<std::uint8_t>(stepCount + i);
+    return 0x8000; // negative as a signed value: still a new picture
+}
+std::int32_t GLOWTILE_CALL fakeSetKeys(std::uint32_t h, std::uint8_t keys) {
+    calls.push_back("keys " + std::to_string(h) + " " + std::to_string(keys));
+    return 0;
+}
+std::int32_t GLOWTILE_CALL fakeSetPad(std::uint32_t h, std::uint8_t pad, std::uint16_t state) {
+    calls.push_back("pad " + std::to_string(h) + " " + std::to_string(pad) + " " +
+                    std::to_string(state));
+    return 0;
+}
+std::int32_t GLOWTILE_CALL fakeInfo(char *buffer, std::int32_t size) {
+    calls.push_back("info " + std::to_string(size));
+    buffer[0] = 'x';
+    return 3;
+}
+
+const SimFunctions fake{fakeInit,  fakeExit,   fakeStep, fakeGetPicture,
+                        fakeSetKeys, fakeSetPad, fakeInfo};
+
+void reset(std::vector<std::uint16_t> stepDelays) {
+    calls.clear();
+    delays = std::move(stepDelays);
+    nextDelay = 0;
+    stepCount = 0;
+}
+
+simhost::Frame frameOf(const std::vector<std::uint8_t> &message) {
+    simhost::Frame frame;
+    frame.kind = static_cast<simhost::Kind>(message[4]);
+    frame.body.assign(message.begin() + simhost::kHeaderSize, message.end());
+    return frame;
+}
+
+void testTickMatchesTheFrontEndsTick() {
+    const std::vector<std::vector<std::uint16_t>> scripts = {
+        {7},            // a pause at once: one step, interval raised to 10
+        {0, 0, 0, 250}, // four steps, then the pause
+        {},             // never a pause: 30 steps
+    };
+    for (const auto &script : scripts) {
+        const std::string what = "tick of " + std::to_string(script.size()) + " delays";
+        reset(script);
+        std::vector<Picture> expectedPictures;
+        const int expectedInterval = runTick(fake, 42, [&](const Picture &p) {
+            expectedPictures.push_back(p);
+        });
+        const std::vector<std::string> expectedCalls = calls;
+
+        reset(script);
+        simhost::Writer request(simhost::Kind::Tick);
+        request.u32(42);
+        std::vector<std::uint8_t> reply;
+        check::that(simhost::answer(fake, frameOf(request.message()), reply), what + ": answered");
+        check::that(calls == expectedCalls, what + ": the library sees the same calls");
+        SimTickResult result;
+        const simhost::Frame replyFrame = frameOf(reply);
+        check::that(replyFrame.kind == simhost::Kind::Tick &&
+                        simhost::decodeTickReply(replyFrame.body, result),
+                    what + ": the reply decodes");
+        check::equal(result.interval, expectedInterval, what + ": interval");
+        check::equal(result.pictureCount, static_cast<int>(expectedPictures.size()),
+                     what + ": pictures");
+        bool same = true;
+        for (std::size_t i = 0; i < expectedPictures.size(); ++i)
+            same = same && result.pictures[i] == expectedPictures[i];
+        check::that(same, what + ": every picture arrives whole and in order");
+    }
+}
+
+void testSingleCalls() {
+    reset({});
+    std::vector<std::uint8_t> reply;
+    simhost::Writer pad(simhost::Kind::SetSnesKeyState);
+    pad.u32(9).u8(1).u16(0x8010);
+    check::that(simhost::answer(fake, frameOf(pad.message()), reply), "pad answered");
+    simhost::Writer init(simhost::Kind::Init);
+    init.text("/games/pong.gtbin");
+    check::that(simhost::answer(fake, frameOf(init.message()), reply), "init answered");
+    check::that(simhost::Reader(frameOf(reply).body).u32() == 42, "init returns the handle");
+    simhost::Writer info(simhost::Kind::Info);
+    info.u32(GLOWTILE_INFO_SIZE);
+    check::that(simhost::answer(fake, frameOf(info.message()), reply) &&
+                    reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
+                    reply[simhost::kHeaderSize + 4] == 'x',
+                "info hands back the whole buffer");
+    const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
+                                               "info 1024"};
+    check::that(calls == expected, "the calls arrive with their arguments");
+}
+
+void testRefusedRequests() {
+    struct Case {
+        const char *what;
+        simhost::Kind kind;
+        std::vector<std::uint8_t> body;
+    };
+    const Case cases[] = {
+        {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
+        {"short handle", simhost::Kind::Step, {1, 2}},
+        {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
+        {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
+        {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
+        {"host's own message", simhost::Kind::Hello, {}},
+    };
+    for (const Case &c : cases) {
+        reset({});
+        std::vector<std::uint8_t> reply;
+        check::that(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
+                    std::string(c.what) + ": refused without a library call");
+    }
+}
+
+void testBrokenTickReplies() {
+    auto reply = [](std::uint16_t interval, int steps, int pictures, std::size_t pictureBytes) {
+        simhost::Writer w(simhost::Kind::Tick);
+        w.u16(interval).u8(static_cast<std::uint8_t>(steps)).u8(static_cast<std::uint8_t>(pictures));
+        w.bytes(std::vector<std::uint8_t>(pictureBytes, 1));
+        return frameOf(w.message()).body;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"two whole pictures", reply(10, 3, 2, 2 * 520), true},
+        {"a picture cut short", reply(10, 3, 2, 2 * 520 - 1), false},
+        {"a byte too many", reply(10, 3, 2, 2 * 520 + 1), false},
+        {"more pictures than steps", reply(10, 1, 2, 2 * 520), false},
+        {"more than 30 steps", reply(10, 31, 0, 0), false},
+        {"no step at all", reply(10, 0, 0, 0), false},
+        {"an interval below 10 ms", reply(9, 1, 0, 0), false},
+        {"an empty body", {}, false},
+    };
+    for (const Case &c : cases) {
+        SimTickResult result;
+        check::equal(simhost::decodeTickReply(c.body, result), c.ok, c.what);
+    }
+}
+
+} // namespace
+
+int main() {
+    testTickMatchesTheFrontEndsTick();
+    testSingleCalls();
+    testRefusedRequests();
+    testBrokenTickReplies();
+    return check::finish();
+}

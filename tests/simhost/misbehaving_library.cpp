@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// A simulation library that plays a trivial game until told to misbehave: a game path that
+// contains "crash" makes Step write through a null pointer, "hang" makes it never return,
+// "exit" ends the process. Built without GlowTileSimInfo it is an incomplete library.
+#include "simlink/glowtile_sim.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+enum class Mode { Play, Crash, Hang, Exit };
+Mode mode = Mode::Play;
+uint8_t counter = 0;
+
+} // namespace
+
+extern "C" {
+GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
+    mode = std::strstr(path, "crash") ? Mode::Crash
+           : std::strstr(path, "hang") ? Mode::Hang
+           : std::strstr(path, "exit") ? Mode::Exit
+                                       : Mode::Play;
+    counter = 0;
+    return 7;
+}
+GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimExit(uint32_t) {
+    return 0;
+}
+GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
+    switch (mode) {
+    case Mode::Crash: {
+        volatile uint8_t *nowhere = nullptr;
+        *nowhere = 1;
+        break;
+    }
+    case Mode::Hang:
+        for (;;) {
+#if defined(_WIN32)
+            Sleep(1000);
+#else
+            sleep(1);
+#endif
+        }
+    case Mode::Exit:
+#if defined(_WIN32)
+        ExitProcess(7);
+#else
+        _exit(7);
+#endif
+    case Mode::Play:
+        break;
+    }
+    ++counter;
+    return counter % 4 == 0 ? 15 : 0;
+}
+GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimGetPicture(uint32_t, uint8_t *picture) {
+    std::memset(picture, counter & 15, GLOWTILE_PICTURE_SIZE);
+    return 1;
+}
+GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimSetKeyState(uint32_t, uint8_t) {
+    return 0;
+}
+GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimSetSnesKeyState(uint32_t, uint8_t, uint16_t) {
+    return 0;
+}
+#if !defined(WITHOUT_INFO)
+GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimInfo(char *buffer, int32_t size) {
+    std::strncpy(buffer, "misbehaving test library", static_cast<std::size_t>(size - 1));
+    return 0;
+}
+#endif
+}
