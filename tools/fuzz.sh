@@ -15,3 +15,11 @@ clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
 # New inputs go to the build folder's corpus; the committed seeds are only read.
 "$build/gtbin_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
     "$build/corpus" "$top/tests/sim-standin/corpus"
+
+# The library host's pipe messages, from their own seeds.
+mkdir -p "$build/host-corpus"
+clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$top" "$top"/simhost/host_protocol.cpp "$top"/simhost/host_server.cpp "$top"/loop/picture.cpp \
+    "$top/tests/simhost/fuzz/host_message_fuzz_target.cpp" -o "$build/host_message_fuzz"
+"$build/host_message_fuzz" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
+    -print_final_stats=1 "$build/host-corpus" "$top/tests/simhost/corpus"
