@@ -86,9 +86,9 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(address), &module);
-    const char *where = module && module == library ? "the simulation library"
+    const char *where = module && module == library           ? "the simulation library"
                         : module == GetModuleHandleA(nullptr) ? "the library host"
-                                                               : "a system library";
+                                                              : "a system library";
     simhost::Writer message(simhost::Kind::Crash);
     message.text("The simulation library crashed: " + what + " at " + hex(address) + " in " +
                  where + ".");

@@ -14,16 +14,16 @@
 namespace simhost {
 
 enum class Kind : std::uint8_t {
-    Init = 1,        // path bytes                -> u32 handle
-    Exit = 2,        // u32 handle                -> i32
-    Step = 3,        // u32 handle                -> u16 delay
-    GetPicture = 4,  // u32 handle                -> u16 result [, 520 bytes when non-zero]
-    SetKeyState = 5, // u32 handle, u8 keys       -> i32
+    Init = 1,            // path bytes                -> u32 handle
+    Exit = 2,            // u32 handle                -> i32
+    Step = 3,            // u32 handle                -> u16 delay
+    GetPicture = 4,      // u32 handle                -> u16 result [, 520 bytes when non-zero]
+    SetKeyState = 5,     // u32 handle, u8 keys       -> i32
     SetSnesKeyState = 6, // u32 handle, u8 pad, u16 state -> i32
-    Info = 7,        // i32 size                  -> i32, size bytes
-    Tick = 8,        // u32 handle                -> u16 interval, u8 steps, u8 n, n * 520 bytes
-    Hello = 0x40,    // host's first message: u32 version, u8 bound, text (why not bound)
-    Crash = 0x41,    // host's last message: text (the library crashed)
+    Info = 7,            // i32 size                  -> i32, size bytes
+    Tick = 8,            // u32 handle                -> u16 interval, u8 steps, u8 n, n * 520 bytes
+    Hello = 0x40,        // host's first message: u32 version, u8 bound, text (why not bound)
+    Crash = 0x41,        // host's last message: text (the library crashed)
 };
 
 inline constexpr std::uint32_t kProtocolVersion = 1;

@@ -81,8 +81,8 @@ bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint
         if (!in.atEnd() || size < 0 || size > kMaxInfoSize)
             return false;
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size));
-        out.u32(static_cast<std::uint32_t>(
-            sim.info(reinterpret_cast<char *>(buffer.data()), size)));
+        out.u32(
+            static_cast<std::uint32_t>(sim.info(reinterpret_cast<char *>(buffer.data()), size)));
         out.bytes(buffer);
         break;
     }
@@ -126,7 +126,8 @@ void serve(const SimFunctions &sim, ByteStream &stream, PathForLibrary pathForLi
         request.body.resize(length);
         if (length != 0 && !stream.readAll(request.body.data(), length))
             return;
-        if (!answer(sim, request, reply, pathForLibrary) || !stream.writeAll(reply.data(), reply.size()))
+        if (!answer(sim, request, reply, pathForLibrary) ||
+            !stream.writeAll(reply.data(), reply.size()))
             return;
     }
 }

@@ -143,10 +143,9 @@ bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) 
         appendQuoted(line, wide(arg));
     }
     const std::wstring program = wide(argv[0]);
-    const BOOL started =
-        CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                       EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr, nullptr,
-                       &startup.StartupInfo, &impl_->process);
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup.StartupInfo, &impl_->process);
     const DWORD error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     CloseHandle(hostIn);

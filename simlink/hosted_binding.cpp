@@ -76,12 +76,11 @@ class HostClient {
             return false;
         const auto deadline = std::chrono::steady_clock::now() + settings_.callLimit;
         const auto &bytes = request.message();
-        if (!process_.write(bytes.data(), bytes.size(), deadline) ||
-            !readFrame(reply, deadline)) {
+        if (!process_.write(bytes.data(), bytes.size(), deadline) || !readFrame(reply, deadline)) {
             if (process_.timedOut()) {
                 process_.stop(true);
-                fail(std::string("The simulation library did not answer ") + function +
-                     " within " + std::to_string(settings_.callLimit.count() / 1000) +
+                fail(std::string("The simulation library did not answer ") + function + " within " +
+                     std::to_string(settings_.callLimit.count() / 1000) +
                      " seconds, so its host was stopped.");
             } else {
                 const std::string how = process_.stop();
@@ -288,7 +287,8 @@ std::string findOnPath(const std::string &name) {
 } // namespace
 
 std::vector<std::string> defaultHostCommand(const std::string &executableDir, std::string &why) {
-    const std::string hostProgram = (std::filesystem::path(executableDir) / kHostProgramName).string();
+    const std::string hostProgram =
+        (std::filesystem::path(executableDir) / kHostProgramName).string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(hostProgram, error)) {
         why = "the library host " + hostProgram + " is missing";

@@ -143,8 +143,8 @@ bool bindInProcess(const std::string &path, bool systemSearch, const std::string
     if (const char *missing = bindAll(module, result.functions)) {
         result.functions = {};
         result.error = "The simulation library GlowTileSimDll found at " + place +
-                       " lacks the function " + missing + ". Places searched:" + report +
-                       "\n  " + place + ": found, but incomplete";
+                       " lacks the function " + missing + ". Places searched:" + report + "\n  " +
+                       place + ": found, but incomplete";
         closeModule(module);
         return true;
     }
@@ -165,15 +165,15 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
         settings.command = defaultHostCommand(executableDir, why);
         if (!settings.command.empty())
             return bindHostedLibrary(path, settings);
-        result.error = "The simulation library GlowTileSimDll at " + path +
-                       " could not be used: " + why + ".";
+        result.error =
+            "The simulation library GlowTileSimDll at " + path + " could not be used: " + why + ".";
         return result;
     }
-    result.error = "The simulation library GlowTileSimDll at " + path + " could not be used: " +
-                   (kind == PeKind::Dll64
-                        ? std::string("it is a 64-bit Windows DLL; this ") + bits +
-                              "-bit program runs only 32-bit Windows DLLs through its host"
-                        : std::string("it is not a Windows DLL"));
+    result.error =
+        "The simulation library GlowTileSimDll at " + path + " could not be used: " +
+        (kind == PeKind::Dll64 ? std::string("it is a 64-bit Windows DLL; this ") + bits +
+                                     "-bit program runs only 32-bit Windows DLLs through its host"
+                               : std::string("it is not a Windows DLL"));
     result.error += ".";
     return result;
 }

@@ -124,9 +124,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s%s\n", local.error.c_str(), why.c_str());
         return 1;
     }
-    const LibraryBinding hosted =
-        bindHostedLibrary(std::string(argv[2]) + "/bench-libraries/busy/GlowTileSimDll.dll",
-                          settings);
+    const LibraryBinding hosted = bindHostedLibrary(
+        std::string(argv[2]) + "/bench-libraries/busy/GlowTileSimDll.dll", settings);
     if (!hosted.ok) {
         std::fprintf(stderr, "%s\n", hosted.error.c_str());
         return 1;
@@ -143,7 +142,8 @@ int main(int argc, char **argv) {
         const Figures a = run(local.functions, seconds / rounds, -1, -1);
         const Figures b = run(hosted.functions, seconds / rounds, hostPid, serverPid);
         const Figures c = run(oneCallAtATime, seconds / rounds, hostPid, serverPid);
-        for (auto [sum, add] : {std::pair{&in, &a}, std::pair{&batched, &b}, std::pair{&single, &c}}) {
+        for (auto [sum, add] :
+             {std::pair{&in, &a}, std::pair{&batched, &b}, std::pair{&single, &c}}) {
             sum->stepsPerSecond += add->stepsPerSecond / rounds;
             sum->frontEndCpu += add->frontEndCpu / rounds;
             sum->hostCpu += add->hostCpu / rounds;
@@ -154,8 +154,9 @@ int main(int argc, char **argv) {
                 seconds);
     std::printf("  %-28s %10s %8s %10s %10s %10s\n", "binding", "steps/s", "ratio", "tick us",
                 "front CPU", "host CPU");
-    for (auto [name, f] : {std::pair{"in-process", &in}, std::pair{"hosted, one tick exchange", &batched},
-                           std::pair{"hosted, one call at a time", &single}})
+    for (auto [name, f] :
+         {std::pair{"in-process", &in}, std::pair{"hosted, one tick exchange", &batched},
+          std::pair{"hosted, one call at a time", &single}})
         std::printf("  %-28s %10.0f %8.3f %10.1f %9.1f%% %9.1f%%\n", name, f->stepsPerSecond,
                     f->stepsPerSecond / in.stepsPerSecond, f->tickMicroseconds,
                     100 * f->frontEndCpu, 100 * f->hostCpu);

@@ -39,8 +39,8 @@ std::string writeFileAtomically(const std::string &path, std::span<const std::ui
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string temp;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(counter++);
+        temp =
+            path + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
         file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
@@ -52,7 +52,8 @@ std::string writeFileAtomically(const std::string &path, std::span<const std::ui
     std::string problem;
     std::size_t done = 0;
     while (done < bytes.size() && problem.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
         DWORD written = 0;
         if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
             problem = "write failed: " + lastErrorText();
@@ -61,8 +62,8 @@ std::string writeFileAtomically(const std::string &path, std::span<const std::ui
     if (!CloseHandle(file) && problem.empty())
         problem = "close failed: " + lastErrorText();
     // A plain rename does not replace an existing file on Windows; this move does.
-    if (problem.empty() &&
-        !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (problem.empty() && !MoveFileExA(temp.c_str(), path.c_str(),
+                                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         problem = "cannot rename to " + path + ": " + lastErrorText();
     if (!problem.empty())
         DeleteFileA(temp.c_str());

@@ -11,8 +11,8 @@ int main() {
     check::equal(link->createFile("\\\\.\\GtUsb0"), kInvalidDeviceHandle,
                  "no device: the open fails");
     std::array<unsigned char, 260> frame{};
-    check::that(!link->deviceIoControl(kInvalidDeviceHandle, 0x00220040, frame.data(),
-                                       frame.size(), nullptr, 0),
+    check::that(!link->deviceIoControl(kInvalidDeviceHandle, 0x00220040, frame.data(), frame.size(),
+                                       nullptr, 0),
                 "no device: a frame request fails");
     return check::finish();
 }

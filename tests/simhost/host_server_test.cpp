@@ -54,7 +54,7 @@ std::int32_t GLOWTILE_CALL fakeInfo(char *buffer, std::int32_t size) {
     return 3;
 }
 
-const SimFunctions fake{fakeInit,  fakeExit,   fakeStep, fakeGetPicture,
+const SimFunctions fake{fakeInit,    fakeExit,   fakeStep, fakeGetPicture,
                         fakeSetKeys, fakeSetPad, fakeInfo};
 
 void reset(std::vector<std::uint16_t> stepDelays) {
@@ -81,9 +81,8 @@ void testTickMatchesTheFrontEndsTick() {
         const std::string what = "tick of " + std::to_string(script.size()) + " delays";
         reset(script);
         std::vector<Picture> expectedPictures;
-        const int expectedInterval = runTick(fake, 42, [&](const Picture &p) {
-            expectedPictures.push_back(p);
-        });
+        const int expectedInterval =
+            runTick(fake, 42, [&](const Picture &p) { expectedPictures.push_back(p); });
         const std::vector<std::string> expectedCalls = calls;
 
         reset(script);
@@ -153,7 +152,9 @@ void testRefusedRequests() {
 void testBrokenTickReplies() {
     auto reply = [](std::uint16_t interval, int steps, int pictures, std::size_t pictureBytes) {
         simhost::Writer w(simhost::Kind::Tick);
-        w.u16(interval).u8(static_cast<std::uint8_t>(steps)).u8(static_cast<std::uint8_t>(pictures));
+        w.u16(interval)
+            .u8(static_cast<std::uint8_t>(steps))
+            .u8(static_cast<std::uint8_t>(pictures));
         w.bytes(std::vector<std::uint8_t>(pictureBytes, 1));
         return frameOf(w.message()).body;
     };

@@ -22,7 +22,7 @@ uint8_t counter = 0;
 
 extern "C" {
 GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
-    mode = std::strstr(path, "crash") ? Mode::Crash
+    mode = std::strstr(path, "crash")  ? Mode::Crash
            : std::strstr(path, "hang") ? Mode::Hang
            : std::strstr(path, "exit") ? Mode::Exit
                                        : Mode::Play;

@@ -17,8 +17,8 @@ class TempDir {
         // No mkdtemp here: a random name that create_directory proves is new.
         std::random_device random;
         for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto candidate = std::filesystem::temp_directory_path() /
-                                   ("gtsim-" + std::to_string(random()));
+            const auto candidate =
+                std::filesystem::temp_directory_path() / ("gtsim-" + std::to_string(random()));
             if (std::filesystem::create_directory(candidate))
                 path_ = candidate;
         }
@@ -40,7 +40,9 @@ class TempDir {
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;
 
-    std::filesystem::path file(const std::string &name) const { return path_ / name; }
+    std::filesystem::path file(const std::string &name) const {
+        return path_ / name;
+    }
 
     std::filesystem::path write(const std::string &name,
                                 const std::vector<std::uint8_t> &bytes) const {
@@ -51,7 +53,9 @@ class TempDir {
         return p;
     }
 
-    const std::filesystem::path &path() const { return path_; }
+    const std::filesystem::path &path() const {
+        return path_;
+    }
 
   private:
     std::filesystem::path path_;
