@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
+#include "app/command_line.h"
 #include "device/platform_device_link.h"
 #include "input/auto_repeat.h"
 #include "simlink/library_binding.h"
-#include "window/argument_text.h"
 #include "window/info_box.h"
 #include "window/qt_open_dialog.h"
 #include "window/simulator.h"
@@ -14,9 +14,18 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
+    // --help and --version are answered before the toolkit starts, so that they work without
+    // a display; an unknown option may still be one of Qt's, so that waits.
+    if (const CommandLine early = parseCommandLine(argc, argv);
+        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+        return answerCommandLine(early, stdout, stderr);
+
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
-    const std::string argumentText = joinArguments(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
+        return status;
+    const std::string &argumentText = commandLine.argumentText;
 
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());

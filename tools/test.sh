@@ -13,6 +13,11 @@ export QT_QPA_PLATFORM=offscreen
 "$top/tools/setup.sh" "$top/build-test" -DGLOWTILE_WERROR=ON
 ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
 
+# A Release build installed as a packager does, with the desktop files' validators.
+"$top/tools/install-check.sh" "$top/build-release"
+# The Debian package, built and checked by lintian.
+"$top/tools/package.sh" "$top/build-package"
+
 # A short bounded fuzz run of the game loader (a separate clang build).
 "$top/tools/fuzz.sh" 15 "$top/build-fuzz"
 

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +49,31 @@ void paintFigure(QPainter &painter, const QRect &rect, Figure figure, Rgb colour
         break;
     }
     }
+}
+
+// A one-pixel frame just inside rect, drawn on whole device pixels. At a fractional scale
+// factor the rect's edges, and the widget's own place in the window, fall between device
+// pixels; a line drawn there in logical units may be rounded out of the clip, and an edge
+// vanishes. Rounding the rect inwards in device pixels keeps all four edges inside it.
+void paintFrame(QPainter &painter, const QRect &rect, const QColor &colour) {
+    const QTransform toDevice = painter.deviceTransform();
+    const QRectF device = toDevice.mapRect(QRectF(rect));
+    const int left = static_cast<int>(std::ceil(device.left()));
+    const int top = static_cast<int>(std::ceil(device.top()));
+    const int right = static_cast<int>(std::floor(device.right()));
+    const int bottom = static_cast<int>(std::floor(device.bottom()));
+    const int lineX = std::max(1, static_cast<int>(toDevice.m11()));
+    const int lineY = std::max(1, static_cast<int>(toDevice.m22()));
+    if (right - left < 2 * lineX || bottom - top < 2 * lineY)
+        return;
+    painter.save();
+    // From here on, one unit is one device pixel.
+    painter.setWorldTransform(toDevice.inverted() * painter.worldTransform());
+    painter.fillRect(QRect(left, top, right - left, lineY), colour);
+    painter.fillRect(QRect(left, bottom - lineY, right - left, lineY), colour);
+    painter.fillRect(QRect(left, top, lineX, bottom - top), colour);
+    painter.fillRect(QRect(right - lineX, top, lineX, bottom - top), colour);
+    painter.restore();
 }
 
 } // namespace
@@ -138,7 +164,7 @@ void PanelWidget::paintLabel(QPainter &painter, const QRect &rect, const QString
     painter.setPen(palette().windowText().color());
     const int align = (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
     if (border) {
-        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        paintFrame(painter, rect, palette().windowText().color());
         painter.drawText(rect.adjusted(1, 1, -1, -1), align | Qt::TextWordWrap, text);
     } else {
         painter.drawText(rect, align | Qt::TextWordWrap, text);

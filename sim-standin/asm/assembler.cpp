@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <map>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace gtasm {
 
@@ -89,6 +92,16 @@ std::string_view operandWord(Operand kind) {
         break;
     }
     return "";
+}
+
+// Builds a message from its pieces front to back. GCC 12 at -O3 gives a false -Wrestrict
+// warning for "literal" + std::string, which prepends into the temporary string.
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) {
+        text += piece;
+    }
+    return text;
 }
 
 std::string describe(const Token &t) {
@@ -261,7 +274,7 @@ void Assembler::firstPass(int line, std::string_view text) {
         if (const auto alias = aliases_.find(t.text); t.kind == Token::Kind::Name &&
                                                       alias != aliases_.end() &&
                                                       !(definesAlias && k == i + 1)) {
-            t.text = "r" + std::to_string(alias->second);
+            t.text = joined({"r", std::to_string(alias->second)});
         }
         st.operands.push_back(std::move(t));
     }
@@ -381,7 +394,7 @@ void Assembler::placeDirective(Statement &st) {
         }
         if (name.kind != Token::Kind::Name || name.text[0] == '.' || registerNumber(name) >= 0 ||
             symbols_.contains(name.text)) {
-            error(line, name.column, "'" + describe(name) + "' cannot name a register");
+            error(line, name.column, joined({"'", describe(name), "' cannot name a register"}));
             return;
         }
         aliases_[name.text] = reg;

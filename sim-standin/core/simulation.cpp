@@ -32,6 +32,7 @@ Simulation::Simulation(const Program &program, std::string name, std::ostream &l
 
 void Simulation::fail(const std::string &reason) {
     *log_ << "glowtile stand-in: " << name_ << ": " << reason << '\n' << std::flush;
+    failure_ = reason;
     machine_.reset();
     errorPending_ = true;
 }

@@ -26,6 +26,10 @@ class Simulation {
     void setPad(unsigned pad, std::uint16_t state);
 
     bool failed() const { return !machine_; }
+    // The file's name as given (or the name the program was given), and why the simulation
+    // failed: empty while it has not.
+    const std::string &name() const { return name_; }
+    const std::string &failure() const { return failure_; }
     // Null once the simulation has failed.
     const Machine *machine() const { return machine_.get(); }
 
@@ -33,6 +37,7 @@ class Simulation {
     void fail(const std::string &reason);
 
     std::string name_;
+    std::string failure_;
     std::ostream *log_;
     std::uint32_t budget_ = stepBudget;
     std::unique_ptr<Machine> machine_;

@@ -2,8 +2,11 @@
 // The seven C functions as the front end calls them: handles, harmless calls on handles that
 // are not live, independent simulations, determinism, the info text and the exported names.
 #include "sim-standin/core/error_picture.h"
+#include "sim-standin/core/gtbin_writer.h"
 #include "simlink/glowtile_sim.h"
 #include "tests/sim-standin/check.h"
+#include "tests/sim-standin/program_fixture.h"
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <array>
@@ -23,13 +26,27 @@ using Picture = std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>;
 
 const std::string games = GAMES_DIR;
 
-void testInfo() {
+std::string info() {
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
     check::equal(GlowTileSimInfo(buffer.data(), static_cast<std::int32_t>(buffer.size())), 0,
                  "info returns 0");
-    const std::string text = buffer.data();
+    return buffer.data();
+}
+
+// The part of the info text about the last game: what follows "last game: ".
+std::string lastGameLines() {
+    const std::string text = info();
+    const std::string marker = "\nlast game: ";
+    const auto at = text.find(marker);
+    return at == std::string::npos ? "(no last game line) " + text
+                                   : text.substr(at + marker.size());
+}
+
+void testInfo() {
+    const std::string text = info();
     const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
-    check::that(lines >= 2 && lines <= 3 && text.back() != '\n', "info has two or three lines");
+    check::that(lines == 4 && text.back() != '\n', "info has four lines before any load: " + text);
+    check::equal(lastGameLines(), std::string("none"), "nothing loaded yet");
     check::that(text.find("stand-in") != std::string::npos &&
                     text.find("version 1.0.0") != std::string::npos &&
                     text.find("gtbin format 1") != std::string::npos,
@@ -80,6 +97,43 @@ void testHandles() {
     check::equal(GlowTileSimGetPicture(h, nullptr), 0, "a null picture buffer is refused");
     GlowTileSimExit(h);
     GlowTileSimExit(h);
+}
+
+// The info text tells the last game's result, so that a desktop user can read why the error
+// picture shows; a fault while running counts as well as a file that could not be loaded.
+void testLastGameInInfo() {
+    const TempDir dir;
+    const std::string faulting =
+        dir.write("faults.gtbin",
+                  gtbin::encodeGtbin(programFrom("mov r2, 1\nmov r3, 0\ndiv r1, r2, r3\nwait 0")))
+            .string();
+    const std::string keys = games + "/keys.gtbin";
+    const std::string longName = "/no/such/" + std::string(900, 'x') + "/tail.gtbin";
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const std::array cases = {
+        Case{keys, keys + "\nloaded"},
+        Case{"/no/such/game.gtbin", "/no/such/game.gtbin\nnot loaded: cannot open: no such file"},
+        Case{faulting, faulting + "\nloaded"},
+        Case{longName, "..." + longName.substr(longName.size() - 300) +
+                           "\nnot loaded: cannot open: no such file"},
+    };
+    for (const Case &c : cases) {
+        const std::uint32_t h = GlowTileSimInit(c.path.c_str());
+        check::equal(lastGameLines(), c.expected, "after loading " + c.path.substr(0, 40));
+        GlowTileSimExit(h);
+    }
+
+    const std::uint32_t h = GlowTileSimInit(faulting.c_str());
+    GlowTileSimStep(h);
+    check::equal(lastGameLines(), faulting + "\nstopped: division by zero at instruction 2",
+                 "a fault replaces the load's result");
+    GlowTileSimStep(h);
+    GlowTileSimExit(h);
+    check::equal(lastGameLines(), faulting + "\nstopped: division by zero at instruction 2",
+                 "the result outlasts the simulation");
 }
 
 void testErrorSimulation() {
@@ -221,6 +275,7 @@ int main() {
     testInfo();
     testHandles();
     testErrorSimulation();
+    testLastGameInInfo();
     testIndependence();
     testDeterminism();
     testExportedNames();

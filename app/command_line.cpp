@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// Options of the program's own command line.
+#include "app/command_line.h"
+
+#include "window/argument_text.h"
+
+#include <array>
+#include <string_view>
+
+namespace {
+
+struct Option {
+    std::string_view name;
+    CommandLine::Action action;
+};
+
+constexpr std::array kOptions = {
+    Option{"--help", CommandLine::Action::Help},
+    Option{"-h", CommandLine::Action::Help},
+    Option{"--version", CommandLine::Action::Version},
+};
+
+bool looksLikeOption(std::string_view arg) {
+    return arg.size() > 1 && arg.front() == '-';
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, char **argv) {
+    CommandLine result;
+    bool help = false;
+    bool version = false;
+    std::vector<char *> kept;
+    kept.push_back(argc > 0 ? argv[0] : nullptr);
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || !looksLikeOption(arg)) {
+            kept.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const Option *known = nullptr;
+        for (const Option &option : kOptions) {
+            if (option.name == arg)
+                known = &option;
+        }
+        if (known == nullptr) {
+            if (result.error.empty())
+                result.error = "unknown option '" + std::string(arg) + "'";
+            continue;
+        }
+        help = help || known->action == CommandLine::Action::Help;
+        version = version || known->action == CommandLine::Action::Version;
+    }
+    if (help)
+        result.action = CommandLine::Action::Help;
+    else if (version)
+        result.action = CommandLine::Action::Version;
+    else if (!result.error.empty())
+        result.action = CommandLine::Action::Error;
+    else
+        result.argumentText = joinArguments(static_cast<int>(kept.size()), kept.data());
+    if (result.action != CommandLine::Action::Error)
+        result.error.clear();
+    return result;
+}
+
+std::string usageText() {
+    return "Usage: glowtile-simulator [OPTION]... [GAME]\n"
+           "Runs a GLOWtile game (a .gtbin file) in the simulator's window; without GAME it\n"
+           "asks for one.\n"
+           "\n"
+           "  -h, --help     show this help and exit\n"
+           "      --version  show the program's name and version and exit\n"
+           "      --         end the options: everything after it names the game\n"
+           "\n"
+           "The other arguments, joined by single spaces, name the game; a name that begins\n"
+           "with a double quote ends at the next one. Qt's own options, such as -platform,\n"
+           "are taken as well.\n";
+}
+
+std::string versionText() {
+    return "glowtile-simulator " GLOWTILE_VERSION "\n";
+}
+
+int answerCommandLine(const CommandLine &commandLine, std::FILE *out, std::FILE *err) {
+    switch (commandLine.action) {
+    case CommandLine::Action::Help:
+        std::fputs(usageText().c_str(), out);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(versionText().c_str(), out);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(err, "glowtile-simulator: %s\n%s", commandLine.error.c_str(),
+                     usageText().c_str());
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    return -1;
+}

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// The program's own options and the argument text left for the start-up.
+#include "app/command_line.h"
+
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+namespace {
+
+CommandLine parse(const QStringList &args) {
+    std::vector<QByteArray> storage = {QByteArrayLiteral("glowtile-simulator")};
+    for (const QString &arg : args)
+        storage.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return parseCommandLine(static_cast<int>(storage.size()), argv.data());
+}
+
+// What answerCommandLine writes to out and to err, and its status.
+struct Answer {
+    int status;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray readAll(std::FILE *file) {
+    std::rewind(file);
+    QByteArray text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+Answer answer(const CommandLine &commandLine) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> out(std::tmpfile(), &std::fclose);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> err(std::tmpfile(), &std::fclose);
+    const int status = answerCommandLine(commandLine, out.get(), err.get());
+    return {status, readAll(out.get()), readAll(err.get())};
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void parses_data() {
+        using A = CommandLine::Action;
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<A>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("none") << QStringList{} << A::Run << ""
+                              << "";
+        QTest::newRow("plain game")
+            << QStringList{"games/demo.gtbin"} << A::Run << "games/demo.gtbin"
+            << "";
+        QTest::newRow("joined unchanged")
+            << QStringList{" a", "\"b c\"", "d "} << A::Run << " a \"b c\" d "
+            << "";
+        QTest::newRow("empty argument") << QStringList{""} << A::Run << ""
+                                        << "";
+        QTest::newRow("lone dash is an argument") << QStringList{"-"} << A::Run << "-"
+                                                  << "";
+        QTest::newRow("help") << QStringList{"--help"} << A::Help << ""
+                              << "";
+        QTest::newRow("short help after a game") << QStringList{"a.gtbin", "-h"} << A::Help << ""
+                                                 << "";
+        QTest::newRow("version") << QStringList{"--version"} << A::Version << ""
+                                 << "";
+        QTest::newRow("help wins over version")
+            << QStringList{"--version", "--help"} << A::Help << ""
+            << "";
+        QTest::newRow("help wins over unknown") << QStringList{"--bogus", "--help"} << A::Help << ""
+                                                << "";
+        QTest::newRow("unknown") << QStringList{"a.gtbin", "--bogus", "-x"} << A::Error << ""
+                                 << "unknown option '--bogus'";
+        QTest::newRow("option with a value is unknown")
+            << QStringList{"--help=yes"} << A::Error << ""
+            << "unknown option '--help=yes'";
+        QTest::newRow("double dash ends options")
+            << QStringList{"--", "--help", "-x"} << A::Run << "--help -x"
+            << "";
+        QTest::newRow("second double dash kept")
+            << QStringList{"a", "--", "--", "b"} << A::Run << "a -- b"
+            << "";
+        QTest::newRow("options before double dash still count")
+            << QStringList{"--version", "--", "a"} << A::Version << ""
+            << "";
+    }
+    void parses() {
+        QFETCH(QStringList, args);
+        QFETCH(CommandLine::Action, action);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        const CommandLine result = parse(args);
+        QCOMPARE(result.action, action);
+        QCOMPARE(QString::fromStdString(result.argumentText), text);
+        QCOMPARE(QString::fromStdString(result.error), error);
+    }
+
+    void answers() {
+        const Answer help = answer(parse({"--help"}));
+        QCOMPARE(help.status, 0);
+        QVERIFY(help.out.startsWith("Usage: glowtile-simulator "));
+        QVERIFY(help.err.isEmpty());
+
+        const Answer version = answer(parse({"--version"}));
+        QCOMPARE(version.status, 0);
+        QVERIFY(
+            QRegularExpression("^glowtile-simulator \\d+\\.\\d+").match(version.out).hasMatch());
+
+        const Answer unknown = answer(parse({"--bogus"}));
+        QCOMPARE(unknown.status, 2);
+        QVERIFY(unknown.out.isEmpty());
+        QVERIFY(unknown.err.startsWith("glowtile-simulator: unknown option '--bogus'\nUsage: "));
+
+        const Answer run = answer(parse({"a.gtbin"}));
+        QCOMPARE(run.status, -1);
+        QVERIFY(run.out.isEmpty() && run.err.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "command_line_test.moc"
