@@ -14,6 +14,15 @@ long long stepsTo(milliseconds time) {
     return (time.count() + GifStream::kMsPerDelayUnit / 2) / GifStream::kMsPerDelayUnit;
 }
 
+// Browsers and chat apps show a frame of 0 or 10 ms for 100 ms, so a game that redraws every
+// tick would play ten times too slowly. Frames therefore last at least 20 ms: a picture that
+// would be shown for less is left out, and the next frame takes over its time.
+constexpr long long kMinDelay = 2;
+
+// Frames waiting for the encoder: enough to ride out a slow moment of the disk, few enough that
+// stopping waits only for a moment.
+constexpr std::size_t kMaxQueuedFrames = 16;
+
 } // namespace
 
 GifRecorder::GifRecorder(int scale) : stream_(scale) {}
@@ -43,6 +52,12 @@ bool GifRecorder::start(const QString &path, milliseconds gameTime) {
         error_ = stream_.errorText();
         return false;
     }
+    path_ = path;
+    recording_ = true;
+    frames_.clear();
+    lastFrameQueued_ = false;
+    encoderFailed_ = false;
+    encoder_ = std::thread(&GifRecorder::encode, this);
     const milliseconds now = ownTime(gameTime);
     origin_ = now;
     delaysWritten_ = 0;
@@ -72,15 +87,59 @@ void GifRecorder::settle(const LedColours &colours, milliseconds since) {
 
 bool GifRecorder::putPending(milliseconds until, bool last) {
     long long delay = stepsTo(until - origin_) - delaysWritten_;
-    if (delay <= 0 && !last)
-        return true; // shown for less than half a step: the next frame takes its time
+    if (delay < kMinDelay && !last)
+        return true;
     // The file must end with the picture on screen, however briefly it was there.
-    delay = std::max(delay, 1LL);
-    if (!stream_.addFrame(pending_, delay)) {
+    delay = std::max(delay, kMinDelay);
+    bool encoderFailed = false;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return encoderFailed_ || frames_.size() < kMaxQueuedFrames; });
+        encoderFailed = encoderFailed_;
+        if (!encoderFailed) {
+            frames_.push_back({pending_, delay});
+            lastFrameQueued_ = last;
+        }
+    }
+    changed_.notify_all();
+    if (encoderFailed) {
+        finish();
         failed();
         return false;
     }
     delaysWritten_ += delay;
+    return true;
+}
+
+void GifRecorder::encode() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return !frames_.empty(); });
+        const Frame frame = frames_.front();
+        const bool last = lastFrameQueued_ && frames_.size() == 1;
+        lock.unlock();
+        const bool written =
+            stream_.addFrame(frame.colours, frame.delay) && (!last || stream_.close());
+        lock.lock();
+        frames_.pop_front();
+        if (!written)
+            encoderFailed_ = true;
+        changed_.notify_all();
+        if (!written || last)
+            return;
+    }
+}
+
+// Waits until the encoder has written everything handed to it; true when the file is whole.
+bool GifRecorder::finish() {
+    if (encoder_.joinable())
+        encoder_.join();
+    recording_ = false;
+    frames_.clear();
+    if (!stream_.errorText().isEmpty()) {
+        error_ = stream_.errorText();
+        return false;
+    }
     return true;
 }
 
@@ -94,11 +153,7 @@ bool GifRecorder::stop(milliseconds gameTime) {
     settle(ledColours(latest_), latestTime_);
     if (!recording() || !putPending(now, true))
         return false;
-    if (!stream_.close()) {
-        error_ = stream_.errorText();
-        return false;
-    }
-    return true;
+    return finish();
 }
 
 void GifRecorder::close() {
@@ -107,7 +162,6 @@ void GifRecorder::close() {
 }
 
 void GifRecorder::failed() {
-    error_ = stream_.errorText();
     if (onFailure_)
         onFailure_(error_);
 }

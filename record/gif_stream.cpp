@@ -9,17 +9,19 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace {
 
 // Every pixel of the panel is a shade of red on black (the LEDs' antialiased edges are red
-// blended with the black), so a palette whose index is the red component holds every pixel
-// exactly, and a pixel's index is its red value.
+// blended with the black), so a palette whose index is the red component holds every pixel,
+// and a pixel's index is its red value. The one exception is index 1, which marks the pixels
+// that a frame leaves as they were, so that the encoder sees long runs of one value; a red of 1
+// (out of 255) is written as black, which no eye tells apart.
 static_assert(kBackgroundColour == Rgb{0, 0, 0});
 constexpr int kPaletteSize = 256;
 constexpr int kBackgroundIndex = 0;
+constexpr GifByteType kUnchangedIndex = 1;
 constexpr int kMaxDelay = 65535;
 
 struct MapDeleter {
@@ -107,7 +109,8 @@ const std::vector<std::uint8_t> &GifStream::indexStamp(std::uint8_t red) {
         for (int y = 0; y < image.height(); ++y) {
             const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < image.width(); ++x)
-                stamp.push_back(std::uint8_t(qRed(row[x])));
+                stamp.push_back(qRed(row[x]) == kUnchangedIndex ? kBackgroundIndex
+                                                                : std::uint8_t(qRed(row[x])));
         }
     }
     return stamp;
@@ -116,46 +119,46 @@ const std::vector<std::uint8_t> &GifStream::indexStamp(std::uint8_t red) {
 bool GifStream::addFrame(const LedColours &colours, long long delay) {
     if (!isOpen())
         return false;
-    int firstRow = kPanelRows, lastRow = -1, firstColumn = kPanelColumns, lastColumn = -1;
+    Span leds{kPanelRows, -1, kPanelColumns, -1};
     for (int i = 0; i < kLedCount; ++i) {
         if (empty_ || colours[std::size_t(i)] != shown_[std::size_t(i)]) {
-            firstRow = std::min(firstRow, i / kPanelColumns);
-            lastRow = std::max(lastRow, i / kPanelColumns);
-            firstColumn = std::min(firstColumn, i % kPanelColumns);
-            lastColumn = std::max(lastColumn, i % kPanelColumns);
+            leds.firstRow = std::min(leds.firstRow, i / kPanelColumns);
+            leds.lastRow = std::max(leds.lastRow, i / kPanelColumns);
+            leds.firstColumn = std::min(leds.firstColumn, i % kPanelColumns);
+            leds.lastColumn = std::max(leds.lastColumn, i % kPanelColumns);
         }
     }
-    shown_ = colours;
-    QRect rect;
+    // One pixel of the border, left as it is, for a frame that changes nothing.
+    const QRect nothing(0, 0, 1, 1);
+    QRect rect = nothing;
     if (empty_)
         rect = QRect(QPoint(0, 0), raster_.size()); // the border around the LEDs too
-    else if (lastRow >= 0)
-        rect = raster_.ledRect(firstRow * kPanelColumns + firstColumn)
-                   .united(raster_.ledRect(lastRow * kPanelColumns + lastColumn));
-    else
-        rect = QRect(0, 0, 1, 1); // nothing changed: one pixel of the border, drawn again
-    empty_ = false;
+    else if (leds.lastRow >= 0)
+        rect = raster_.ledRect(leds.firstRow * kPanelColumns + leds.firstColumn)
+                   .united(raster_.ledRect(leds.lastRow * kPanelColumns + leds.lastColumn));
 
     delay = std::max(delay, 1LL);
     // A delay beyond the GIF's largest goes on in frames that change nothing.
-    while (delay > 0) {
+    for (bool first = true; delay > 0; first = false) {
         const int part = int(std::min<long long>(delay, kMaxDelay));
-        if (!putFrame(rect, firstRow, lastRow, firstColumn, lastColumn, part))
+        if (!putFrame(first ? rect : nothing, colours, first ? leds : Span{}, part))
             return false;
+        empty_ = false;
+        shown_ = colours;
         delay -= part;
-        rect = QRect(0, 0, 1, 1);
-        lastRow = -1;
     }
     return true;
 }
 
-bool GifStream::putFrame(const QRect &rect, int firstRow, int lastRow, int firstColumn,
-                         int lastColumn, int delay) {
+bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Span &leds,
+                         int delay) {
+    // The first frame paints everything; later ones only what changed.
+    const bool whole = empty_;
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = whole ? NO_TRANSPARENT_COLOR : kUnchangedIndex;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
@@ -163,21 +166,25 @@ bool GifStream::putFrame(const QRect &rect, int firstRow, int lastRow, int first
                          nullptr) == GIF_ERROR)
         return fail(QStringLiteral("Cannot write"));
 
-    const QSize led = raster_.ledRect(0).size();
-    int row = firstRow;
+    const GifByteType between = whole ? kBackgroundIndex : kUnchangedIndex;
+    const int width = raster_.ledRect(0).width();
+    int row = leds.firstRow;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         GifByteType *line = line_.data();
-        std::fill_n(line, rect.width(), GifByteType(kBackgroundIndex));
-        while (row <= lastRow && raster_.ledRect(row * kPanelColumns).bottom() < y)
+        std::fill_n(line, rect.width(), between);
+        while (row <= leds.lastRow && raster_.ledRect(row * kPanelColumns).bottom() < y)
             ++row;
-        const int top = row <= lastRow ? raster_.ledRect(row * kPanelColumns).top() : y + 1;
-        if (y >= top) {
-            for (int column = firstColumn; column <= lastColumn; ++column) {
-                const int i = row * kPanelColumns + column;
-                const std::uint8_t *stamp = indexStamp(shown_[std::size_t(i)]).data();
-                std::memcpy(line + (raster_.ledRect(i).left() - rect.left()),
-                            stamp + std::size_t((y - top) * led.width()), std::size_t(led.width()));
-            }
+        const int top = row <= leds.lastRow ? raster_.ledRect(row * kPanelColumns).top() : y + 1;
+        for (int column = leds.firstColumn; y >= top && column <= leds.lastColumn; ++column) {
+            const auto i = std::size_t(row * kPanelColumns + column);
+            if (!whole && colours[i] == shown_[i])
+                continue;
+            const std::size_t offset = std::size_t((y - top) * width);
+            const GifByteType *next = indexStamp(colours[i]).data() + offset;
+            const GifByteType *before = indexStamp(shown_[i]).data() + offset;
+            GifByteType *out = line + (raster_.ledRect(int(i)).left() - rect.left());
+            for (int x = 0; x < width; ++x)
+                out[x] = whole || next[x] != before[x] ? next[x] : kUnchangedIndex;
         }
         if (EGifPutLine(gif_, line, rect.width()) == GIF_ERROR)
             return fail(QStringLiteral("Cannot write"));

@@ -27,7 +27,8 @@ class GifStream {
     // palette and endless looping.
     bool open(const QString &path);
     // One frame showing `colours` for `delay` steps of 10 ms (at least 1). Only the rectangle
-    // around the LEDs that differ from the previous frame is stored; the rest stays on screen.
+    // around the LEDs that differ from the previous frame is stored, and in it only the pixels
+    // that change; the rest stays on screen.
     bool addFrame(const LedColours &colours, long long delay);
     // Ends the file. Also called by the destructor for a file still open.
     bool close();
@@ -38,8 +39,11 @@ class GifStream {
     QString path() const { return file_.fileName(); }
 
   private:
-    bool putFrame(const QRect &rect, int firstRow, int lastRow, int firstColumn, int lastColumn,
-                  int delay);
+    // The LEDs a frame covers, by rows and columns; empty when lastRow is below firstRow.
+    struct Span {
+        int firstRow = 0, lastRow = -1, firstColumn = 0, lastColumn = -1;
+    };
+    bool putFrame(const QRect &rect, const LedColours &colours, const Span &leds, int delay);
     const std::vector<std::uint8_t> &indexStamp(std::uint8_t red);
     bool fail(const QString &what);
     static int write(GifFileType *gif, const unsigned char *data, int length);

@@ -59,14 +59,17 @@ Decoded decode(const QString &path) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage &image = gif->SavedImages[i];
         const GifImageDesc &d = image.ImageDesc;
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
         const ColorMapObject *map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor)
+                    continue;
+                const GifColorType c = map->Colors[index];
                 screen.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
             }
-        GraphicsControlBlock control{};
-        DGifSavedExtensionToGCB(gif, i, &control);
         result.frames.push_back(
             {screen, QRect(d.Left, d.Top, d.Width, d.Height), control.DelayTime});
         if (i == 0)
@@ -74,6 +77,18 @@ Decoded decode(const QString &path) {
     }
     DGifCloseFile(gif, &error);
     return result;
+}
+
+// The panel's image as a recording keeps it: a red of 1 becomes black, because the recording
+// uses that value for the pixels a frame leaves unchanged.
+QImage recorded(QImage image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] == qRgb(1, 0, 0))
+                row[x] = qRgb(0, 0, 0);
+    }
+    return image;
 }
 
 // Picture 'A', 'B', ...: a few LEDs at different places and brightnesses; '.' is all dark.
@@ -107,7 +122,7 @@ QString describe(const std::vector<Frame> &frames, int scale) {
     for (const Frame &frame : frames) {
         QString name = QStringLiteral("?");
         for (char c : QByteArray(".ABCDEFGHIJ"))
-            if (frame.image == renderPanel(ledColours(picture(c)), scale))
+            if (frame.image == recorded(renderPanel(ledColours(picture(c)), scale)))
                 name = QString(QChar::fromLatin1(c));
         names << name + QString::number(frame.delay);
     }
@@ -127,24 +142,26 @@ class GifRecorderTest : public QObject {
         QTest::addColumn<QString>("during");
         QTest::addColumn<int>("stop");
         QTest::addColumn<QString>("frames");
-        QTest::newRow("10 ms ticks") << "" << 0 << "A@0 B@10 C@20" << 30 << "A1 B1 C1";
+        QTest::newRow("20 ms ticks") << "" << 0 << "A@0 B@20 C@40" << 60 << "A2 B2 C2";
         QTest::newRow("rounding carries over")
-            << "" << 0 << "A@0 B@15 C@30 D@45" << 60 << "A2 B1 C2 D1";
+            << "" << 0 << "A@0 B@25 C@50 D@75" << 100 << "A3 B2 C3 D2";
         QTest::newRow("uneven ticks add up")
-            << "" << 0 << "A@0 B@13 C@26 D@39" << 52 << "A1 B2 C1 D1";
+            << "" << 0 << "A@0 B@23 C@46 D@69" << 92 << "A2 B3 C2 D2";
         QTest::newRow("identical pictures merged")
-            << "" << 0 << "A@0 A@10 B@20 B@30 B@40 A@50" << 60 << "A2 B3 A1";
+            << "" << 0 << "A@0 A@10 B@20 B@30 B@40 A@50" << 70 << "A2 B3 A2";
         QTest::newRow("same time: the tick's last picture")
             << "" << 0 << "A@0 B@0 C@0 D@20 E@20 F@20" << 50 << "C2 F3";
         QTest::newRow("a picture back to the one before merges")
             << "" << 0 << "A@0 B@10 A@10" << 30 << "A3";
+        QTest::newRow("under 20 ms: left out, the next takes its time")
+            << "" << 0 << "A@0 B@20 C@30 D@40 E@50" << 70 << "A2 C2 E3";
         QTest::newRow("starts with the picture on screen")
-            << "X@0 A@10" << 20 << "B@40" << 50 << "A2 B1";
-        QTest::newRow("dark before any picture") << "" << 0 << "A@20" << 30 << ".2 A1";
+            << "X@0 A@10" << 20 << "B@40" << 60 << "A2 B2";
+        QTest::newRow("dark before any picture") << "" << 0 << "A@20" << 40 << ".2 A2";
         QTest::newRow("stopped at the last picture's time still shows it")
-            << "" << 0 << "A@0 B@10" << 10 << "A1 B1";
+            << "" << 0 << "A@0 B@20" << 20 << "A2 B2";
         QTest::newRow("longer than the GIF's longest delay")
-            << "" << 0 << "A@0 B@700000" << 700010 << "A65535 A4465 B1";
+            << "" << 0 << "A@0 B@700000" << 700020 << "A65535 A4465 B2";
         QTest::newRow("the game's clock starts again")
             << "" << 0 << "A@0 B@100 C@0 D@30" << 50 << "A10 C3 D2";
     }
@@ -171,13 +188,13 @@ class GifRecorderTest : public QObject {
         QCOMPARE(describe(gif.frames, 1), frames);
     }
 
-    // At the default scale: every frame, whole or a part, leaves the screen exactly as the
+    // Twice the size: every frame, whole or a part, leaves the screen exactly as the
     // panel's image, and a frame that changes one LED stores only that LED's box.
     void framesShowThePanel() {
         TempDir dir;
         const QString path = QString::fromStdString(dir.file("r.gif").string());
-        GifRecorder recorder;
-        const int scale = GifRecorder::kDefaultScale;
+        const int scale = 2;
+        GifRecorder recorder(scale);
         QVERIFY(recorder.start(path, milliseconds(0)));
         Picture p{};
         std::vector<Picture> shown;
@@ -185,17 +202,17 @@ class GifRecorderTest : public QObject {
             p[std::size_t(tick * 97 % kLedCount)] = std::uint8_t(3 * tick + 1);
             if (tick == 5)
                 p.fill(17);
-            recorder.showPicture(p, milliseconds(tick * 10));
+            recorder.showPicture(p, milliseconds(tick * 20));
             shown.push_back(p);
         }
-        QVERIFY(recorder.stop(milliseconds(60)));
+        QVERIFY(recorder.stop(milliseconds(120)));
         const Decoded gif = decode(path);
         QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
         QCOMPARE(int(gif.frames.size()), 6);
         PanelRaster raster(scale);
         for (std::size_t k = 0; k < shown.size(); ++k) {
             const LedColours colours = ledColours(shown[k]);
-            QCOMPARE(gif.frames[k].image, raster.render(colours));
+            QCOMPARE(gif.frames[k].image, recorded(raster.render(colours)));
             for (int i : {0, 97, 194, 291, 388, 485, kLedCount - 1})
                 QCOMPARE(gif.frames[k].image.pixelColor(raster.ledRect(i).center()),
                          QColor(colours[std::size_t(i)], 0, 0));
@@ -217,10 +234,10 @@ class GifRecorderTest : public QObject {
             recorder.close();
             QVERIFY(!recorder.recording());
             QVERIFY(recorder.start(destroyed, milliseconds(30)));
-            recorder.showPicture(picture('C'), milliseconds(40));
+            recorder.showPicture(picture('C'), milliseconds(50));
         }
-        QCOMPARE(describe(decode(closed).frames, 1), QStringLiteral("A2 B1"));
-        QCOMPARE(describe(decode(destroyed).frames, 1), QStringLiteral("B1 C1"));
+        QCOMPARE(describe(decode(closed).frames, 1), QStringLiteral("A2 B2"));
+        QCOMPARE(describe(decode(destroyed).frames, 1), QStringLiteral("B2 C2"));
     }
 
     void unwritablePathIsAnError() {
@@ -236,8 +253,8 @@ class GifRecorderTest : public QObject {
         QVERIFY(!QFileInfo::exists(path));
     }
 
-    // A full disk ends the recording by itself, reported through the handler; stop then says
-    // that nothing is running.
+    // A full disk ends the recording: by itself, reported through the handler, once a later
+    // tick learns of it from the encoder, or else at stop.
     void fullDiskIsReported() {
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
             QSKIP("needs /dev/full");
@@ -246,17 +263,20 @@ class GifRecorderTest : public QObject {
         recorder.setFailureHandler([&](const QString &error) { reported << error; });
         QVERIFY(recorder.start(QStringLiteral("/dev/full"), milliseconds(0)));
         Picture p{};
-        for (int tick = 0; tick < 200 && recorder.recording(); ++tick) {
+        for (int tick = 0; tick < 2000 && recorder.recording(); ++tick) {
             p.fill(std::uint8_t(tick % 16));
-            recorder.showPicture(p, milliseconds(10 * tick));
+            recorder.showPicture(p, milliseconds(20 * tick));
+        }
+        if (recorder.recording()) {
+            QVERIFY(reported.isEmpty());
+            QVERIFY(!recorder.stop(milliseconds(50000)));
+        } else {
+            QCOMPARE(reported, QStringList{recorder.errorText()});
+            QVERIFY(!recorder.stop(milliseconds(50000)));
         }
         QVERIFY(!recorder.recording());
-        QCOMPARE(reported.size(), 1);
-        QVERIFY2(reported[0].contains(QStringLiteral("space"), Qt::CaseInsensitive),
-                 qPrintable(reported[0]));
-        QCOMPARE(recorder.errorText(), reported[0]);
-        QVERIFY(!recorder.stop(milliseconds(5000)));
-        QCOMPARE(recorder.errorText(), reported[0]);
+        QVERIFY2(recorder.errorText().contains(QStringLiteral("space"), Qt::CaseInsensitive),
+                 qPrintable(recorder.errorText()));
     }
 };
 
