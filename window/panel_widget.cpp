@@ -2,6 +2,8 @@
 // Painting of the client area.
 #include "window/panel_widget.h"
 
+#include "window/figure_painting.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
@@ -10,10 +12,6 @@
 #include <cmath>
 
 namespace {
-
-QColor toColor(Rgb c) {
-    return QColor(c.red, c.green, c.blue);
-}
 
 QFont labelFont(LabelFont font, const QFont &windowDefault) {
     if (font == LabelFont::WindowDefault)
@@ -25,30 +23,6 @@ QFont labelFont(LabelFont font, const QFont &windowDefault) {
     f.setPixelSize(font == LabelFont::Heading ? 11 : 16);
     f.setWeight(QFont::Bold);
     return f;
-}
-
-void paintFigure(QPainter &painter, const QRect &rect, Figure figure, Rgb colour) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(toColor(colour));
-    switch (figure) {
-    case Figure::Rectangle:
-        painter.fillRect(rect, toColor(colour));
-        break;
-    case Figure::Oval:
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawEllipse(QRectF(rect));
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        break;
-    case Figure::Circle: {
-        const int d = std::min(rect.width(), rect.height());
-        const QRectF circle(rect.left() + (rect.width() - d) / 2.0,
-                            rect.top() + (rect.height() - d) / 2.0, d, d);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.drawEllipse(circle);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        break;
-    }
-    }
 }
 
 // A one-pixel frame just inside rect, drawn on whole device pixels. At a fractional scale
@@ -181,14 +155,8 @@ const QPixmap &PanelWidget::ledPixmap(std::uint8_t red) {
     QPixmap &pixmap = ledPixmaps_[red];
     if (pixmap.isNull()) {
         // Pre-rendered at the screen's pixel ratio: blitting is several times cheaper than an
-        // antialiased ellipse per LED, and the LED stays crisp on high-density screens. The
-        // corners are the panel's black, which is what lies behind every LED.
-        const QRect box = pixelRect(ledBox(0));
-        pixmap = QPixmap(box.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(toColor(kBackgroundColour));
-        QPainter p(&pixmap);
-        paintFigure(p, QRect(QPoint(0, 0), box.size()), kLedFigure, Rgb{red, 0, 0});
+        // antialiased ellipse per LED, and the LED stays crisp on high-density screens.
+        pixmap = QPixmap::fromImage(ledImage(pixelRect(ledBox(0)).size(), red, ratio));
     }
     return pixmap;
 }

@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: MIT
+// An animated GIF of the LED panel, written frame by frame as it is made: only the last frame's
+// LED colours are kept, so a long recording needs no more memory than a short one.
+#pragma once
+
+#include "record/panel_raster.h"
+
+#include <QFile>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+struct GifFileType;
+
+class GifStream {
+  public:
+    // The GIF's delays count in these steps.
+    static constexpr int kMsPerDelayUnit = 10;
+
+    explicit GifStream(int scale);
+    ~GifStream();
+    GifStream(const GifStream &) = delete;
+    GifStream &operator=(const GifStream &) = delete;
+
+    // Creates (or empties) the file and writes the header: the panel's size at the scale, the
+    // palette and endless looping.
+    bool open(const QString &path);
+    // One frame showing `colours` for `delay` steps of 10 ms (at least 1). Only the rectangle
+    // around the LEDs that differ from the previous frame is stored, and in it only the pixels
+    // that change; the rest stays on screen.
+    bool addFrame(const LedColours &colours, long long delay);
+    // Ends the file. Also called by the destructor for a file still open.
+    bool close();
+
+    bool isOpen() const { return gif_ != nullptr; }
+    // Why the last open, addFrame or close failed; after a failure the file is closed.
+    const QString &errorText() const { return error_; }
+    QString path() const { return file_.fileName(); }
+
+  private:
+    // The LEDs a frame covers, by rows and columns; empty when lastRow is below firstRow.
+    struct Span {
+        int firstRow = 0, lastRow = -1, firstColumn = 0, lastColumn = -1;
+    };
+    bool putFrame(const QRect &rect, const LedColours &colours, const Span &leds, int delay);
+    const std::vector<std::uint8_t> &indexStamp(std::uint8_t red);
+    bool fail(const QString &what);
+    static int write(GifFileType *gif, const unsigned char *data, int length);
+
+    PanelRaster raster_;
+    QFile file_;
+    GifFileType *gif_ = nullptr;
+    LedColours shown_{}; // what the frames written so far leave on screen
+    bool empty_ = true;
+    std::vector<std::uint8_t> line_;
+    // Each LED colour's box as palette indices, made on first use.
+    std::array<std::vector<std::uint8_t>, 256> indexStamps_;
+    QString error_;
+};

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+// Rendering the LED panel into an image.
+#include "record/panel_raster.h"
+
+#include "window/figure_painting.h"
+#include "window/panel_widget.h"
+
+#include <QPainter>
+
+LedColours ledColours(const Picture &picture) {
+    LedColours colours;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = ledRed(picture[i]);
+    return colours;
+}
+
+PanelRaster::PanelRaster(int scale)
+    : scale_(scale), size_(PanelWidget::pixelRect(kBackground).size() * scale),
+      origin_(PanelWidget::pixelRect(kBackground).topLeft()) {}
+
+QRect PanelRaster::ledRect(int i) const {
+    const QRect box = PanelWidget::pixelRect(ledBox(i));
+    return QRect((box.topLeft() - origin_) * scale_, box.size() * scale_);
+}
+
+const QImage &PanelRaster::ledStamp(std::uint8_t red) {
+    QImage &stamp = stamps_[red];
+    if (stamp.isNull()) {
+        stamp = ledImage(PanelWidget::pixelRect(ledBox(0)).size(), red, scale_);
+        // Placed pixel for pixel by the callers, so the ratio must not scale it again.
+        stamp.setDevicePixelRatio(1);
+    }
+    return stamp;
+}
+
+QImage PanelRaster::render(const LedColours &colours) {
+    QImage image(size_, QImage::Format_RGB32);
+    image.fill(toColor(kBackgroundColour));
+    QPainter painter(&image);
+    for (int i = 0; i < kLedCount; ++i)
+        painter.drawImage(ledRect(i).topLeft(), ledStamp(colours[std::size_t(i)]));
+    return image;
+}
+
+QImage renderPanel(const LedColours &colours, int scale) {
+    return PanelRaster(scale).render(colours);
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: MIT
+// The LED panel as an image at a whole-number scale, pixel for pixel as the window shows it on a
+// screen with that pixel ratio: the panel's black with every LED's circle in its box.
+#pragma once
+
+#include "loop/picture.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+
+// The red component of every LED, in Picture order; this is what the window's panel holds.
+using LedColours = std::array<std::uint8_t, kLedCount>;
+
+LedColours ledColours(const Picture &picture);
+
+class PanelRaster {
+  public:
+    explicit PanelRaster(int scale);
+
+    int scale() const { return scale_; }
+    // The panel's black rectangle, which the image covers exactly.
+    QSize size() const { return size_; }
+    // LED i's box inside the image.
+    QRect ledRect(int i) const;
+    // One LED's box at this scale (RGB32, device pixel ratio 1), made once per colour.
+    const QImage &ledStamp(std::uint8_t red);
+
+    QImage render(const LedColours &colours);
+
+  private:
+    int scale_;
+    QSize size_;
+    QPoint origin_; // the panel's top-left corner in the window, logical pixels
+    std::array<QImage, 256> stamps_;
+};
+
+// The panel showing these colours at the scale; 1 is the window's own size.
+QImage renderPanel(const LedColours &colours, int scale);

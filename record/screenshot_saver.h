@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// Saves the LED panel as PNG pictures: one at the window's size, one larger for web pages and
+// chats.
+#pragma once
+
+#include "record/panel_raster.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <functional>
+
+class ScreenshotSaver {
+  public:
+    // Three times the window's size: wider than most page columns and chat previews, so they
+    // show it scaled down, which keeps the circles round and sharp, where a 1x picture scaled up
+    // turns blurred.
+    static constexpr int kLargeScale = 3;
+
+    using Clock = std::function<QDateTime()>;
+    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime);
+
+    struct Result {
+        QStringList paths; // the 1x file, then the large one
+        QString error;
+        bool ok() const { return error.isEmpty(); }
+    };
+
+    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder. On failure neither file
+    // is left behind.
+    Result save(const LedColours &colours, const QString &folder);
+
+  private:
+    Clock now_;
+};

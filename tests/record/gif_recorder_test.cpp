@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: MIT
+// GIF recordings decoded again with giflib and checked frame by frame: each frame's picture,
+// its delay, looping, and how recordings end or fail.
+#include "record/gif_recorder.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gif_lib.h>
+
+#include <vector>
+
+using std::chrono::milliseconds;
+
+namespace {
+
+struct Frame {
+    QImage image; // the whole screen after the frame
+    QRect rect;   // the part the frame stored
+    int delay;
+};
+
+struct Decoded {
+    QString error;
+    std::vector<Frame> frames;
+    bool loopsForever = false;
+};
+
+bool isLoopForever(const SavedImage &image) {
+    for (int k = 0; k + 1 < image.ExtensionBlockCount; ++k) {
+        const ExtensionBlock &name = image.ExtensionBlocks[k];
+        const ExtensionBlock &data = image.ExtensionBlocks[k + 1];
+        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
+            std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3)
+            return data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0;
+    }
+    return false;
+}
+
+// Plays the file the way a viewer does: every frame is drawn over what the earlier ones left.
+Decoded decode(const QString &path) {
+    Decoded result;
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+    if (gif == nullptr) {
+        result.error = QString::fromLatin1(GifErrorString(error));
+        return result;
+    }
+    if (DGifSlurp(gif) == GIF_ERROR) {
+        result.error = QString::fromLatin1(GifErrorString(gif->Error));
+        DGifCloseFile(gif, &error);
+        return result;
+    }
+    QImage screen(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+    const GifColorType background = gif->SColorMap->Colors[gif->SBackGroundColor];
+    screen.fill(QColor(background.Red, background.Green, background.Blue));
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage &image = gif->SavedImages[i];
+        const GifImageDesc &d = image.ImageDesc;
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        const ColorMapObject *map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index == control.TransparentColor)
+                    continue;
+                const GifColorType c = map->Colors[index];
+                screen.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
+            }
+        result.frames.push_back(
+            {screen, QRect(d.Left, d.Top, d.Width, d.Height), control.DelayTime});
+        if (i == 0)
+            result.loopsForever = isLoopForever(image);
+    }
+    DGifCloseFile(gif, &error);
+    return result;
+}
+
+// The panel's image as a recording keeps it: a red of 1 becomes black, because the recording
+// uses that value for the pixels a frame leaves unchanged.
+QImage recorded(QImage image) {
+    for (int y = 0; y < image.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] == qRgb(1, 0, 0))
+                row[x] = qRgb(0, 0, 0);
+    }
+    return image;
+}
+
+// Picture 'A', 'B', ...: a few LEDs at different places and brightnesses; '.' is all dark.
+Picture picture(char name) {
+    Picture p{};
+    if (name == '.')
+        return p;
+    const int n = name - 'A' + 1;
+    p[std::size_t((n * 37) % kLedCount)] = std::uint8_t(n % 16);
+    p[std::size_t((n * 101 + 7) % kLedCount)] = 15;
+    p[std::size_t(n)] = std::uint8_t(16 + n);
+    return p;
+}
+
+struct Shown {
+    char picture;
+    int ms;
+};
+
+// "A@0 B@15" as pictures and their game times.
+std::vector<Shown> parseShown(const QString &text) {
+    std::vector<Shown> shown;
+    for (const QString &item : text.split(' ', Qt::SkipEmptyParts))
+        shown.push_back({item[0].toLatin1(), item.mid(2).toInt()});
+    return shown;
+}
+
+QString describe(const std::vector<Frame> &frames, int scale) {
+    // Names each decoded frame by the test picture it shows: "A2 B1".
+    QStringList names;
+    for (const Frame &frame : frames) {
+        QString name = QStringLiteral("?");
+        for (char c : QByteArray(".ABCDEFGHIJ"))
+            if (frame.image == recorded(renderPanel(ledColours(picture(c)), scale)))
+                name = QString(QChar::fromLatin1(c));
+        names << name + QString::number(frame.delay);
+    }
+    return names.join(' ');
+}
+
+} // namespace
+
+class GifRecorderTest : public QObject {
+    Q_OBJECT
+  private slots:
+    // Pictures shown before the recording starts, the start time, the pictures during it and
+    // the stop time; then the frames as picture and delay in 10 ms steps.
+    void framesAndDelays_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<QString>("frames");
+        QTest::newRow("20 ms ticks") << "" << 0 << "A@0 B@20 C@40" << 60 << "A2 B2 C2";
+        QTest::newRow("rounding carries over")
+            << "" << 0 << "A@0 B@25 C@50 D@75" << 100 << "A3 B2 C3 D2";
+        QTest::newRow("uneven ticks add up")
+            << "" << 0 << "A@0 B@23 C@46 D@69" << 92 << "A2 B3 C2 D2";
+        QTest::newRow("identical pictures merged")
+            << "" << 0 << "A@0 A@10 B@20 B@30 B@40 A@50" << 70 << "A2 B3 A2";
+        QTest::newRow("same time: the tick's last picture")
+            << "" << 0 << "A@0 B@0 C@0 D@20 E@20 F@20" << 50 << "C2 F3";
+        QTest::newRow("a picture back to the one before merges")
+            << "" << 0 << "A@0 B@10 A@10" << 30 << "A3";
+        QTest::newRow("under 20 ms: left out, the next takes its time")
+            << "" << 0 << "A@0 B@20 C@30 D@40 E@50" << 70 << "A2 C2 E3";
+        QTest::newRow("starts with the picture on screen")
+            << "X@0 A@10" << 20 << "B@40" << 60 << "A2 B2";
+        QTest::newRow("dark before any picture") << "" << 0 << "A@20" << 40 << ".2 A2";
+        QTest::newRow("stopped at the last picture's time still shows it")
+            << "" << 0 << "A@0 B@20" << 20 << "A2 B2";
+        QTest::newRow("longer than the GIF's longest delay")
+            << "" << 0 << "A@0 B@700000" << 700020 << "A65535 A4465 B2";
+        QTest::newRow("the game's clock starts again")
+            << "" << 0 << "A@0 B@100 C@0 D@30" << 50 << "A10 C3 D2";
+    }
+    void framesAndDelays() {
+        QFETCH(QString, before);
+        QFETCH(int, start);
+        QFETCH(QString, during);
+        QFETCH(int, stop);
+        QFETCH(QString, frames);
+        TempDir dir;
+        const QString path = QString::fromStdString(dir.file("r.gif").string());
+        GifRecorder recorder(1);
+        for (const Shown &s : parseShown(before))
+            recorder.showPicture(picture(s.picture), milliseconds(s.ms));
+        QVERIFY2(recorder.start(path, milliseconds(start)), qPrintable(recorder.errorText()));
+        QVERIFY(recorder.recording());
+        for (const Shown &s : parseShown(during))
+            recorder.showPicture(picture(s.picture), milliseconds(s.ms));
+        QVERIFY2(recorder.stop(milliseconds(stop)), qPrintable(recorder.errorText()));
+        QVERIFY(!recorder.recording());
+        const Decoded gif = decode(path);
+        QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
+        QVERIFY(gif.loopsForever);
+        QCOMPARE(describe(gif.frames, 1), frames);
+    }
+
+    // Twice the size: every frame, whole or a part, leaves the screen exactly as the
+    // panel's image, and a frame that changes one LED stores only that LED's box.
+    void framesShowThePanel() {
+        TempDir dir;
+        const QString path = QString::fromStdString(dir.file("r.gif").string());
+        const int scale = 2;
+        GifRecorder recorder(scale);
+        QVERIFY(recorder.start(path, milliseconds(0)));
+        Picture p{};
+        std::vector<Picture> shown;
+        for (int tick = 0; tick < 6; ++tick) {
+            p[std::size_t(tick * 97 % kLedCount)] = std::uint8_t(3 * tick + 1);
+            if (tick == 5)
+                p.fill(17);
+            recorder.showPicture(p, milliseconds(tick * 20));
+            shown.push_back(p);
+        }
+        QVERIFY(recorder.stop(milliseconds(120)));
+        const Decoded gif = decode(path);
+        QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
+        QCOMPARE(int(gif.frames.size()), 6);
+        PanelRaster raster(scale);
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            const LedColours colours = ledColours(shown[k]);
+            QCOMPARE(gif.frames[k].image, recorded(raster.render(colours)));
+            for (int i : {0, 97, 194, 291, 388, 485, kLedCount - 1})
+                QCOMPARE(gif.frames[k].image.pixelColor(raster.ledRect(i).center()),
+                         QColor(colours[std::size_t(i)], 0, 0));
+        }
+        QCOMPARE(gif.frames[0].rect, QRect(QPoint(0, 0), raster.size()));
+        QCOMPARE(gif.frames[1].rect, raster.ledRect(97));
+    }
+
+    // close() and the destructor end a recording as stop() does, with a file that decodes.
+    void closeAndDestructionFinishTheFile() {
+        TempDir dir;
+        const QString closed = QString::fromStdString(dir.file("closed.gif").string());
+        const QString destroyed = QString::fromStdString(dir.file("destroyed.gif").string());
+        {
+            GifRecorder recorder(1);
+            QVERIFY(recorder.start(closed, milliseconds(0)));
+            recorder.showPicture(picture('A'), milliseconds(0));
+            recorder.showPicture(picture('B'), milliseconds(20));
+            recorder.close();
+            QVERIFY(!recorder.recording());
+            QVERIFY(recorder.start(destroyed, milliseconds(30)));
+            recorder.showPicture(picture('C'), milliseconds(50));
+        }
+        QCOMPARE(describe(decode(closed).frames, 1), QStringLiteral("A2 B2"));
+        QCOMPARE(describe(decode(destroyed).frames, 1), QStringLiteral("B2 C2"));
+    }
+
+    void unwritablePathIsAnError() {
+        TempDir dir;
+        GifRecorder recorder(1);
+        const QString path = QString::fromStdString(dir.file("missing/r.gif").string());
+        QVERIFY(!recorder.start(path, milliseconds(0)));
+        QVERIFY(!recorder.recording());
+        QVERIFY2(recorder.errorText().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(recorder.errorText()));
+        recorder.showPicture(picture('A'), milliseconds(10));
+        QVERIFY(!recorder.stop(milliseconds(20)));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    // A full disk ends the recording: by itself, reported through the handler, once a later
+    // tick learns of it from the encoder, or else at stop.
+    void fullDiskIsReported() {
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("needs /dev/full");
+        GifRecorder recorder(1);
+        QStringList reported;
+        recorder.setFailureHandler([&](const QString &error) { reported << error; });
+        QVERIFY(recorder.start(QStringLiteral("/dev/full"), milliseconds(0)));
+        Picture p{};
+        for (int tick = 0; tick < 2000 && recorder.recording(); ++tick) {
+            p.fill(std::uint8_t(tick % 16));
+            recorder.showPicture(p, milliseconds(20 * tick));
+        }
+        if (recorder.recording()) {
+            QVERIFY(reported.isEmpty());
+            QVERIFY(!recorder.stop(milliseconds(50000)));
+        } else {
+            QCOMPARE(reported, QStringList{recorder.errorText()});
+            QVERIFY(!recorder.stop(milliseconds(50000)));
+        }
+        QVERIFY(!recorder.recording());
+        QVERIFY2(recorder.errorText().contains(QStringLiteral("space"), Qt::CaseInsensitive),
+                 qPrintable(recorder.errorText()));
+    }
+};
+
+QTEST_MAIN(GifRecorderTest)
+#include "gif_recorder_test.moc"

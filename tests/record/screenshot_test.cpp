@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+// Saved pictures: the PNG files' pixels, their time-stamped names that never replace a file,
+// failures, and the folder that is asked for once.
+#include "record/capture_folder.h"
+#include "record/screenshot_saver.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QDateTime kWhen(QDate(2024, 3, 5), QTime(14, 7, 9, 42));
+const QString kStem = QStringLiteral("glowtile-20240305-140709-042");
+
+class FakeFolderDialog : public FolderDialog {
+  public:
+    QStringList answers; // taken in order; empty means cancel
+    int shown = 0;
+    QString chooseFolder(QWidget *, const QString &) override {
+        ++shown;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    }
+};
+
+QString folderOf(const TempDir &dir) {
+    return QString::fromStdString(dir.path().string());
+}
+
+QStringList namesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+LedColours knownColours() {
+    Picture picture{};
+    for (int i = 0; i < kLedCount; ++i)
+        picture[std::size_t(i)] = std::uint8_t(i % 17);
+    return ledColours(picture);
+}
+
+} // namespace
+
+class ScreenshotTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void savesBothScalesWithTheirPixels() {
+        TempDir dir;
+        ScreenshotSaver saver([] { return kWhen; });
+        const LedColours colours = knownColours();
+        const ScreenshotSaver::Result result = saver.save(colours, folderOf(dir));
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(namesIn(folderOf(dir)), QStringList({kStem + ".png", kStem + "@3x.png"}));
+        QCOMPARE(result.paths, QStringList({QDir(folderOf(dir)).filePath(kStem + ".png"),
+                                            QDir(folderOf(dir)).filePath(kStem + "@3x.png")}));
+        const int scales[] = {1, ScreenshotSaver::kLargeScale};
+        for (int k = 0; k < 2; ++k) {
+            QImage saved(result.paths[k]);
+            saved.setDevicePixelRatio(1); // Qt reads the "@3x" in the name as a pixel ratio
+            QCOMPARE(saved.size(), QSize(329, 409) * scales[k]);
+            PanelRaster raster(scales[k]);
+            for (int i : {0, 15, 16, 300, kLedCount - 1})
+                QCOMPARE(saved.pixelColor(raster.ledRect(i).center()),
+                         QColor(colours[std::size_t(i)], 0, 0));
+            QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), raster.render(colours));
+        }
+    }
+
+    // Names already in the folder, and the names the next picture gets.
+    void neverReplacesAFile_data() {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QStringList>("expected");
+        const QString s = kStem;
+        QTest::newRow("free") << QStringList{} << QStringList{s + ".png", s + "@3x.png"};
+        QTest::newRow("taken") << QStringList{s + ".png", s + "@3x.png"}
+                               << QStringList{s + "-2.png", s + "-2@3x.png"};
+        QTest::newRow("only the large one taken, both move on")
+            << QStringList{s + "@3x.png"} << QStringList{s + "-2.png", s + "-2@3x.png"};
+        QTest::newRow("-2 taken too")
+            << QStringList{s + ".png", s + "-2.png"} << QStringList{s + "-3.png", s + "-3@3x.png"};
+    }
+    void neverReplacesAFile() {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, expected);
+        TempDir dir;
+        const QDir folder(folderOf(dir));
+        for (const QString &name : existing) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("keep");
+        }
+        ScreenshotSaver saver([] { return kWhen; });
+        const ScreenshotSaver::Result result = saver.save(knownColours(), folder.path());
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.paths,
+                 QStringList({folder.filePath(expected[0]), folder.filePath(expected[1])}));
+        for (const QString &name : existing) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("keep"));
+        }
+        QCOMPARE(namesIn(folder.path()).size(), existing.size() + 2);
+    }
+
+    void unusableFolderIsAnErrorAndLeavesNothing() {
+        TempDir dir;
+        const QString notAFolder = QDir(folderOf(dir)).filePath("file");
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ScreenshotSaver saver([] { return kWhen; });
+        for (const QString &folder : {notAFolder, QDir(folderOf(dir)).filePath("missing")}) {
+            const ScreenshotSaver::Result result = saver.save(knownColours(), folder);
+            QVERIFY(!result.ok());
+            QVERIFY(result.paths.isEmpty());
+            QVERIFY2(result.error.contains(QDir::toNativeSeparators(folder)),
+                     qPrintable(result.error));
+        }
+        QCOMPARE(namesIn(folderOf(dir)), QStringList{"file"});
+    }
+
+    void folderIsAskedForOnceUnlessCancelled() {
+        FakeFolderDialog dialog;
+        CaptureFolder folder(dialog);
+        dialog.answers = {QString(), QStringLiteral("/pictures")};
+        QCOMPARE(folder.folder(nullptr), QString());
+        QCOMPARE(dialog.shown, 1);
+        QCOMPARE(folder.folder(nullptr), QStringLiteral("/pictures"));
+        QCOMPARE(folder.folder(nullptr), QStringLiteral("/pictures"));
+        QCOMPARE(dialog.shown, 2);
+    }
+};
+
+QTEST_MAIN(ScreenshotTest)
+#include "screenshot_test.moc"

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// Painting of filled figures and of one LED.
+#include "window/figure_painting.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+QColor toColor(Rgb c) {
+    return QColor(c.red, c.green, c.blue);
+}
+
+void paintFigure(QPainter &painter, const QRect &rect, Figure figure, Rgb colour) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toColor(colour));
+    switch (figure) {
+    case Figure::Rectangle:
+        painter.fillRect(rect, toColor(colour));
+        break;
+    case Figure::Oval:
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawEllipse(QRectF(rect));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        break;
+    case Figure::Circle: {
+        const int d = std::min(rect.width(), rect.height());
+        const QRectF circle(rect.left() + (rect.width() - d) / 2.0,
+                            rect.top() + (rect.height() - d) / 2.0, d, d);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.drawEllipse(circle);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        break;
+    }
+    }
+}
+
+QImage ledImage(const QSize &box, std::uint8_t red, qreal ratio) {
+    QImage image(box * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(toColor(kBackgroundColour));
+    QPainter painter(&image);
+    paintFigure(painter, QRect(QPoint(0, 0), box), kLedFigure, Rgb{red, 0, 0});
+    return image;
+}
