@@ -1,41 +1,119 @@
 // SPDX-License-Identifier: MIT
-// Mirrors the LED picture onto the display device: the Output / GLOWtile menu item's state and
-// the two requests sent per picture.
+// Mirrors the LED picture onto the display device: the Output / GLOWtile menu item's state, and
+// the worker thread that owns the device link, so that a slow, stalled or vanished device never
+// holds up the game.
 #pragma once
 
 #include "device/device_link.h"
+#include "device/frame.h"
+#include "loop/picture_output.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
-// States: Off (mark cleared, no handle), On (mark shown, open handle) and On with a failed open
-// (mark shown, no handle: nothing is sent, and the next toggle just clears the mark).
-// Failures are never reported: a missing device simply shows nothing.
-class DisplayOutput {
+// What the output is doing, for the Output menu. Off: the mark is cleared (or the run has
+// ended). Sending: the device is open and gets every new picture it can take. Waiting for the
+// device: the mark is shown but no device is open, because the open failed or the link broke;
+// it is tried again about once a second.
+enum class OutputState { Off, Sending, WaitingForDevice };
+
+// "off", "sending", "waiting for the device".
+const char *outputStateName(OutputState state);
+
+// The check mark follows the clicks alone: after a failed open it stays shown while nothing is
+// open. Opens, requests and closes run on a worker thread; the caller's thread only packs a
+// frame and hands it over. The worker sends each frame it takes as a frame request followed by
+// an end-of-frame request; a picture that comes while the previous one still waits to be sent
+// replaces it, so a device that falls behind always gets the newest picture next. A failed
+// request closes the link, which is then reopened about once a second while the mark is shown.
+// With a link that returns at once the same happens on the caller's thread.
+class DisplayOutput final : public PictureOutput {
   public:
-    // The link must outlive the output.
-    explicit DisplayOutput(DeviceLink &link) : link_(link) {}
-    // Closes the handle if it is still open.
-    ~DisplayOutput() { shutdown(); }
+    static constexpr std::chrono::milliseconds kRetryInterval{1000};
+
+    // The link must outlive the output. retryInterval: the pause between two tries to open.
+    explicit DisplayOutput(DeviceLink &link,
+                           std::chrono::milliseconds retryInterval = kRetryInterval);
+    // As shutdown().
+    ~DisplayOutput() override;
     DisplayOutput(const DisplayOutput &) = delete;
     DisplayOutput &operator=(const DisplayOutput &) = delete;
 
-    DeviceHandle handle() const { return handle_; }
     // The menu item's check mark.
     bool checked() const { return checked_; }
+    // The open device's handle as the worker last left it, kInvalidDeviceHandle when none is.
+    DeviceHandle handle() const { return handle_.load(); }
+    OutputState state() const;
+    // The state's name; while waiting, followed by ": " and why the device is not open, when
+    // the link said.
+    std::string stateText() const;
+    // Pictures handed over while the device was open that never reached it: replaced by a
+    // newer one before the device could take them, or dropped when the link broke or closed.
+    std::uint64_t skippedPictures() const { return skipped_.load(); }
+    // Pictures the device took: both requests succeeded.
+    std::uint64_t sentPictures() const { return sent_.load(); }
 
-    // Forgets the handle without closing anything; the mark stays as it is.
-    void resetHandle() { handle_ = kInvalidDeviceHandle; }
-    // The menu click: closes an open handle, flips the mark, and opens the device when the mark
-    // is now shown. A failed open leaves the handle invalid.
+    // Start-up's "no device open yet". The output starts closed, so there is nothing to do.
+    void resetHandle() {}
+    // The menu click: flips the mark. Switching off closes the device once a picture being
+    // sent is finished; switching on opens it. Neither waits for the device.
     void toggle();
-    // Sends one picture of kPictureSize bytes as a frame and its end-of-frame; does nothing
-    // without an open handle. Request failures are ignored.
+    // One picture of kPictureSize bytes: packed and handed to the worker while the device is
+    // open, dropped otherwise. Never waits for the device.
     void send(const std::uint8_t *pixels);
-    // Closes an open handle; the mark stays as it is.
+    // The end of the run: finishes a picture being sent, closes the device and stops the
+    // worker, all before it returns. That takes at most two request timeouts (one picture), or
+    // one open timeout. The mark stays as it is.
     void shutdown();
 
+    void showPicture(const Picture &picture, std::chrono::milliseconds) override {
+        send(picture.data());
+    }
+    void close() override { shutdown(); }
+
   private:
+    using Clock = std::chrono::steady_clock;
+
+    void run();
+    bool workWaiting() const;
+    // These make link calls with the lock released; only the link's owner (the worker, or the
+    // caller's thread for a link that returns at once) calls them.
+    void openDevice(std::unique_lock<std::mutex> &lock);
+    void sendPending(std::unique_lock<std::mutex> &lock);
+    void closeDevice(std::unique_lock<std::mutex> &lock);
+    void dropPending();
+
     DeviceLink &link_;
-    DeviceHandle handle_ = kInvalidDeviceHandle;
+    const bool onCallerThread_;
+    const std::chrono::milliseconds retryInterval_;
     bool checked_ = false;
+    std::thread worker_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    // Shared with the worker, under mutex_.
+    bool wanted_ = false;
+    bool stopping_ = false;
+    // Counts the switch-ons; a device opened for an earlier one is closed again.
+    std::uint64_t generation_ = 0;
+    std::optional<Frame> pending_;
+    std::string waitReason_;
+    // Written under mutex_, read without it by send().
+    std::atomic<bool> accepting_{false};
+
+    // The link owner's own.
+    DeviceHandle device_ = kInvalidDeviceHandle;
+    std::uint64_t openGeneration_ = 0;
+    std::uint64_t triedGeneration_ = 0;
+    Clock::time_point nextTry_{};
+
+    std::atomic<DeviceHandle> handle_{kInvalidDeviceHandle};
+    std::atomic<std::uint64_t> skipped_{0};
+    std::atomic<std::uint64_t> sent_{0};
 };

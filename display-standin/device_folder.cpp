@@ -52,6 +52,9 @@ DeviceFolder prepareDeviceFolder(const std::optional<std::string> &requested) {
         }
     } else if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         return {"", path + " is not a directory"};
+    } else if (info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return {"", "refusing to use " + path +
+                        ": it must be owned by you, and neither group nor others may write to it"};
     }
     return {path, ""};
 }

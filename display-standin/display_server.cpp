@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -144,6 +145,9 @@ void DisplayServer::answer(const std::uint8_t *packet, std::size_t length) {
     case RequestKind::Refused:
         ++counts_.refusedRequests;
         break;
+    }
+    if (replyDelay_.count() > 0) {
+        std::this_thread::sleep_for(replyDelay_);
     }
     if (!sendStatus(clientFd_, reply.status)) {
         endOpen();

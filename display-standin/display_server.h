@@ -34,6 +34,10 @@ class DisplayServer {
 
     const ServerCounts &counts() const { return counts_; }
 
+    // Holds every answer to a request back this long, like a slow driver (opens are answered
+    // at once). For trying the front end against a slow device.
+    void setReplyDelay(std::chrono::milliseconds delay) { replyDelay_ = delay; }
+
   private:
     using Clock = std::chrono::steady_clock;
 
@@ -56,6 +60,7 @@ class DisplayServer {
     bool drawPending_ = false;
     bool drewAny_ = false;
     Clock::time_point lastDraw_{};
+    std::chrono::milliseconds replyDelay_{0};
 };
 
 } // namespace standin

@@ -6,6 +6,7 @@
 #include "display-standin/display_server.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,12 +25,15 @@ namespace {
 constexpr const char *kSocketName = "GtUsb0";
 
 constexpr const char *kUsage =
-    "Usage: glowtile-display [--quiet] [--dir DIR] [--record FILE]\n"
+    "Usage: glowtile-display [--quiet] [--dir DIR] [--record FILE] [--reply-delay-ms MS]\n"
     "Stands in for the GLOWtile display device: listens on the device socket GtUsb0 and\n"
     "shows every frame the simulator sends in the terminal.\n"
     "  --quiet        do not draw the frames\n"
     "  --dir DIR      use DIR as the device folder instead of the default\n"
     "  --record FILE  write every frame received (260 bytes each, in order) to FILE\n"
+    "  --reply-delay-ms MS\n"
+    "                 answer each request only after MS milliseconds (0 to 60000), like a\n"
+    "                 slow driver\n"
     "  --help         show this text\n"
     "The counts of frames, end-of-frames, refused requests and opens are printed at the end.\n";
 
@@ -38,7 +42,28 @@ struct Options {
     bool help = false;
     std::optional<std::string> dir;
     std::optional<std::string> record;
+    unsigned replyDelayMs = 0;
 };
+
+constexpr unsigned kMaxReplyDelayMs = 60000;
+
+// A whole decimal number up to kMaxReplyDelayMs, or nothing.
+std::optional<unsigned> parseDelay(std::string_view text) {
+    if (text.empty() || text.size() > 5) {
+        return std::nullopt;
+    }
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value > kMaxReplyDelayMs) {
+        return std::nullopt;
+    }
+    return value;
+}
 
 // Returns nothing, after a message on stderr, when the arguments are not understood.
 std::optional<Options> parseOptions(int argc, char **argv) {
@@ -51,6 +76,8 @@ std::optional<Options> parseOptions(int argc, char **argv) {
             options.help = true;
         } else if ((argument == "--dir" || argument == "--record") && i + 1 < argc) {
             (argument == "--dir" ? options.dir : options.record) = argv[++i];
+        } else if (argument == "--reply-delay-ms" && i + 1 < argc && parseDelay(argv[i + 1])) {
+            options.replyDelayMs = *parseDelay(argv[++i]);
         } else {
             std::fprintf(stderr, "glowtile-display: unexpected argument '%s'\n%s", argv[i], kUsage);
             return std::nullopt;
@@ -134,6 +161,7 @@ int main(int argc, char **argv) {
 
     DisplayServer server(socket.fd(), options->quiet ? nullptr : stdout,
                          options->record ? &record : nullptr);
+    server.setReplyDelay(std::chrono::milliseconds(options->replyDelayMs));
     server.run(stopRequested, wakeFd);
     socket.remove();
 

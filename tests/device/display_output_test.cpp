@@ -1,54 +1,114 @@
 // SPDX-License-Identifier: MIT
-// The display output's menu state machine and the requests it sends, over a fake link that
-// records every call.
+// The display output: its menu states, the requests it sends and the worker that sends them,
+// over a scripted link that records every call and can hold requests until the test lets them
+// finish.
 #include "device/display_output.h"
 #include "device/frame.h"
 
 #include <QTest>
 
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <future>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Records calls as readable lines; createFile hands out the queued handles, then fails.
-class RecordingLink : public DeviceLink {
+using Calls = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+// Hands out the queued open results, then fails saying "no device here". Records every call
+// as a line, and the input of every request.
+class ScriptedLink : public DeviceLink {
   public:
-    std::deque<DeviceHandle> openResults;
-    bool requestsSucceed = true;
-    std::vector<std::string> calls;
-    std::vector<std::vector<std::uint8_t>> inputs;
+    explicit ScriptedLink(bool atOnce) : atOnce_(atOnce) {}
+
+    void queueOpen(DeviceHandle handle) {
+        const std::lock_guard lock(mutex_);
+        openResults_.push_back(handle);
+    }
+    void failNextRequest() {
+        const std::lock_guard lock(mutex_);
+        failNext_ = true;
+    }
+    // Requests from now on wait, once recorded, until releaseRequests().
+    void holdRequests() {
+        const std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void releaseRequests() {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        changed_.notify_all();
+    }
+    Calls calls() const {
+        const std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    std::vector<Bytes> inputs() const {
+        const std::lock_guard lock(mutex_);
+        return inputs_;
+    }
 
     DeviceHandle createFile(const char *path) override {
-        calls.push_back(std::string("open ") + path);
-        if (openResults.empty()) {
+        const std::lock_guard lock(mutex_);
+        calls_.push_back(std::string("open ") + path);
+        if (openResults_.empty()) {
+            error_ = "no device here";
             return kInvalidDeviceHandle;
         }
-        const DeviceHandle handle = openResults.front();
-        openResults.pop_front();
+        const DeviceHandle handle = openResults_.front();
+        openResults_.pop_front();
         return handle;
     }
 
     bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void *input,
                          std::size_t inputLength, void *output, std::size_t outputLength) override {
+        std::unique_lock lock(mutex_);
         char line[96];
         std::snprintf(line, sizeof line, "request %d 0x%08X in %s %zu out %s %zu", handle, code,
                       input != nullptr ? "buffer" : "null", inputLength,
                       output != nullptr ? "buffer" : "null", outputLength);
-        calls.emplace_back(line);
+        calls_.emplace_back(line);
         const auto *bytes = static_cast<const std::uint8_t *>(input);
-        inputs.emplace_back(bytes, bytes + (input != nullptr ? inputLength : 0));
-        return requestsSucceed;
+        inputs_.emplace_back(bytes, bytes + (input != nullptr ? inputLength : 0));
+        // Bounded, so that a failing test cannot hang on a gate it never opened.
+        changed_.wait_for(lock, std::chrono::seconds(20), [&] { return !held_; });
+        if (failNext_) {
+            failNext_ = false;
+            error_ = "the device went away";
+            return false;
+        }
+        return true;
     }
 
     void closeHandle(DeviceHandle handle) override {
-        calls.push_back("close " + std::to_string(handle));
+        const std::lock_guard lock(mutex_);
+        calls_.push_back("close " + std::to_string(handle));
     }
-};
 
-using Calls = std::vector<std::string>;
+    std::string lastError() const override {
+        const std::lock_guard lock(mutex_);
+        return error_;
+    }
+    bool returnsAtOnce() const override { return atOnce_; }
+
+  private:
+    const bool atOnce_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<DeviceHandle> openResults_;
+    bool failNext_ = false;
+    bool held_ = false;
+    std::string error_;
+    Calls calls_;
+    std::vector<Bytes> inputs_;
+};
 
 const std::string kOpen = "open \\\\.\\GtUsb0";
 std::string frameRequest(int handle) {
@@ -58,12 +118,27 @@ std::string endOfFrameRequest(int handle) {
     return "request " + std::to_string(handle) + " 0x00220080 in null 0 out null 0";
 }
 
-std::vector<std::uint8_t> testPicture() {
-    std::vector<std::uint8_t> pixels(kPictureSize);
+Picture testPicture(int seed) {
+    Picture pixels;
     for (std::size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = static_cast<std::uint8_t>(i * 37);
+        pixels[i] = static_cast<std::uint8_t>(i * 37 + static_cast<std::size_t>(seed) * 11);
     }
     return pixels;
+}
+
+Bytes frameOf(const Picture &picture) {
+    const Frame frame = packFrame(picture.data());
+    return Bytes(frame.begin(), frame.end());
+}
+
+// Long enough that no second open is tried unless a test waits for one.
+constexpr std::chrono::milliseconds kNoRetry{std::chrono::hours(1)};
+constexpr int kWaitMs = 10000;
+
+void addModes() {
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("worker thread") << false;
+    QTest::newRow("caller's thread") << true;
 }
 
 } // namespace
@@ -72,135 +147,227 @@ class DisplayOutputTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void togglesOnAndOff() {
-        RecordingLink link;
-        link.openResults = {7};
-        DisplayOutput output(link);
-        QVERIFY(!output.checked());
-        QCOMPARE(output.handle(), kInvalidDeviceHandle);
+    void failedOpenKeepsTheMarkAndSaysWhy_data() { addModes(); }
+    void failedOpenKeepsTheMarkAndSaysWhy() {
+        QFETCH(bool, atOnce);
+        ScriptedLink link(atOnce);
+        DisplayOutput output(link, kNoRetry);
+        QCOMPARE(output.stateText(), std::string("off"));
 
         output.toggle();
         QVERIFY(output.checked());
-        QCOMPARE(output.handle(), 7);
-        QCOMPARE(link.calls, Calls{kOpen});
-
-        output.toggle();
-        QVERIFY(!output.checked());
+        QTRY_COMPARE_WITH_TIMEOUT(output.stateText(),
+                                  std::string("waiting for the device: no device here"), kWaitMs);
+        QCOMPARE(output.state(), OutputState::WaitingForDevice);
         QCOMPARE(output.handle(), kInvalidDeviceHandle);
-        QCOMPARE(link.calls, (Calls{kOpen, "close 7"}));
-    }
-
-    void sendsFrameThenEndOfFrame_data() {
-        QTest::addColumn<bool>("requestsSucceed");
-        QTest::newRow("requests succeed") << true;
-        QTest::newRow("requests fail") << false;
-    }
-
-    void sendsFrameThenEndOfFrame() {
-        QFETCH(bool, requestsSucceed);
-        RecordingLink link;
-        link.openResults = {7};
-        link.requestsSucceed = requestsSucceed;
-        DisplayOutput output(link);
-        const std::vector<std::uint8_t> picture = testPicture();
-
-        output.send(picture.data());
-        QVERIFY(link.calls.empty());
-
-        output.toggle();
-        output.send(picture.data());
-        output.send(picture.data());
-        QCOMPARE(link.calls, (Calls{kOpen, frameRequest(7), endOfFrameRequest(7), frameRequest(7),
-                                    endOfFrameRequest(7)}));
-        const Frame expected = packFrame(picture.data());
-        QCOMPARE(link.inputs[0], std::vector<std::uint8_t>(expected.begin(), expected.end()));
-        // A failed request changes nothing.
-        QVERIFY(output.checked());
-        QCOMPARE(output.handle(), 7);
-    }
-
-    void failedOpenKeepsTheMarkUntilTheNextClick() {
-        RecordingLink link;
-        link.openResults = {kInvalidDeviceHandle, 9};
-        DisplayOutput output(link);
-        const std::vector<std::uint8_t> picture = testPicture();
-
-        output.toggle();
-        QVERIFY(output.checked());
-        QCOMPARE(output.handle(), kInvalidDeviceHandle);
-        output.send(picture.data());
-        QCOMPARE(link.calls, Calls{kOpen});
+        output.send(testPicture(0).data());
 
         // Clears the mark, closing and opening nothing.
         output.toggle();
         QVERIFY(!output.checked());
-        QCOMPARE(link.calls, Calls{kOpen});
+        QCOMPARE(output.state(), OutputState::Off);
 
+        link.queueOpen(9);
         output.toggle();
-        QVERIFY(output.checked());
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        QCOMPARE(output.stateText(), std::string("sending"));
         QCOMPARE(output.handle(), 9);
-        QCOMPARE(link.calls, (Calls{kOpen, kOpen}));
-    }
-
-    void reopeningSendsNothingUntilTheNextPicture() {
-        RecordingLink link;
-        link.openResults = {5, 6};
-        DisplayOutput output(link);
-        const std::vector<std::uint8_t> picture = testPicture();
 
         output.toggle();
-        output.send(picture.data());
+        QCOMPARE(output.state(), OutputState::Off);
+        QTRY_COMPARE_WITH_TIMEOUT(link.calls(), (Calls{kOpen, kOpen, "close 9"}), kWaitMs);
+        QCOMPARE(output.handle(), kInvalidDeviceHandle);
+    }
+
+    void sendsFrameThenEndOfFramePerPicture_data() { addModes(); }
+    void sendsFrameThenEndOfFramePerPicture() {
+        QFETCH(bool, atOnce);
+        ScriptedLink link(atOnce);
+        link.queueOpen(7);
+        link.queueOpen(8);
+        DisplayOutput output(link, kNoRetry);
+        PictureOutput &asOutput = output;
+
+        // Off: nothing is sent.
+        asOutput.showPicture(testPicture(0), std::chrono::milliseconds(0));
+        QVERIFY(link.calls().empty());
+
+        output.toggle();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        for (int n = 1; n <= 3; ++n) {
+            asOutput.showPicture(testPicture(n), std::chrono::milliseconds(n));
+            QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(n), kWaitMs);
+        }
+        // Off and on again: closed, opened again, and nothing sent until the next picture.
         output.toggle();
         output.toggle();
-        const Calls reopened{kOpen, frameRequest(5), endOfFrameRequest(5), "close 5", kOpen};
-        QCOMPARE(link.calls, reopened);
-        QCOMPARE(output.handle(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        asOutput.showPicture(testPicture(4), std::chrono::milliseconds(4));
+        QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(4), kWaitMs);
 
-        output.send(picture.data());
-        QCOMPARE(link.calls.size(), reopened.size() + 2);
-        QCOMPARE(link.calls.back(), endOfFrameRequest(6));
+        QCOMPARE(link.calls(), (Calls{kOpen, frameRequest(7), endOfFrameRequest(7), frameRequest(7),
+                                      endOfFrameRequest(7), frameRequest(7), endOfFrameRequest(7),
+                                      "close 7", kOpen, frameRequest(8), endOfFrameRequest(8)}));
+        const std::vector<Bytes> inputs = link.inputs();
+        QCOMPARE(inputs[0], frameOf(testPicture(1)));
+        QCOMPARE(inputs[1], Bytes{});
+        QCOMPARE(inputs[4], frameOf(testPicture(3)));
+        QCOMPARE(inputs[6], frameOf(testPicture(4)));
+        QCOMPARE(output.skippedPictures(), std::uint64_t(0));
     }
 
-    void shutdownClosesOnlyAnOpenHandle() {
-        RecordingLink link;
-        link.openResults = {5};
-        {
-            DisplayOutput output(link);
-            output.shutdown();
-            QVERIFY(link.calls.empty());
+    void replacesPicturesTheDeviceCouldNotTake() {
+        ScriptedLink link(false);
+        link.queueOpen(7);
+        DisplayOutput output(link, kNoRetry);
+        output.toggle();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
 
-            output.toggle();
-            output.shutdown();
-            QCOMPARE(link.calls, (Calls{kOpen, "close 5"}));
-            QCOMPARE(output.handle(), kInvalidDeviceHandle);
-            QVERIFY(output.checked());
-
-            output.shutdown();
+        link.holdRequests();
+        output.send(testPicture(1).data());
+        QTRY_COMPARE_WITH_TIMEOUT(link.calls().size(), std::size_t(2), kWaitMs);
+        // The device is busy with picture 1: each newer picture replaces the one waiting,
+        // and none of these calls waits for the device.
+        for (int n = 2; n <= 5; ++n) {
+            output.send(testPicture(n).data());
         }
-        QCOMPARE(link.calls, (Calls{kOpen, "close 5"}));
+        QCOMPARE(output.skippedPictures(), std::uint64_t(3));
+        link.releaseRequests();
+
+        QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(2), kWaitMs);
+        QCOMPARE(link.calls(), (Calls{kOpen, frameRequest(7), endOfFrameRequest(7), frameRequest(7),
+                                      endOfFrameRequest(7)}));
+        QCOMPARE(link.inputs()[0], frameOf(testPicture(1)));
+        QCOMPARE(link.inputs()[2], frameOf(testPicture(5)));
+        QCOMPARE(output.skippedPictures(), std::uint64_t(3));
     }
 
-    void destructionClosesAnOpenHandle() {
-        RecordingLink link;
-        link.openResults = {5};
-        {
-            DisplayOutput output(link);
-            output.toggle();
-        }
-        QCOMPARE(link.calls, (Calls{kOpen, "close 5"}));
+    void switchingOffFinishesThePictureBeingSent() {
+        ScriptedLink link(false);
+        link.queueOpen(7);
+        link.queueOpen(8);
+        DisplayOutput output(link, kNoRetry);
+        output.toggle();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+
+        link.holdRequests();
+        output.send(testPicture(1).data());
+        QTRY_COMPARE_WITH_TIMEOUT(link.calls().size(), std::size_t(2), kWaitMs);
+        // Off and on while a picture is on its way: the picture is finished on the old handle,
+        // which is closed before the new open; pictures meanwhile are dropped.
+        output.toggle();
+        output.send(testPicture(2).data());
+        output.toggle();
+        output.send(testPicture(3).data());
+        QCOMPARE(output.state(), OutputState::WaitingForDevice);
+        link.releaseRequests();
+
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        QCOMPARE(output.handle(), 8);
+        QCOMPARE(link.calls(),
+                 (Calls{kOpen, frameRequest(7), endOfFrameRequest(7), "close 7", kOpen}));
+        QCOMPARE(output.sentPictures(), std::uint64_t(1));
     }
 
-    void resetHandleForgetsWithoutClosing() {
-        RecordingLink link;
-        link.openResults = {5};
-        {
-            DisplayOutput output(link);
-            output.toggle();
-            output.resetHandle();
-            QCOMPARE(output.handle(), kInvalidDeviceHandle);
-            QVERIFY(output.checked());
+    void brokenLinkIsClosedAndReopened() {
+        ScriptedLink link(false);
+        link.queueOpen(7);
+        DisplayOutput output(link, std::chrono::milliseconds(5));
+        output.toggle();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+
+        link.failNextRequest();
+        output.send(testPicture(1).data());
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::WaitingForDevice, kWaitMs);
+        QCOMPARE(output.handle(), kInvalidDeviceHandle);
+        QCOMPARE(output.skippedPictures(), std::uint64_t(1));
+        // No device yet: the tries go on, each one saying why it failed.
+        QTRY_COMPARE_WITH_TIMEOUT(output.stateText(),
+                                  std::string("waiting for the device: no device here"), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link.calls().size() >= 5, kWaitMs);
+        output.send(testPicture(2).data());
+
+        link.queueOpen(8);
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        output.send(testPicture(3).data());
+        QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(1), kWaitMs);
+
+        const Calls calls = link.calls();
+        // The broken handle got no end-of-frame and nothing after its close.
+        QCOMPARE(Calls(calls.begin(), calls.begin() + 4),
+                 (Calls{kOpen, frameRequest(7), "close 7", kOpen}));
+        QCOMPARE(Calls(calls.end() - 3, calls.end()),
+                 (Calls{kOpen, frameRequest(8), endOfFrameRequest(8)}));
+        for (auto call = calls.begin() + 3; call != calls.end() - 3; ++call) {
+            QCOMPARE(*call, kOpen);
         }
-        QCOMPARE(link.calls, Calls{kOpen});
+        QCOMPARE(link.inputs().back(), Bytes{});
+        QCOMPARE(link.inputs()[1], frameOf(testPicture(3)));
+    }
+
+    void brokenLinkOnTheCallersThreadIsReopenedByALaterPicture() {
+        ScriptedLink link(true);
+        link.queueOpen(7);
+        DisplayOutput output(link, std::chrono::milliseconds(0));
+        output.toggle();
+        link.failNextRequest();
+        output.send(testPicture(1).data());
+        QCOMPARE(output.stateText(), std::string("waiting for the device: the device went away"));
+
+        link.queueOpen(8);
+        output.send(testPicture(2).data());
+        QCOMPARE(output.state(), OutputState::Sending);
+        QCOMPARE(link.calls(), (Calls{kOpen, frameRequest(7), "close 7", kOpen, frameRequest(8),
+                                      endOfFrameRequest(8)}));
+    }
+
+    void shutdownFinishesThePictureAndClosesFirst() {
+        ScriptedLink link(false);
+        link.queueOpen(7);
+        DisplayOutput output(link, kNoRetry);
+        output.toggle();
+        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        link.holdRequests();
+        output.send(testPicture(1).data());
+        QTRY_COMPARE_WITH_TIMEOUT(link.calls().size(), std::size_t(2), kWaitMs);
+
+        auto closed = std::async(std::launch::async, [&] { output.shutdown(); });
+        link.releaseRequests();
+        closed.get();
+        // Everything is done by the time shutdown returns.
+        QCOMPARE(link.calls(), (Calls{kOpen, frameRequest(7), endOfFrameRequest(7), "close 7"}));
+        QVERIFY(output.checked());
+        QCOMPARE(output.state(), OutputState::Off);
+        output.send(testPicture(2).data());
+        output.shutdown();
+        QCOMPARE(link.calls().size(), std::size_t(4));
+    }
+
+    void closingEndsAnOpenDeviceOnce_data() {
+        QTest::addColumn<bool>("atOnce");
+        QTest::addColumn<bool>("viaClose");
+        QTest::newRow("worker thread, close()") << false << true;
+        QTest::newRow("worker thread, destructor") << false << false;
+        QTest::newRow("caller's thread, close()") << true << true;
+        QTest::newRow("caller's thread, destructor") << true << false;
+    }
+    void closingEndsAnOpenDeviceOnce() {
+        QFETCH(bool, atOnce);
+        QFETCH(bool, viaClose);
+        ScriptedLink link(atOnce);
+        link.queueOpen(5);
+        {
+            DisplayOutput output(link, kNoRetry);
+            output.close();
+            QVERIFY(link.calls().empty());
+            output.toggle();
+            QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+            if (viaClose) {
+                output.close();
+                QCOMPARE(link.calls(), (Calls{kOpen, "close 5"}));
+            }
+        }
+        QCOMPARE(link.calls(), (Calls{kOpen, "close 5"}));
     }
 };
 

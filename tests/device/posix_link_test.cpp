@@ -9,12 +9,14 @@
 #include <QTest>
 
 #include <future>
+#include <optional>
 #include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -95,6 +97,43 @@ enum class FolderKind {
     OtherOwner
 };
 
+// Makes folder of the given kind, the real folder behind a symbolic link at real. Returns
+// false, having skipped the test, when the kind cannot be made here.
+bool makeFolder(FolderKind kind, const std::string &folder, const std::string &real, mode_t mode) {
+    switch (kind) {
+    case FolderKind::Private:
+        mkdir(folder.c_str(), 0700);
+        chmod(folder.c_str(), mode);
+        break;
+    case FolderKind::GroupReadable:
+    case FolderKind::OthersEnter:
+        mkdir(folder.c_str(), 0700);
+        chmod(folder.c_str(), kind == FolderKind::GroupReadable ? 0740 : 0701);
+        break;
+    case FolderKind::Missing:
+        break;
+    case FolderKind::Symlink:
+        mkdir(real.c_str(), mode);
+        if (symlink(real.c_str(), folder.c_str()) != 0) {
+            QTest::qFail("cannot make a symbolic link", __FILE__, __LINE__);
+            return false;
+        }
+        break;
+    case FolderKind::RegularFile:
+        close(open(folder.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        break;
+    case FolderKind::OtherOwner:
+        if (geteuid() != 0) {
+            QTest::qSkip("giving a folder to another user needs root", __FILE__, __LINE__);
+            return false;
+        }
+        mkdir(folder.c_str(), mode);
+        chown(folder.c_str(), geteuid() + 1, getegid());
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(FolderKind)
@@ -137,57 +176,78 @@ class PosixLinkTest : public QObject {
 
     void checksTheFallbackFolder_data() {
         QTest::addColumn<FolderKind>("kind");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("refusal");
 
-        QTest::newRow("private") << FolderKind::Private << true;
-        QTest::newRow("group can read") << FolderKind::GroupReadable << false;
-        QTest::newRow("others can enter") << FolderKind::OthersEnter << false;
-        QTest::newRow("missing") << FolderKind::Missing << false;
-        QTest::newRow("symlink to a private folder") << FolderKind::Symlink << false;
-        QTest::newRow("regular file") << FolderKind::RegularFile << false;
-        QTest::newRow("owned by someone else") << FolderKind::OtherOwner << false;
+        QTest::newRow("private") << FolderKind::Private << "";
+        QTest::newRow("group can read")
+            << FolderKind::GroupReadable << "is open to group or others";
+        QTest::newRow("others can enter")
+            << FolderKind::OthersEnter << "is open to group or others";
+        QTest::newRow("missing") << FolderKind::Missing << "does not exist";
+        QTest::newRow("symlink to a private folder") << FolderKind::Symlink << "is a symbolic link";
+        QTest::newRow("regular file") << FolderKind::RegularFile << "is not a directory";
+        QTest::newRow("owned by someone else")
+            << FolderKind::OtherOwner << "belongs to another user";
     }
 
     void checksTheFallbackFolder() {
         QFETCH(FolderKind, kind);
-        QFETCH(bool, accepted);
+        QFETCH(QString, refusal);
         TempFolder tmp;
         ScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
         ScopedEnvironment tmpdir("TMPDIR", tmp.path());
         const std::string folder = tmp / ("glowtile-" + std::to_string(geteuid()));
-
-        switch (kind) {
-        case FolderKind::Private:
-            mkdir(folder.c_str(), 0700);
-            break;
-        case FolderKind::GroupReadable:
-        case FolderKind::OthersEnter:
-            mkdir(folder.c_str(), 0700);
-            chmod(folder.c_str(), kind == FolderKind::GroupReadable ? 0740 : 0701);
-            break;
-        case FolderKind::Missing:
-            break;
-        case FolderKind::Symlink:
-            mkdir((tmp / "real").c_str(), 0700);
-            QCOMPARE(symlink((tmp / "real").c_str(), folder.c_str()), 0);
-            break;
-        case FolderKind::RegularFile:
-            close(open(folder.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
-            break;
-        case FolderKind::OtherOwner:
-            if (geteuid() != 0) {
-                QSKIP("giving a folder to another user needs root");
-            }
-            mkdir(folder.c_str(), 0700);
-            QCOMPARE(chown(folder.c_str(), geteuid() + 1, getegid()), 0);
-            break;
+        if (!makeFolder(kind, folder, tmp / "real", 0700)) {
+            return;
         }
 
-        const std::optional<std::string> socketPath = deviceSocketPath(kDevicePath);
-        if (accepted) {
+        std::string why;
+        const std::optional<std::string> socketPath = deviceSocketPath(kDevicePath, &why);
+        if (refusal.isEmpty()) {
             QCOMPARE(socketPath.value_or(""), folder + "/GtUsb0");
         } else {
             QVERIFY(!socketPath);
+            QCOMPARE(why, "device folder " + folder + " " + refusal.toStdString());
+        }
+    }
+
+    void checksTheRuntimeFolder_data() {
+        QTest::addColumn<FolderKind>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("refusal");
+
+        QTest::newRow("private") << FolderKind::Private << 0700 << "";
+        QTest::newRow("others may read and enter") << FolderKind::Private << 0755 << "";
+        QTest::newRow("symlink to the user's folder") << FolderKind::Symlink << 0700 << "";
+        QTest::newRow("group may write")
+            << FolderKind::Private << 0770 << "is writable by its group";
+        QTest::newRow("others may write") << FolderKind::Private << 0703 << "is writable by others";
+        QTest::newRow("shared like /tmp")
+            << FolderKind::Private << 01777 << "is writable by others";
+        QTest::newRow("missing") << FolderKind::Missing << 0700 << "does not exist";
+        QTest::newRow("regular file") << FolderKind::RegularFile << 0700 << "is not a directory";
+        QTest::newRow("owned by someone else")
+            << FolderKind::OtherOwner << 0700 << "belongs to another user";
+    }
+
+    void checksTheRuntimeFolder() {
+        QFETCH(FolderKind, kind);
+        QFETCH(int, mode);
+        QFETCH(QString, refusal);
+        TempFolder tmp;
+        const std::string folder = tmp / "run";
+        if (!makeFolder(kind, folder, tmp / "real", static_cast<mode_t>(mode))) {
+            return;
+        }
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", folder);
+
+        std::string why;
+        const std::optional<std::string> found = deviceFolder(&why);
+        if (refusal.isEmpty()) {
+            QCOMPARE(found.value_or(""), folder);
+        } else {
+            QVERIFY(!found);
+            QCOMPARE(why, "device folder " + folder + " " + refusal.toStdString());
         }
     }
 
@@ -196,15 +256,99 @@ class PosixLinkTest : public QObject {
         ScopedEnvironment tmpdir("TMPDIR", tmp.path());
         const std::string fallback = tmp / ("glowtile-" + std::to_string(geteuid()));
         mkdir(fallback.c_str(), 0700);
-        {
-            // The runtime folder is the user's own by definition: it is not checked.
-            const std::string open = tmp / "open";
-            mkdir(open.c_str(), 0755);
-            ScopedEnvironment runtime("XDG_RUNTIME_DIR", open);
-            QCOMPARE(deviceFolder().value_or(""), open);
-        }
         ScopedEnvironment runtime("XDG_RUNTIME_DIR", "relative/run");
         QCOMPARE(deviceFolder().value_or(""), fallback);
+    }
+
+    // Only an entry that is this user's socket is connected to: the folder may be the user's,
+    // but a link in it could lead anywhere.
+    void refusesWhatIsNotTheUsersSocket_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("nothing") << "missing"
+                                 << "no device at %1";
+        QTest::newRow("socket nobody listens on") << "deaf"
+                                                  << "nothing answers at %1";
+        QTest::newRow("symbolic link to a live socket") << "symlink"
+                                                        << "%1 is a symbolic link";
+        QTest::newRow("regular file") << "file"
+                                      << "%1 is not a socket";
+        QTest::newRow("socket of another user") << "foreign"
+                                                << "%1 belongs to another user";
+    }
+
+    void refusesWhatIsNotTheUsersSocket() {
+        QFETCH(QString, kind);
+        QFETCH(QString, refusal);
+        TempFolder folder;
+        TempFolder elsewhere;
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", folder.path());
+        const std::string socketPath = folder / "GtUsb0";
+        std::optional<FakeDriver> driver;
+        if (kind == "deaf") {
+            driver.emplace(socketPath, false);
+        } else if (kind == "symlink") {
+            driver.emplace(elsewhere / "GtUsb0");
+            QCOMPARE(symlink((elsewhere / "GtUsb0").c_str(), socketPath.c_str()), 0);
+        } else if (kind == "file") {
+            close(open(socketPath.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        } else if (kind == "foreign") {
+            if (geteuid() != 0) {
+                QSKIP("giving a socket to another user needs root");
+            }
+            driver.emplace(socketPath);
+            QCOMPARE(lchown(socketPath.c_str(), geteuid() + 1, getegid()), 0);
+        }
+        const std::unique_ptr<DeviceLink> link = makePlatformDeviceLink();
+        const int freeFd = nextFreeDescriptor();
+
+        QCOMPARE(link->createFile(kDevicePath), kInvalidDeviceHandle);
+        QCOMPARE(link->lastError(), refusal.arg(QString::fromStdString(socketPath)).toStdString());
+        QCOMPARE(nextFreeDescriptor(), freeFd);
+    }
+
+    // A driver process that listens as another user: the socket itself is root's, so only the
+    // peer's credentials show whose driver it is.
+    void refusesADriverOfAnotherUser() {
+        if (geteuid() != 0) {
+            QSKIP("running a driver as another user needs root");
+        }
+        TempFolder folder;
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", folder.path());
+        const std::string socketPath = folder / "GtUsb0";
+        const sockaddr_un address = addressOf(socketPath);
+        const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        QCOMPARE(bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        int ready[2];
+        int stop[2];
+        QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
+        QCOMPARE(pipe2(stop, O_CLOEXEC), 0);
+        constexpr uid_t kOther = 65534;
+        const pid_t child = fork();
+        if (child == 0) {
+            // The peer's credentials are those in force when it starts to listen.
+            char byte = 0;
+            close(stop[1]);
+            _exit(setuid(kOther) == 0 && listen(listener, 4) == 0 && write(ready[1], "r", 1) == 1 &&
+                          read(stop[0], &byte, 1) >= 0
+                      ? 0
+                      : 1);
+        }
+        close(listener);
+        close(ready[1]);
+        close(stop[0]);
+        char byte = 0;
+        QCOMPARE(read(ready[0], &byte, 1), ssize_t(1));
+        close(ready[0]);
+        const std::unique_ptr<DeviceLink> link = makePlatformDeviceLink();
+
+        QCOMPARE(link->createFile(kDevicePath), kInvalidDeviceHandle);
+        QCOMPARE(link->lastError(),
+                 "the device at " + socketPath + " is run by another user (uid 65534)");
+        close(stop[1]);
+        int status = -1;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(status, 0);
     }
 
     void failedOpensLeaveNothingOpen() {
@@ -231,6 +375,7 @@ class PosixLinkTest : public QObject {
                 std::async(std::launch::async, [&] { return link->createFile(kDevicePath); });
             QVERIFY(driver.accept(170));
             QCOMPARE(opened.get(), kInvalidDeviceHandle);
+            QCOMPARE(link->lastError(), std::string("the device refused (status 170)"));
         }
         QCOMPARE(nextFreeDescriptor(), freeFd);
     }
@@ -244,6 +389,7 @@ class PosixLinkTest : public QObject {
         const int freeFd = nextFreeDescriptor();
 
         QCOMPARE(link->createFile(kDevicePath), kInvalidDeviceHandle);
+        QCOMPARE(link->lastError(), std::string("the device did not answer within 1000 ms"));
         QCOMPARE(nextFreeDescriptor(), freeFd);
     }
 
@@ -307,9 +453,11 @@ class PosixLinkTest : public QObject {
         const DeviceHandle handle = opened.get();
 
         QVERIFY(!link->deviceIoControl(handle, kEndOfFrameRequest, nullptr, 0, nullptr, 0));
+        QCOMPARE(link->lastError(), std::string("the device did not answer within 1000 ms"));
         // A late reply cannot be mistaken for the next request's: the connection is gone.
         driver.send(word(0));
         QVERIFY(!link->deviceIoControl(handle, kEndOfFrameRequest, nullptr, 0, nullptr, 0));
+        QCOMPARE(link->lastError(), std::string("the device went away"));
         QCOMPARE(driver.receive(), word(kEndOfFrameRequest));
         QVERIFY(driver.receive().empty());
         link->closeHandle(handle);

@@ -190,7 +190,8 @@ class StandInTest : public QObject {
         StandIn standIn(folder_->path(), {"--record", record});
         QVERIFY(standIn.waitForSocket());
 
-        DisplayOutput output(*link_);
+        CallerThreadLink callerThread(*link_);
+        DisplayOutput output(callerThread);
         output.toggle();
         QVERIFY(output.handle() >= 0);
         std::string expected;
@@ -268,7 +269,8 @@ class StandInTest : public QObject {
         const auto oldHandler = std::signal(SIGPIPE, SIG_DFL);
         StandIn standIn(folder_->path());
         QVERIFY(standIn.waitForSocket());
-        DisplayOutput output(*link_);
+        CallerThreadLink callerThread(*link_);
+        DisplayOutput output(callerThread);
         output.toggle();
         const DeviceHandle handle = output.handle();
         QVERIFY(handle >= 0);
@@ -280,9 +282,10 @@ class StandInTest : public QObject {
         QVERIFY(
             !link_->deviceIoControl(handle, kFrameRequest, frame.data(), frame.size(), nullptr, 0));
         QVERIFY(!link_->deviceIoControl(handle, kEndOfFrameRequest, nullptr, 0, nullptr, 0));
+        // The failed picture closes the link; the mark stays.
         output.send(pixels.data());
         QVERIFY(output.checked());
-        QCOMPARE(output.handle(), handle);
+        QCOMPARE(output.handle(), kInvalidDeviceHandle);
         output.toggle();
 
         // The killed stand-in left its socket behind; the next one replaces it.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The display output end to end: the Simulator window, a simulation library and the platform's
-// device link talking to a real glowtile-display in a private device folder.
+// device link talking to a real glowtile-display in a private device folder; and the output
+// finding a killed, restarted or stopped device again by itself.
+#include "device/display_output.h"
+#include "device/frame.h"
 #include "device/platform_device_link.h"
 #include "simlink/library_binding.h"
 #include "tests/endtoend/recording_library.h"
@@ -17,6 +20,7 @@
 
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -35,7 +39,7 @@ QByteArray packed(const std::vector<Picture> &pictures) {
 }
 
 // A library with a new picture after every step and a pause after every second one, so that
-// each tick sends two frames. Its pixels use all eight bits, and no two pictures are alike.
+// each tick sends two frames. Its pixels use all eight bits, and no two frames are alike.
 namespace scripted {
 int steps = 0;
 std::uint32_t GLOWTILE_CALL init(const char *) {
@@ -52,6 +56,9 @@ std::uint16_t GLOWTILE_CALL step(std::uint32_t) {
 std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t, std::uint8_t *picture) {
     for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
         picture[i] = std::uint8_t(steps * 37 + i * 11);
+    // The first three LEDs count the steps, so that no two frames are alike.
+    for (int k = 0; k < 3; ++k)
+        picture[k] = std::uint8_t(0xA0 | ((steps >> (4 * k)) & 15));
     return 1;
 }
 std::int32_t GLOWTILE_CALL setKeyState(std::uint32_t, std::uint8_t) {
@@ -65,6 +72,66 @@ std::int32_t GLOWTILE_CALL info(char *, std::int32_t) {
 }
 constexpr SimFunctions table{init, exit, step, getPicture, setKeyState, setSnesKeyState, info};
 } // namespace scripted
+
+// Passes every call on and keeps the frame of the last picture the device took whole, so
+// that a test can wait until the newest picture has arrived.
+class WatchedLink : public DeviceLink {
+  public:
+    explicit WatchedLink(std::unique_ptr<DeviceLink> link) : link_(std::move(link)) {}
+    DeviceHandle createFile(const char *path) override { return link_->createFile(path); }
+    bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void *input,
+                         std::size_t inputLength, void *output, std::size_t outputLength) override {
+        const bool ok =
+            link_->deviceIoControl(handle, code, input, inputLength, output, outputLength);
+        const std::lock_guard lock(mutex_);
+        if (ok && code == kFrameRequest) {
+            const auto *bytes = static_cast<const char *>(input);
+            lastFrame_ = QByteArray(bytes, qsizetype(inputLength));
+        } else if (ok && code == kEndOfFrameRequest) {
+            delivered_ = lastFrame_;
+            ++pictures_;
+        }
+        return ok;
+    }
+    void closeHandle(DeviceHandle handle) override { link_->closeHandle(handle); }
+    std::string lastError() const override { return link_->lastError(); }
+
+    QByteArray delivered() const {
+        const std::lock_guard lock(mutex_);
+        return delivered_;
+    }
+    int pictures() const {
+        const std::lock_guard lock(mutex_);
+        return pictures_;
+    }
+
+  private:
+    std::unique_ptr<DeviceLink> link_;
+    mutable std::mutex mutex_;
+    QByteArray lastFrame_;
+    QByteArray delivered_;
+    int pictures_ = 0;
+};
+
+Picture filled(std::uint8_t level) {
+    Picture picture;
+    picture.fill(level);
+    return picture;
+}
+
+// Whether the frames are those of the pictures, some left out, in their order.
+bool inOrderWithGaps(const QByteArray &frames, const QByteArray &pictures) {
+    qsizetype at = 0;
+    for (qsizetype frame = 0; frame < frames.size(); frame += kFrameBytes) {
+        while (at < pictures.size() &&
+               pictures.mid(at, kFrameBytes) != frames.mid(frame, kFrameBytes))
+            at += kFrameBytes;
+        if (at >= pictures.size())
+            return false;
+        at += kFrameBytes;
+    }
+    return true;
+}
 
 volatile std::sig_atomic_t brokenPipes = 0;
 extern "C" void countBrokenPipe(int) {
@@ -82,17 +149,24 @@ class DisplayDeviceTest : public QObject {
     void framesArriveInOrder_data();
     void framesArriveInOrder();
     void killedDeviceStopsNothing();
+    void lostDeviceGetsFramesAgain_data();
+    void lostDeviceGetsFramesAgain();
 
   private:
-    // Starts glowtile-display in a fresh device folder and waits for its socket; the window
-    // then comes with the real device link and the given library behind a recorder.
+    // Starts glowtile-display on the device folder, recording to recordFile, and waits for its
+    // socket.
+    void startStandIn(const QString &recordFile);
+    // Starts the stand-in; the window then comes with the real device link and the given
+    // library behind a recorder, its output switched on.
     void start(const SimFunctions &library, const char *game);
+    // Stops the stand-in and returns the counts it printed.
+    QString stopStandIn();
 
     std::unique_ptr<QTemporaryDir> folder_;
     QString recordPath_;
     std::unique_ptr<QProcess> standIn_;
     std::unique_ptr<RecordingLibrary> library_;
-    std::unique_ptr<DeviceLink> link_;
+    std::unique_ptr<WatchedLink> link_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
     std::unique_ptr<Simulator> window_;
@@ -130,27 +204,41 @@ void DisplayDeviceTest::cleanup() {
     QCOMPARE(int(brokenPipes), 0);
 }
 
-void DisplayDeviceTest::start(const SimFunctions &library, const char *game) {
+void DisplayDeviceTest::startStandIn(const QString &recordFile) {
     standIn_ = std::make_unique<QProcess>();
+    standIn_->setReadChannel(QProcess::StandardError);
     standIn_->start(QStringLiteral(GLOWTILE_BIN_DIR "/glowtile-display"),
                     {QStringLiteral("--quiet"), QStringLiteral("--dir"), folder_->path(),
-                     QStringLiteral("--record"), recordPath_});
+                     QStringLiteral("--record"), recordFile});
     QVERIFY(standIn_->waitForStarted(30000));
-    // The socket appears once the stand-in takes connections.
-    const QString socket = folder_->filePath(QStringLiteral("GtUsb0"));
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        QFileInfo::exists(socket) || standIn_->state() == QProcess::NotRunning, "no socket", 30000);
+    // The socket appears once the stand-in takes connections. A killed stand-in's socket
+    // stays behind until the next one replaces it, so the wait is for the listening line.
+    QTRY_VERIFY2_WITH_TIMEOUT(standIn_->canReadLine() || standIn_->state() == QProcess::NotRunning,
+                              "no socket", 30000);
     QVERIFY2(standIn_->state() == QProcess::Running, standIn_->readAllStandardError().constData());
+}
 
+void DisplayDeviceTest::start(const SimFunctions &library, const char *game) {
+    startStandIn(recordPath_);
+    if (QTest::currentTestFailed())
+        return;
     library_ = std::make_unique<RecordingLibrary>(library);
-    link_ = makePlatformDeviceLink();
+    link_ = std::make_unique<WatchedLink>(makePlatformDeviceLink());
     window_ = std::make_unique<Simulator>(library_->table(), *link_, dialog_, infoBox_);
     window_->load(game);
     QVERIFY(window_->simHandle() != 0);
     window_->onMenuOAClick();
-    QVERIFY(window_->outputHandle() != kInvalidDeviceHandle);
-    // Only pictures from now on go to the device.
-    library_->pictures.clear();
+    // The device is opened apart from the window's thread; meanwhile the step timer runs.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->outputHandle() != kInvalidDeviceHandle, 30000);
+}
+
+QString DisplayDeviceTest::stopStandIn() {
+    standIn_->terminate();
+    if (!standIn_->waitForFinished(30000))
+        return QStringLiteral("did not stop");
+    if (standIn_->exitStatus() != QProcess::NormalExit || standIn_->exitCode() != 0)
+        return QStringLiteral("failed");
+    return QString::fromLatin1(standIn_->readAllStandardOutput()).trimmed();
 }
 
 void DisplayDeviceTest::framesArriveInOrder_data() {
@@ -168,31 +256,31 @@ void DisplayDeviceTest::framesArriveInOrder() {
     if (QTest::currentTestFailed())
         return;
 
+    const std::size_t before = library_->pictures.size();
     for (int tick = 0; tick < kTicks; ++tick)
         window_->onStepTimerTimer();
-    const std::vector<Picture> sent = library_->pictures;
+    const std::size_t made = library_->pictures.size() - before;
     if (standInLibrary)
-        QVERIFY(!sent.empty());
+        QVERIFY(made > 0);
     else
-        QCOMPARE(int(sent.size()), 2 * kTicks);
+        QCOMPARE(int(made), 2 * kTicks);
+    // The device may skip pictures it could not take in time, but the newest always arrives.
+    library_->withholdPictures = true;
+    const QByteArray expected = packed(library_->pictures);
+    QTRY_COMPARE_WITH_TIMEOUT(link_->delivered(), expected.right(kFrameBytes), 30000);
+    // The demo's pictures may repeat, so the newest may still be on its way: closing the window
+    // lets a picture being sent finish, and then nothing more goes out.
+    window_->close();
 
-    standIn_->terminate();
-    QVERIFY(standIn_->waitForFinished(30000));
-    QCOMPARE(standIn_->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(standIn_->exitCode(), 0);
-    const QString counts =
-        QStringLiteral("frames %1, end-of-frames %1, refused requests 0, opens 1").arg(sent.size());
-    QCOMPARE(QString::fromLatin1(standIn_->readAllStandardOutput()).trimmed(), counts);
-
+    const int delivered = link_->pictures();
+    QCOMPARE(
+        stopStandIn(),
+        QStringLiteral("frames %1, end-of-frames %1, refused requests 0, opens 1").arg(delivered));
     QFile record(recordPath_);
     QVERIFY(record.open(QIODevice::ReadOnly));
     const QByteArray frames = record.readAll();
-    const QByteArray expected = packed(sent);
-    QCOMPARE(frames.size(), expected.size());
-    for (qsizetype at = 0; at < expected.size(); at += kFrameBytes) {
-        QVERIFY2(frames.mid(at, kFrameBytes) == expected.mid(at, kFrameBytes),
-                 qPrintable(QStringLiteral("frame %1 differs").arg(at / kFrameBytes)));
-    }
+    QCOMPARE(frames.size(), delivered * kFrameBytes);
+    QVERIFY2(inOrderWithGaps(frames, expected), "frames out of order or not the pictures'");
 }
 
 void DisplayDeviceTest::killedDeviceStopsNothing() {
@@ -219,21 +307,82 @@ void DisplayDeviceTest::killedDeviceStopsNothing() {
     for (std::size_t i = 0; i < last.size(); ++i)
         QCOMPARE(window_->panel().ledRed[i], ledRed(last[i]));
 
-    // Off, and on again with no device: the open fails at once and leaves no handle.
+    // Off, and on again with no device: no handle, and the click returns at once.
     window_->onMenuOAClick();
-    QCOMPARE(window_->outputHandle(), kInvalidDeviceHandle);
+    QTRY_COMPARE_WITH_TIMEOUT(window_->outputHandle(), kInvalidDeviceHandle, 30000);
     QElapsedTimer clock;
     clock.start();
     window_->onMenuOAClick();
     const qint64 elapsedMs = clock.elapsed();
     QCOMPARE(window_->outputHandle(), kInvalidDeviceHandle);
     QVERIFY(window_->menuAction("MenuOA")->isChecked());
-    // Only a hang shows here: refusing a connection takes no time at all.
+    // Only a hang shows here: the click waits for nothing.
     QVERIFY2(elapsedMs < 5000, qPrintable(QStringLiteral("the open took %1 ms").arg(elapsedMs)));
 
     const int stepsAfterToggle = library_->steps;
     window_->onStepTimerTimer();
     QVERIFY(library_->steps > stepsAfterToggle);
+}
+
+void DisplayDeviceTest::lostDeviceGetsFramesAgain_data() {
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("killed and restarted") << false;
+    QTest::newRow("stopped and continued") << true;
+}
+
+// The output on its own, without a window: once the device is back, the next picture reaches
+// it with no click.
+void DisplayDeviceTest::lostDeviceGetsFramesAgain() {
+    QFETCH(bool, stopped);
+    startStandIn(recordPath_);
+    if (QTest::currentTestFailed())
+        return;
+    const std::unique_ptr<DeviceLink> link = makePlatformDeviceLink();
+    DisplayOutput output(*link, std::chrono::milliseconds(20));
+    output.toggle();
+    QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, 30000);
+    output.send(filled(1).data());
+    QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(1), 30000);
+
+    const QString socket = folder_->filePath(QStringLiteral("GtUsb0"));
+    const qint64 pid = standIn_->processId();
+    if (stopped) {
+        ::kill(pid_t(pid), SIGSTOP);
+    } else {
+        standIn_->kill();
+        QVERIFY(standIn_->waitForFinished(30000));
+    }
+    output.send(filled(2).data());
+    QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::WaitingForDevice, 30000);
+    QCOMPARE(output.skippedPictures(), std::uint64_t(1));
+    const QString why = stopped ? QStringLiteral("the device did not answer within 1000 ms")
+                                : QStringLiteral("nothing answers at ") + socket;
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(output.stateText()),
+                              QStringLiteral("waiting for the device: ") + why, 30000);
+
+    const QString secondRecord = folder_->filePath(QStringLiteral("again.bin"));
+    if (stopped)
+        ::kill(pid_t(pid), SIGCONT);
+    else
+        startStandIn(secondRecord);
+    QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, 30000);
+    output.send(filled(3).data());
+    QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(2), 30000);
+    output.shutdown();
+
+    QFile record(stopped ? recordPath_ : secondRecord);
+    const QString counts = stopStandIn();
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    // A stopped device still reads the frame it was sent while it stood still; the picture it
+    // never finished is not shown, and the newest one is.
+    const QByteArray expected =
+        stopped ? packed({filled(1), filled(2), filled(3)}) : packed({filled(3)});
+    QCOMPARE(record.readAll(), expected);
+    if (stopped)
+        QVERIFY2(counts.startsWith(QStringLiteral("frames 3, end-of-frames 2, refused requests 0")),
+                 qPrintable(counts));
+    else
+        QCOMPARE(counts, QStringLiteral("frames 1, end-of-frames 1, refused requests 0, opens 1"));
 }
 
 QTEST_MAIN(DisplayDeviceTest)

@@ -25,6 +25,9 @@ std::uint16_t RecordingLibrary::step(std::uint32_t handle) {
 
 std::uint16_t RecordingLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
     const std::uint16_t result = current_->inner_.getPicture(handle, picture);
+    if (current_->withholdPictures) {
+        return 0;
+    }
     if (result != 0) {
         Picture &copy = current_->pictures.emplace_back();
         std::copy_n(picture, copy.size(), copy.begin());

@@ -32,6 +32,9 @@ class RecordingLibrary {
     int steps = 0;
     // Every picture for which GetPicture reported a new one, in order.
     std::vector<Picture> pictures;
+    // While set, GetPicture reports no new picture whatever the library says, so that the
+    // last one recorded stays the newest.
+    bool withholdPictures = false;
 
   private:
     static RecordingLibrary *current_;

@@ -77,6 +77,8 @@ class FakeDeviceLink : public DeviceLink {
     void closeHandle(DeviceHandle h) override {
         log_->push_back("CloseHandle(" + std::to_string(h) + ")");
     }
+    // Driven on the caller's thread, so its calls fall into the shared log in their order.
+    bool returnsAtOnce() const override { return true; }
     const std::vector<std::string> &log() const { return *log_; }
 
   private:
