@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Measures the display output over the POSIX device link against a running glowtile-display:
-// the 60 requests of one front-end tick (30 pictures, frame and end-of-frame each), and the
-// cost of packing one frame.
-#include "device/display_output.h"
+// Measures the POSIX device link against a running glowtile-display: the 60 requests of 30
+// pictures (frame and end-of-frame each), the most one front-end tick can bring, as the
+// output's worker sends them; and the cost of packing one frame.
+#include "bench/device/standin_process.h"
 #include "device/frame.h"
 #include "device/platform_device_link.h"
 
@@ -15,14 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -49,44 +42,6 @@ Figures summarize(std::vector<double> samples) {
     return {at(0.5), at(0.99), samples.back()};
 }
 
-// Starts glowtile-display on folder, its drawing (if any) going to /dev/null; -1 on failure.
-pid_t startStandIn(const std::string &folder, bool drawing) {
-    std::vector<std::string> arguments{GLOWTILE_DISPLAY_PROGRAM, "--dir", folder};
-    if (!drawing) {
-        arguments.emplace_back("--quiet");
-    }
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-
-    const std::string socketPath = folder + "/GtUsb0";
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (pid > 0 && Clock::now() < deadline) {
-        struct stat info {};
-        if (lstat(socketPath.c_str(), &info) == 0) {
-            return pid;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return -1;
-}
-
-void stopStandIn(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-}
-
 std::vector<std::vector<std::uint8_t>> makePictures() {
     std::vector<std::vector<std::uint8_t>> pictures(kPicturesPerTick,
                                                     std::vector<std::uint8_t>(kPictureSize));
@@ -99,16 +54,17 @@ std::vector<std::vector<std::uint8_t>> makePictures() {
 }
 
 bool measureTicks(const std::string &folder, bool drawing) {
-    const pid_t standIn = startStandIn(folder, drawing);
+    const pid_t standIn = startStandIn(folder, drawing ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{"--quiet"});
     if (standIn < 0) {
         std::fprintf(stderr, "device_bench: glowtile-display did not start\n");
         return false;
     }
     const std::unique_ptr<DeviceLink> link = makePlatformDeviceLink();
-    DisplayOutput output(*link);
-    output.toggle();
-    if (output.handle() < 0) {
-        std::fprintf(stderr, "device_bench: the device did not open\n");
+    const DeviceHandle handle = link->createFile(kDevicePath);
+    if (handle < 0) {
+        std::fprintf(stderr, "device_bench: the device did not open: %s\n",
+                     link->lastError().c_str());
         stopStandIn(standIn);
         return false;
     }
@@ -123,18 +79,20 @@ bool measureTicks(const std::string &folder, bool drawing) {
         std::this_thread::sleep_until(nextTick);
         const auto start = Clock::now();
         for (const auto &picture : pictures) {
-            output.send(picture.data());
+            const Frame frame = packFrame(picture.data());
+            link->deviceIoControl(handle, kFrameRequest, frame.data(), frame.size(), nullptr, 0);
+            link->deviceIoControl(handle, kEndOfFrameRequest, nullptr, 0, nullptr, 0);
         }
         const std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
         if (tick >= kWarmUpTicks) {
             ticks.push_back(elapsed.count());
         }
     }
-    output.shutdown();
+    link->closeHandle(handle);
     stopStandIn(standIn);
 
     const Figures figures = summarize(ticks);
-    std::printf("one tick, %d requests, stand-in %s:\n", 2 * kPicturesPerTick,
+    std::printf("30 pictures, %d requests, stand-in %s:\n", 2 * kPicturesPerTick,
                 drawing ? "drawing (to /dev/null)" : "quiet");
     std::printf("  median %8.1f us   p99 %8.1f us   max %8.1f us   (%.1f us per request)\n",
                 figures.median, figures.p99, figures.max, figures.median / (2 * kPicturesPerTick));
