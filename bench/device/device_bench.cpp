@@ -25,7 +25,9 @@ constexpr int kTicks = 1000;
 constexpr int kWarmUpTicks = 50;
 constexpr int kPicturesPerTick = 30;
 constexpr auto kTickPeriod = std::chrono::milliseconds(10);
-constexpr double kTickTargetMicroseconds = 2000;
+// The output's worker keeps up with the busiest game when it sends a tick's pictures within
+// the shortest tick.
+constexpr double kTickTargetMicroseconds = 10000;
 
 struct Figures {
     double median;
@@ -96,7 +98,7 @@ bool measureTicks(const std::string &folder, bool drawing) {
                 drawing ? "drawing (to /dev/null)" : "quiet");
     std::printf("  median %8.1f us   p99 %8.1f us   max %8.1f us   (%.1f us per request)\n",
                 figures.median, figures.p99, figures.max, figures.median / (2 * kPicturesPerTick));
-    std::printf("  target under %.0f us: %s\n", kTickTargetMicroseconds,
+    std::printf("  target under %.0f us (one 10 ms tick): %s\n", kTickTargetMicroseconds,
                 figures.p99 < kTickTargetMicroseconds ? "met at p99" : "NOT met at p99");
     return true;
 }
