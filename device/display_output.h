@@ -33,6 +33,9 @@ const char *outputStateName(OutputState state);
 // replaces it, so a device that falls behind always gets the newest picture next. A failed
 // request closes the link, which is then reopened about once a second while the mark is shown.
 // With a link that returns at once the same happens on the caller's thread.
+//
+// toggle(), send(), shutdown() and checked() belong to one thread, the GUI's; the state, the
+// counts and handle() may be read from any.
 class DisplayOutput final : public PictureOutput {
   public:
     static constexpr std::chrono::milliseconds kRetryInterval{1000};
