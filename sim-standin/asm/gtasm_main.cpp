@@ -3,11 +3,19 @@
 // the errors, writes nothing and exits with status 1.
 #include "sim-standin/asm/assembler.h"
 #include "sim-standin/asm/atomic_file.h"
+#include "sim-standin/core/file_bytes.h"
 #include "sim-standin/core/gtbin_writer.h"
 
-#include <fstream>
+#include <cstdint>
 #include <iostream>
-#include <sstream>
+#include <string>
+
+namespace {
+
+// Far more than any game's source; it bounds what an endless device such as /dev/zero costs.
+constexpr std::uintmax_t maxSourceSize = std::uintmax_t{16} << 20;
+
+} // namespace
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -16,14 +24,16 @@ int main(int argc, char **argv) {
     }
     const std::string source = argv[1];
     const std::string output = argv[2];
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        std::cerr << source << ": error: cannot open the source file\n";
+    // A pipe is read as a stream, so that `gtasm /dev/stdin OUT` works; one with no writer
+    // reads as empty at once.
+    const gtbin::FileBytes in =
+        gtbin::readFileBytes(source.c_str(), maxSourceSize, gtbin::Streams::Read);
+    if (!in.error.empty()) {
+        std::cerr << source << ": error: " << in.error << '\n';
         return 1;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    const gtasm::AssemblyResult result = gtasm::assemble(text.str(), source);
+    const std::string text(in.bytes.begin(), in.bytes.end());
+    const gtasm::AssemblyResult result = gtasm::assemble(text, source);
     if (!result.program) {
         for (const std::string &message : result.errors) {
             std::cerr << message << '\n';

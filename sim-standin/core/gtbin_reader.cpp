@@ -2,12 +2,10 @@
 // Reads and validates gtbin files.
 #include "sim-standin/core/gtbin_reader.h"
 
+#include "sim-standin/core/file_bytes.h"
 #include "sim-standin/core/opcodes.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 namespace gtbin {
@@ -162,41 +160,11 @@ ReadResult parseGtbin(std::span<const std::uint8_t> bytes) {
 }
 
 ReadResult readGtbinFile(const char *path) {
-    if (path == nullptr || *path == '\0') {
-        return refuse("no file name given");
+    FileBytes file = readFileBytes(path, maxFileSize, Streams::Refuse);
+    if (!file.error.empty()) {
+        return refuse(std::move(file.error));
     }
-    std::error_code ec;
-    const std::filesystem::path file(path);
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || !std::filesystem::exists(status)) {
-        return refuse("cannot open: no such file");
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        return refuse("not a regular file");
-    }
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        return refuse("cannot read its size: " + ec.message());
-    }
-    if (size > maxFileSize) {
-        return refuse("file is " + std::to_string(size) + " bytes, at most " +
-                      std::to_string(maxFileSize) + " are allowed");
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return refuse("cannot open for reading");
-    }
-    // One byte more than the size just read, so a file that changed meanwhile is noticed.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
-    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) {
-        return refuse("read error");
-    }
-    if (static_cast<std::uintmax_t>(in.gcount()) != size) {
-        return refuse("file changed while it was read");
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    return parseGtbin(bytes);
+    return parseGtbin(file.bytes);
 }
 
 } // namespace gtbin

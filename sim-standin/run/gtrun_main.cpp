@@ -2,13 +2,17 @@
 // gtrun: runs a game through the library's C functions and prints its pictures as text, one
 // character per LED ('.' for off, 1..9 and a..f for the levels), so games can be played and
 // checked without the front end.
+#include "sim-standin/core/error_picture.h"
 #include "simlink/glowtile_sim.h"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +23,8 @@ namespace {
 constexpr int width = 26;
 constexpr int height = 20;
 constexpr std::string_view levelChars = ".123456789abcdef";
+// Enough for hours of play; a bound keeps a mistyped count from running for ever.
+constexpr long maxSteps = 1'000'000'000;
 
 struct KeyChange {
     long step = 0;
@@ -43,28 +49,53 @@ void usage() {
                  "            e.g. --set 10:pad0=0800 holds Up on the first pad\n";
 }
 
-bool parseChange(const std::string &text, KeyChange &change) {
-    const auto colon = text.find(':');
-    const auto equals = text.find('=');
-    if (colon == std::string::npos || equals == std::string::npos || equals < colon) {
-        return false;
+// The whole text must be the number, from 0 to max; strtol would read "12abc" as 12 and an
+// overflow as its largest value.
+template <typename Number>
+std::optional<Number> parseNumber(std::string_view text, Number max, int base = 10) {
+    Number value{};
+    const char *end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc() || stop != end || value > max) {
+        return std::nullopt;
     }
-    const std::string what = text.substr(colon + 1, equals - colon - 1);
-    static constexpr std::string_view targets[] = {"keys", "pad0", "pad1"};
-    change.target = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (what == targets[i]) {
-            change.target = i;
-        }
-    }
-    char *end = nullptr;
-    change.step = std::strtol(text.c_str(), &end, 10);
-    const unsigned long value = std::strtoul(text.c_str() + equals + 1, nullptr, 16);
-    change.value = static_cast<std::uint16_t>(value);
-    return change.target >= 0 && end == text.c_str() + colon && value <= 0xFFFF;
+    return value;
 }
 
-bool parseOptions(int argc, char **argv, Options &options) {
+// An empty string when the change was read, else why not.
+std::string parseChange(std::string_view text, KeyChange &change) {
+    const auto colon = text.find(':');
+    const auto equals = text.find('=');
+    if (colon == std::string_view::npos || equals == std::string_view::npos || equals < colon) {
+        return "--set takes STEP:WHAT=HEX, not '" + std::string(text) + "'";
+    }
+    const std::optional<long> step = parseNumber(text.substr(0, colon), maxSteps);
+    if (!step) {
+        return "the step of --set " + std::string(text) + " is not a number from 0 to " +
+               std::to_string(maxSteps);
+    }
+    const std::string_view what = text.substr(colon + 1, equals - colon - 1);
+    static constexpr std::string_view targets[] = {"keys", "pad0", "pad1"};
+    const auto found = std::find(std::begin(targets), std::end(targets), what);
+    if (found == std::end(targets)) {
+        return "--set " + std::string(text) + " sets '" + std::string(what) +
+               "', which is none of keys, pad0 and pad1";
+    }
+    std::string_view hex = text.substr(equals + 1);
+    if (hex.starts_with("0x") || hex.starts_with("0X")) {
+        hex.remove_prefix(2);
+    }
+    const std::optional<std::uint16_t> value = parseNumber<std::uint16_t>(hex, 0xFFFF, 16);
+    if (!value) {
+        return "the value of --set " + std::string(text) +
+               " is not a hexadecimal number from 0 to FFFF";
+    }
+    change = {*step, static_cast<int>(found - std::begin(targets)), *value};
+    return {};
+}
+
+// An empty string when the options were read, else why not.
+std::string parseOptions(int argc, char **argv, Options &options) {
     bool haveSteps = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -72,25 +103,38 @@ bool parseOptions(int argc, char **argv, Options &options) {
             options.all = true;
         } else if (arg == "--watch") {
             options.watch = true;
-        } else if (arg == "--set" && i + 1 < argc) {
+        } else if (arg == "--set") {
+            if (i + 1 == argc) {
+                return "--set needs STEP:WHAT=HEX";
+            }
             KeyChange change;
-            if (!parseChange(argv[++i], change)) {
-                return false;
+            if (std::string problem = parseChange(argv[++i], change); !problem.empty()) {
+                return problem;
             }
             options.changes.push_back(change);
-        } else if (options.file.empty() && arg[0] != '-') {
+        } else if (arg.starts_with('-')) {
+            return "unknown option '" + arg + "'";
+        } else if (options.file.empty()) {
             options.file = arg;
-        } else if (!haveSteps && !options.file.empty() && arg[0] != '-') {
-            options.steps = std::strtol(arg.c_str(), nullptr, 10);
-            haveSteps = options.steps > 0;
-            if (!haveSteps) {
-                return false;
+        } else if (!haveSteps) {
+            const std::optional<long> steps = parseNumber(arg, maxSteps);
+            if (!steps || *steps == 0) {
+                return "STEPS is '" + arg + "', not a number from 1 to " + std::to_string(maxSteps);
             }
+            options.steps = *steps;
+            haveSteps = true;
         } else {
-            return false;
+            return "one argument too many: '" + arg + "'";
         }
     }
-    return !options.file.empty();
+    return options.file.empty() ? "no game file given" : "";
+}
+
+// The stand-in answers a file it cannot load, and a game that faults, with its error picture
+// and a slow step; the reason is already on standard error by then.
+bool showsTheError(std::uint16_t delay, bool gotPicture, const std::uint8_t *picture) {
+    return gotPicture && delay == gtbin::errorWaitMs &&
+           std::equal(gtbin::errorPicture().begin(), gtbin::errorPicture().end(), picture);
 }
 
 void printPicture(const std::uint8_t *picture, long step, std::uint16_t delay, bool inPlace) {
@@ -124,7 +168,8 @@ void applyChanges(std::uint32_t handle, const Options &options, long step) {
 
 int main(int argc, char **argv) {
     Options options;
-    if (!parseOptions(argc, argv, options)) {
+    if (const std::string problem = parseOptions(argc, argv, options); !problem.empty()) {
+        std::cerr << "gtrun: " << problem << '\n';
         usage();
         return 1;
     }
@@ -143,7 +188,16 @@ int main(int argc, char **argv) {
     for (long step = 0; step < options.steps; ++step) {
         applyChanges(handle, options, step);
         delay = GlowTileSimStep(handle);
-        if (GlowTileSimGetPicture(handle, picture) != 0) {
+        const bool gotPicture = GlowTileSimGetPicture(handle, picture) != 0;
+        if (showsTheError(delay, gotPicture, picture)) {
+            std::cerr << "gtrun: " << options.file
+                      << (step == 0 ? ": the game did not load\n"
+                                    : ": the game stopped with an error at step " +
+                                          std::to_string(step) + "\n");
+            GlowTileSimExit(handle);
+            return 1;
+        }
+        if (gotPicture) {
             havePicture = true;
             ++shown;
             if (options.all || options.watch) {

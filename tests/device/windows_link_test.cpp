@@ -2,7 +2,7 @@
 // The Windows device link without a device: the open fails cleanly with the invalid handle,
 // and a request on that handle fails instead of reaching anything.
 #include "device/platform_device_link.h"
-#include "tests/sim-standin/check.h"
+#include "tests/support/check.h"
 
 #include <array>
 

@@ -4,9 +4,10 @@
 #include "sim-standin/core/error_picture.h"
 #include "sim-standin/core/gtbin_writer.h"
 #include "simlink/glowtile_sim.h"
-#include "tests/sim-standin/check.h"
 #include "tests/sim-standin/program_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder.h"
+
+#include <QTest>
 
 #include <algorithm>
 #include <array>
@@ -16,10 +17,6 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
-
 namespace {
 
 using Picture = std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>;
@@ -28,8 +25,7 @@ const std::string games = GAMES_DIR;
 
 std::string info() {
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
-    check::equal(GlowTileSimInfo(buffer.data(), static_cast<std::int32_t>(buffer.size())), 0,
-                 "info returns 0");
+    GlowTileSimInfo(buffer.data(), static_cast<std::int32_t>(buffer.size()));
     return buffer.data();
 }
 
@@ -42,109 +38,16 @@ std::string lastGameLines() {
                                    : text.substr(at + marker.size());
 }
 
-void testInfo() {
-    const std::string text = info();
-    const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
-    check::that(lines == 4 && text.back() != '\n', "info has four lines before any load: " + text);
-    check::equal(lastGameLines(), std::string("none"), "nothing loaded yet");
-    check::that(text.find("stand-in") != std::string::npos &&
-                    text.find("version 1.0.0") != std::string::npos &&
-                    text.find("gtbin format 1") != std::string::npos,
-                "info names the stand-in, its version and the format version: " + text);
-
-    std::array<char, 8> small;
-    small.fill('#');
-    GlowTileSimInfo(small.data(), 5);
-    check::that(std::memcmp(small.data(), text.data(), 4) == 0 && small[4] == '\0' &&
-                    small[5] == '#',
-                "a short buffer gets a cut, terminated text and nothing past its size");
-    GlowTileSimInfo(small.data(), 1);
-    check::that(small[0] == '\0', "a one-byte buffer gets the terminator only");
-    small[0] = '#';
-    GlowTileSimInfo(small.data(), 0);
-    GlowTileSimInfo(small.data(), -5);
-    GlowTileSimInfo(nullptr, 100);
-    check::that(small[0] == '#', "size 0, a negative size and a null buffer write nothing");
-}
-
-void expectInert(std::uint32_t handle, const std::string &what) {
+// Every call on a handle that is not live is harmless and does nothing.
+void expectInert(std::uint32_t handle) {
     Picture picture;
     picture.fill(0xAA);
-    check::equal(GlowTileSimStep(handle), 20, what + ": Step returns 20");
-    check::equal(GlowTileSimGetPicture(handle, picture.data()), 0, what + ": no picture");
-    check::that(picture[0] == 0xAA && picture[519] == 0xAA, what + ": buffer left untouched");
-    check::equal(GlowTileSimSetKeyState(handle, 0xff), 0, what + ": SetKeyState ignored");
-    check::equal(GlowTileSimSetSnesKeyState(handle, 0, 0xfff0), 0, what + ": pad ignored");
-    check::equal(GlowTileSimExit(handle), 0, what + ": Exit does nothing");
-}
-
-void testHandles() {
-    expectInert(0, "handle 0");
-    expectInert(0x7fffffff, "an unknown handle");
-
-    const std::string keys = games + "/keys.gtbin";
-    std::set<std::uint32_t> seen;
-    std::uint32_t last = 0;
-    for (int i = 0; i < 5; ++i) {
-        const std::uint32_t h = GlowTileSimInit(i % 2 == 0 ? keys.c_str() : "/no/such/game");
-        check::that(h != 0 && h > last && seen.insert(h).second,
-                    "Init gives a new handle, never 0, also for a file that fails to load");
-        last = h;
-        GlowTileSimExit(h);
-        expectInert(h, "an ended handle");
-    }
-    const std::uint32_t h = GlowTileSimInit(keys.c_str());
-    check::equal(GlowTileSimGetPicture(h, nullptr), 0, "a null picture buffer is refused");
-    GlowTileSimExit(h);
-    GlowTileSimExit(h);
-}
-
-// The info text tells the last game's result, so that a desktop user can read why the error
-// picture shows; a fault while running counts as well as a file that could not be loaded.
-void testLastGameInInfo() {
-    const TempDir dir;
-    const std::string faulting =
-        dir.write("faults.gtbin",
-                  gtbin::encodeGtbin(programFrom("mov r2, 1\nmov r3, 0\ndiv r1, r2, r3\nwait 0")))
-            .string();
-    const std::string keys = games + "/keys.gtbin";
-    const std::string longName = "/no/such/" + std::string(900, 'x') + "/tail.gtbin";
-    struct Case {
-        std::string path;
-        std::string expected;
-    };
-    const std::array cases = {
-        Case{keys, keys + "\nloaded"},
-        Case{"/no/such/game.gtbin", "/no/such/game.gtbin\nnot loaded: cannot open: no such file"},
-        Case{faulting, faulting + "\nloaded"},
-        Case{longName, "..." + longName.substr(longName.size() - 300) +
-                           "\nnot loaded: cannot open: no such file"},
-    };
-    for (const Case &c : cases) {
-        const std::uint32_t h = GlowTileSimInit(c.path.c_str());
-        check::equal(lastGameLines(), c.expected, "after loading " + c.path.substr(0, 40));
-        GlowTileSimExit(h);
-    }
-
-    const std::uint32_t h = GlowTileSimInit(faulting.c_str());
-    GlowTileSimStep(h);
-    check::equal(lastGameLines(), faulting + "\nstopped: division by zero at instruction 2",
-                 "a fault replaces the load's result");
-    GlowTileSimStep(h);
-    GlowTileSimExit(h);
-    check::equal(lastGameLines(), faulting + "\nstopped: division by zero at instruction 2",
-                 "the result outlasts the simulation");
-}
-
-void testErrorSimulation() {
-    const std::uint32_t h = GlowTileSimInit("/no/such/game.gtbin");
-    Picture picture{};
-    check::that(GlowTileSimGetPicture(h, picture.data()) != 0 &&
-                    std::equal(picture.begin(), picture.end(), gtbin::errorPicture().begin()),
-                "a file that fails to load shows the error picture");
-    check::equal(GlowTileSimGetPicture(h, picture.data()), 0, "the error picture comes once");
-    check::equal(GlowTileSimStep(h), 1000, "the error simulation steps every 1000 ms");
-    GlowTileSimExit(h);
+    QCOMPARE(GlowTileSimStep(handle), 20);
+    QCOMPARE(GlowTileSimGetPicture(handle, picture.data()), 0);
+    QVERIFY2(picture[0] == 0xAA && picture[519] == 0xAA, "buffer left untouched");
+    QCOMPARE(GlowTileSimSetKeyState(handle, 0xff), 0);
+    QCOMPARE(GlowTileSimSetSnesKeyState(handle, 0, 0xfff0), 0);
+    QCOMPARE(GlowTileSimExit(handle), 0);
 }
 
 Picture stepAndTake(std::uint32_t handle) {
@@ -154,23 +57,6 @@ Picture stepAndTake(std::uint32_t handle) {
         picture.fill(0xEE);
     }
     return picture;
-}
-
-void testIndependence() {
-    const std::string keys = games + "/keys.gtbin";
-    const std::uint32_t a = GlowTileSimInit(keys.c_str());
-    const std::uint32_t b = GlowTileSimInit(keys.c_str());
-    GlowTileSimSetKeyState(a, 0x01);
-    GlowTileSimSetSnesKeyState(b, 1, 0x8000);
-    const Picture pa = stepAndTake(a);
-    const Picture pb = stepAndTake(b);
-    constexpr std::size_t button1 = 3 * 26 + 2;
-    constexpr std::size_t pad1B = 15 * 26 + 3;
-    check::that(pa[button1] == 15 && pa[pad1B] == 0, "the first simulation sees its own keys");
-    check::that(pb[button1] == 0 && pb[pad1B] == 15, "the second simulation sees its own pad");
-    GlowTileSimExit(a);
-    check::equal(stepAndTake(b)[pad1B], 15, "ending one simulation leaves the other running");
-    GlowTileSimExit(b);
 }
 
 // One run of a game under a fixed key script: every delay and every picture, in order.
@@ -196,88 +82,194 @@ std::vector<std::uint8_t> record(const std::string &game) {
     return trace;
 }
 
-void testDeterminism() {
-    for (const char *name : {"snake", "pong", "demo"}) {
-        const std::string game = games + "/" + name + ".gtbin";
-        const std::vector<std::uint8_t> first = record(game);
-        check::that(first.size() > 1500 * GLOWTILE_PICTURE_SIZE / 2,
-                    std::string(name) + " shows pictures");
-        check::that(first == record(game),
-                    std::string(name) + ": the same file and keys give the same pictures");
-    }
-}
-
-#if defined(_WIN32)
-// The names in the loaded DLL's export table. 32-bit builds also keep the decorated aliases
-// (GlowTileSimInit@4), which programs linked against the import library use.
-std::set<std::string> exportedNames() {
-    std::set<std::string> names;
-    const HMODULE module = LoadLibraryA(LIBRARY_FILE);
-    if (!module)
-        return names;
-    const auto *base = reinterpret_cast<const unsigned char *>(module);
-    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
-    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &entry =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    const auto *exports =
-        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
-    const auto *nameOffsets = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
-        std::string name = reinterpret_cast<const char *>(base + nameOffsets[i]);
-        if (sizeof(void *) == 4 && name.find('@') != std::string::npos)
-            name.erase(name.find('@'));
-        names.insert(name);
-    }
-    // The plain names must be there themselves, not only as aliases.
-    for (const char *plain : {"GlowTileSimInit", "GlowTileSimStep", "GlowTileSimInfo"})
-        if (!GetProcAddress(module, plain))
-            names.insert(std::string("missing ") + plain);
-    FreeLibrary(module);
-    return names;
-}
-#else
-std::set<std::string> exportedNames() {
-    const std::string command = std::string("nm -D --defined-only ") + LIBRARY_FILE;
-    FILE *pipe = popen(command.c_str(), "r");
-    std::set<std::string> names;
-    if (!check::that(pipe != nullptr, "nm runs")) {
-        return names;
-    }
-    std::array<char, 512> line;
-    while (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
-        std::string text = line.data();
-        text.erase(text.find_last_not_of("\r\n") + 1);
-        const auto space = text.find_last_of(' ');
-        names.insert(text.substr(space + 1));
-    }
-    pclose(pipe);
-    return names;
-}
-#endif
-
-void testExportedNames() {
-    const std::set<std::string> names = exportedNames();
-    const std::set<std::string> expected = {"GlowTileSimExit",        "GlowTileSimGetPicture",
-                                            "GlowTileSimInfo",        "GlowTileSimInit",
-                                            "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
-                                            "GlowTileSimStep"};
-    std::string found;
-    for (const std::string &n : names) {
-        found += n + " ";
-    }
-    check::that(names == expected, "the library exports the seven functions only: " + found);
-}
-
 } // namespace
 
-int main() {
-    testInfo();
-    testHandles();
-    testErrorSimulation();
-    testLastGameInInfo();
-    testIndependence();
-    testDeterminism();
-    testExportedNames();
-    return check::finish();
-}
+class ApiTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Runs first: nothing has been loaded yet.
+    void info() {
+        std::array<char, GLOWTILE_INFO_SIZE> buffer{};
+        QCOMPARE(GlowTileSimInfo(buffer.data(), static_cast<std::int32_t>(buffer.size())), 0);
+        const std::string text = buffer.data();
+        const auto lines = std::count(text.begin(), text.end(), '\n') + 1;
+        QVERIFY2(lines == 4 && text.back() != '\n',
+                 ("info has four lines before any load: " + text).c_str());
+        QCOMPARE(lastGameLines(), std::string("none"));
+        QVERIFY2(text.find("stand-in") != std::string::npos &&
+                     text.find("version 1.0.0") != std::string::npos &&
+                     text.find("gtbin format 1") != std::string::npos,
+                 ("info names the stand-in, its version and the format version: " + text).c_str());
+
+        std::array<char, 8> small;
+        small.fill('#');
+        GlowTileSimInfo(small.data(), 5);
+        QVERIFY2(std::memcmp(small.data(), text.data(), 4) == 0 && small[4] == '\0' &&
+                     small[5] == '#',
+                 "a short buffer gets a cut, terminated text and nothing past its size");
+        GlowTileSimInfo(small.data(), 1);
+        QVERIFY2(small[0] == '\0', "a one-byte buffer gets the terminator only");
+        small[0] = '#';
+        GlowTileSimInfo(small.data(), 0);
+        GlowTileSimInfo(small.data(), -5);
+        GlowTileSimInfo(nullptr, 100);
+        QVERIFY2(small[0] == '#', "size 0, a negative size and a null buffer write nothing");
+    }
+
+    void callsOnHandlesThatAreNotLive_data() {
+        QTest::addColumn<std::uint32_t>("handle");
+        QTest::newRow("handle 0") << std::uint32_t{0};
+        QTest::newRow("an unknown handle") << std::uint32_t{0x7fffffff};
+    }
+    void callsOnHandlesThatAreNotLive() {
+        QFETCH(std::uint32_t, handle);
+        expectInert(handle);
+    }
+
+    void handles() {
+        const std::string keys = games + "/keys.gtbin";
+        std::set<std::uint32_t> seen;
+        std::uint32_t last = 0;
+        for (int i = 0; i < 5; ++i) {
+            const std::uint32_t h = GlowTileSimInit(i % 2 == 0 ? keys.c_str() : "/no/such/game");
+            QVERIFY2(h != 0 && h > last && seen.insert(h).second,
+                     "Init gives a new handle, never 0, also for a file that fails to load");
+            last = h;
+            GlowTileSimExit(h);
+            expectInert(h);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        const std::uint32_t h = GlowTileSimInit(keys.c_str());
+        QCOMPARE(GlowTileSimGetPicture(h, nullptr), 0); // a null picture buffer is refused
+        GlowTileSimExit(h);
+        GlowTileSimExit(h);
+    }
+
+    void errorSimulation() {
+        const std::uint32_t h = GlowTileSimInit("/no/such/game.gtbin");
+        Picture picture{};
+        QVERIFY2(GlowTileSimGetPicture(h, picture.data()) != 0 &&
+                     std::equal(picture.begin(), picture.end(), gtbin::errorPicture().begin()),
+                 "a file that fails to load shows the error picture");
+        QCOMPARE(GlowTileSimGetPicture(h, picture.data()), 0); // the error picture comes once
+        QCOMPARE(GlowTileSimStep(h), 1000);
+        GlowTileSimExit(h);
+    }
+
+    // The info text tells the last game's result, so that a desktop user can read why the
+    // error picture shows; a fault while running counts as well as a file that could not load.
+    void lastGameInInfo_data() {
+        QTest::addColumn<QByteArray>("game");
+        QTest::addColumn<QByteArray>("expected"); // "GAME" stands for the game's path
+        const std::string longName = "/no/such/" + std::string(900, 'x') + "/tail.gtbin";
+        QTest::newRow("loaded") << QByteArray("KEYS") << QByteArray("GAME\nloaded");
+        QTest::newRow("not loaded")
+            << QByteArray("/no/such/game.gtbin")
+            << QByteArray("GAME\nnot loaded: cannot open: no such file");
+        QTest::newRow("loaded, faults later") << QByteArray("FAULTS") << QByteArray("GAME\nloaded");
+        QTest::newRow("a long name keeps its end")
+            << QByteArray::fromStdString(longName)
+            << QByteArray::fromStdString("..." + longName.substr(longName.size() - 300) +
+                                         "\nnot loaded: cannot open: no such file");
+    }
+    void lastGameInInfo() {
+        QFETCH(QByteArray, game);
+        QFETCH(QByteArray, expected);
+        const TempFolder folder;
+        const std::string faulting = folder.write(
+            "faults.gtbin",
+            gtbin::encodeGtbin(programFrom("mov r2, 1\nmov r3, 0\ndiv r1, r2, r3\nwait 0")));
+        std::string path = game.toStdString();
+        if (path == "KEYS") {
+            path = games + "/keys.gtbin";
+        } else if (path == "FAULTS") {
+            path = faulting;
+        }
+        std::string want = expected.toStdString();
+        if (want.starts_with("GAME")) {
+            want.replace(0, 4, path);
+        }
+        const std::uint32_t h = GlowTileSimInit(path.c_str());
+        QCOMPARE(lastGameLines(), want);
+        GlowTileSimExit(h);
+    }
+
+    void aFaultReplacesTheLoadsResult() {
+        const TempFolder folder;
+        const std::string faulting = folder.write(
+            "faults.gtbin",
+            gtbin::encodeGtbin(programFrom("mov r2, 1\nmov r3, 0\ndiv r1, r2, r3\nwait 0")));
+        const std::string stopped = faulting + "\nstopped: division by zero at instruction 2";
+        const std::uint32_t h = GlowTileSimInit(faulting.c_str());
+        GlowTileSimStep(h);
+        QCOMPARE(lastGameLines(), stopped);
+        GlowTileSimStep(h);
+        GlowTileSimExit(h);
+        QCOMPARE(lastGameLines(), stopped); // the result outlasts the simulation
+    }
+
+    void independence() {
+        const std::string keys = games + "/keys.gtbin";
+        const std::uint32_t a = GlowTileSimInit(keys.c_str());
+        const std::uint32_t b = GlowTileSimInit(keys.c_str());
+        GlowTileSimSetKeyState(a, 0x01);
+        GlowTileSimSetSnesKeyState(b, 1, 0x8000);
+        const Picture pa = stepAndTake(a);
+        const Picture pb = stepAndTake(b);
+        constexpr std::size_t button1 = 3 * 26 + 2;
+        constexpr std::size_t pad1B = 15 * 26 + 3;
+        QVERIFY2(pa[button1] == 15 && pa[pad1B] == 0, "the first simulation sees its own keys");
+        QVERIFY2(pb[button1] == 0 && pb[pad1B] == 15, "the second simulation sees its own pad");
+        GlowTileSimExit(a);
+        QCOMPARE(stepAndTake(b)[pad1B], 15); // ending one simulation leaves the other running
+        GlowTileSimExit(b);
+    }
+
+    void determinism_data() {
+        QTest::addColumn<QByteArray>("name");
+        for (const char *name : {"snake", "pong", "demo"}) {
+            QTest::newRow(name) << QByteArray(name);
+        }
+    }
+    void determinism() {
+        QFETCH(QByteArray, name);
+        const std::string game = games + "/" + name.toStdString() + ".gtbin";
+        const std::vector<std::uint8_t> first = record(game);
+        QVERIFY2(first.size() > 1500 * GLOWTILE_PICTURE_SIZE / 2, "the game shows pictures");
+        QVERIFY2(first == record(game), "the same file and keys give the same pictures");
+    }
+
+    void exportedNames() {
+#ifdef _WIN32
+        QSKIP("windows_dll_test reads the DLL's export table");
+#endif
+        const std::string command = std::string("nm -D --defined-only ") + LIBRARY_FILE;
+        FILE *pipe = popen(command.c_str(), "r");
+        QVERIFY2(pipe != nullptr, "nm runs");
+        std::set<std::string> names;
+        std::array<char, 512> line;
+        while (std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr) {
+            std::string text = line.data();
+            text.erase(text.find_last_not_of("\r\n") + 1);
+            const auto space = text.find_last_of(' ');
+            names.insert(text.substr(space + 1));
+        }
+        pclose(pipe);
+        const std::set<std::string> expected = {
+            "GlowTileSimExit", "GlowTileSimGetPicture",  "GlowTileSimInfo",
+            "GlowTileSimInit", "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
+            "GlowTileSimStep"};
+        std::string found;
+        for (const std::string &n : names) {
+            found += n + " ";
+        }
+        QVERIFY2(names == expected,
+                 ("the library exports the seven functions only: " + found).c_str());
+    }
+};
+
+QTEST_APPLESS_MAIN(ApiTest)
+#include "api_test.moc"

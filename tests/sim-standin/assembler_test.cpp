@@ -3,15 +3,22 @@
 // message for each kind of mistake, and the gtasm tool's exit status and output file.
 #include "sim-standin/asm/assembler.h"
 #include "sim-standin/core/gtbin_reader.h"
-#include "tests/sim-standin/check.h"
 #include "tests/sim-standin/program_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/case_rows.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/temp_folder.h"
+
+#include <QTest>
 
 #include <array>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/wait.h>
+#include <iterator>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,29 +58,6 @@ const std::vector<EncodingCase> encodingCases = {
 
 bool sameInstruction(const gtbin::Instruction &a, const gtbin::Instruction &b) {
     return a.op == b.op && a.a == b.a && a.b == b.b && a.c == b.c && a.imm == b.imm;
-}
-
-void testEncodings() {
-    for (const EncodingCase &c : encodingCases) {
-        const gtbin::Program program = programFrom(c.source);
-        check::that(sameInstruction(program.code[0], c.expected), c.name);
-    }
-}
-
-void testProgramLayout() {
-    const gtbin::Program p = programFrom(".seed 0xdeadbeef\n.entry go\nnop\ngo: ldb r1, [b]\n"
-                                         "wait 0\r\n.data\na: .word 0x01020304\n"
-                                         "b: .pix \"f.0\"\n.space 2, 7\n.memory 100\n");
-    check::equal(p.seed, 0xdeadbeefu, ".seed sets the seed");
-    check::equal(p.entry, 1u, ".entry sets the entry point to a label");
-    check::equal(p.code[1].imm, 4, "a data label is the byte offset of its data");
-    const std::vector<std::uint8_t> data = {4, 3, 2, 1, 15, 0xff, 0, 7, 7};
-    check::that(p.data == data, ".word is little-endian, .pix maps '.' to 255, .space fills");
-    check::equal(p.memorySize, 100u, ".memory sets the memory size");
-    check::equal(programFrom("nop\n.data\n.byte 1, 2").memorySize, 2u,
-                 "memory defaults to the data size");
-    const gtbin::Program defaults = programFrom("nop");
-    check::that(defaults.entry == 0 && defaults.seed == 0, "entry and seed default to 0");
 }
 
 struct ErrorCase {
@@ -119,101 +103,322 @@ const std::vector<ErrorCase> errorCases = {
     {"no instructions", "; nothing here", "error: the program has no instructions"},
 };
 
-void testErrors() {
-    for (const ErrorCase &c : errorCases) {
-        const gtasm::AssemblyResult r = gtasm::assemble(c.source, "fixture");
-        const std::string first = r.errors.empty() ? "(no error)" : r.errors.front();
-        check::that(!r.program && first.find(c.message) != std::string::npos,
-                    std::string(c.name) + ": expected '" + c.message + "', got '" + first + "'");
+// The tool with a time limit, so that a hang fails the test (status 124) instead of stopping it.
+const std::string gtasmCommand = std::string("timeout 20 ") + GTASM_FILE;
+
+std::pair<int, std::string> runTool(const TempFolder &folder, const std::string &arguments) {
+    return runShell(folder, gtasmCommand + " " + arguments);
+}
+
+std::vector<std::uint8_t> readBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool isGame(const std::vector<std::uint8_t> &bytes) {
+    return gtbin::parseGtbin(bytes).program.has_value();
+}
+
+std::set<std::string> namesIn(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
     }
-    const gtasm::AssemblyResult several = gtasm::assemble("mvo\nnop\nfoo r1\n", "f.gtasm");
-    check::that(several.errors.size() == 2 && several.errors[0].starts_with("f.gtasm:1:1:") &&
-                    several.errors[1].starts_with("f.gtasm:3:1:"),
-                "every bad line is reported, each with its own position");
-    std::string many;
-    for (int i = 0; i < 100; ++i) {
-        many += "bad\n";
-    }
-    check::that(gtasm::assemble(many, "f").errors.size() <= 21, "a flood of errors is cut short");
+    return names;
 }
 
-void testAcceptedByReader() {
-    for (const EncodingCase &c : encodingCases) {
-        const gtbin::Program program = programFrom(c.source);
-        std::string problem;
-        for (const gtbin::Instruction &ins : program.code) {
-            problem += gtbin::checkInstruction(ins, static_cast<std::uint32_t>(program.code.size()),
-                                               program.memorySize);
-        }
-        check::that(problem.empty(), std::string(c.name) + ": the reader accepts the output");
-    }
-}
+const std::string goodSource = "loop: wait 20\njmp loop\n";
+const std::string oldContent = "old content";
 
-// Runs gtasm; returns its exit status and its error output.
-std::pair<int, std::string> runTool(const TempDir &dir, const std::string &arguments) {
-    const std::string errors = dir.file("stderr.txt").string();
-    const std::string command = std::string(GTASM_FILE) + " " + arguments + " 2>" + errors;
-    const int status = std::system(command.c_str());
-    std::ifstream in(errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::filesystem::remove(errors);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
-}
+// What stands at the output path before gtasm writes a game there.
+enum class Output { New, Regular, Symlink, DanglingSymlink, LinkToLink };
 
-std::size_t fileCount(const std::filesystem::path &dir) {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir)) {
-        ++n;
-    }
-    return n;
-}
-
-void writeText(const std::filesystem::path &path, const std::string &text) {
-    std::ofstream(path) << text;
-}
-
-void testTool() {
-    const TempDir dir;
-    const std::filesystem::path out = dir.file("out.gtbin");
-    writeText(dir.file("good.gtasm"), "loop: wait 20\njmp loop\n");
-    writeText(dir.file("bad.gtasm"), "nop\nmov r1,\n");
-
-    auto [status, errors] = runTool(dir, dir.file("good.gtasm").string() + " " + out.string());
-    std::ifstream in(out, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    check::that(status == 0 && errors.empty() && gtbin::parseGtbin(bytes).program.has_value(),
-                "gtasm writes a file the reader accepts");
-    std::filesystem::remove(out);
-
-    const std::size_t before = fileCount(dir.path());
-    std::tie(status, errors) = runTool(dir, dir.file("bad.gtasm").string() + " " + out.string());
-    check::equal(status, 1, "gtasm exits with 1 on an error");
-    check::that(errors.find("bad.gtasm:2:8: error: expected an operand") != std::string::npos,
-                "gtasm names file, line and column: " + errors);
-    check::that(!std::filesystem::exists(out) && fileCount(dir.path()) == before,
-                "a failed run leaves no output and no temporary file");
-
-    std::tie(status, errors) =
-        runTool(dir, dir.file("missing.gtasm").string() + " " + out.string());
-    check::that(status == 1 && !std::filesystem::exists(out), "a missing source fails cleanly");
-    std::tie(status, errors) =
-        runTool(dir, dir.file("good.gtasm").string() + " " + dir.file("no/such/dir/x").string());
-    check::that(status == 1 && fileCount(dir.path()) == before,
-                "an output folder that does not exist fails cleanly: " + errors);
-    std::tie(status, errors) = runTool(dir, "");
-    check::that(status == 1 && errors.find("usage") != std::string::npos,
-                "gtasm without arguments prints its usage");
-}
+// What stands at the output path that gtasm must refuse and leave alone.
+enum class Refused {
+    Folder,
+    UnwritableFolder,
+    FolderNobodyWrites,
+    MissingFolder,
+    UnreadFifo,
+    ReadOnlyFile
+};
 
 } // namespace
 
-int main() {
-    testEncodings();
-    testProgramLayout();
-    testErrors();
-    testAcceptedByReader();
-    testTool();
-    return check::finish();
-}
+Q_DECLARE_METATYPE(Output)
+Q_DECLARE_METATYPE(Refused)
+
+class AssemblerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void encodings_data() { addCaseRows(encodingCases); }
+    void encodings() {
+        const EncodingCase &c = currentCase(encodingCases);
+        const gtbin::Program program = programFrom(c.source);
+        QVERIFY(sameInstruction(program.code[0], c.expected));
+        // What the assembler writes, the reader accepts.
+        for (const gtbin::Instruction &ins : program.code) {
+            const std::string problem = gtbin::checkInstruction(
+                ins, static_cast<std::uint32_t>(program.code.size()), program.memorySize);
+            QVERIFY2(problem.empty(), problem.c_str());
+        }
+    }
+
+    void programLayout() {
+        const gtbin::Program p = programFrom(".seed 0xdeadbeef\n.entry go\nnop\ngo: ldb r1, [b]\n"
+                                             "wait 0\r\n.data\na: .word 0x01020304\n"
+                                             "b: .pix \"f.0\"\n.space 2, 7\n.memory 100\n");
+        QCOMPARE(p.seed, 0xdeadbeefu);
+        QCOMPARE(p.entry, 1u);      // .entry sets the entry point to a label
+        QCOMPARE(p.code[1].imm, 4); // a data label is the byte offset of its data
+        const std::vector<std::uint8_t> data = {4, 3, 2, 1, 15, 0xff, 0, 7, 7};
+        QVERIFY2(p.data == data, ".word is little-endian, .pix maps '.' to 255, .space fills");
+        QCOMPARE(p.memorySize, 100u);
+        QCOMPARE(programFrom("nop\n.data\n.byte 1, 2").memorySize, 2u); // defaults to the data
+        const gtbin::Program defaults = programFrom("nop");
+        QVERIFY2(defaults.entry == 0 && defaults.seed == 0, "entry and seed default to 0");
+    }
+
+    void errors_data() { addCaseRows(errorCases); }
+    void errors() {
+        const ErrorCase &c = currentCase(errorCases);
+        const gtasm::AssemblyResult r = gtasm::assemble(c.source, "fixture");
+        const std::string first = r.errors.empty() ? "(no error)" : r.errors.front();
+        QVERIFY2(!r.program && first.find(c.message) != std::string::npos,
+                 ("expected '" + std::string(c.message) + "', got '" + first + "'").c_str());
+    }
+
+    void everyBadLineIsReported() {
+        const gtasm::AssemblyResult several = gtasm::assemble("mvo\nnop\nfoo r1\n", "f.gtasm");
+        QVERIFY2(several.errors.size() == 2 && several.errors[0].starts_with("f.gtasm:1:1:") &&
+                     several.errors[1].starts_with("f.gtasm:3:1:"),
+                 "every bad line is reported, each with its own position");
+        std::string many;
+        for (int i = 0; i < 100; ++i) {
+            many += "bad\n";
+        }
+        QVERIFY2(gtasm::assemble(many, "f").errors.size() <= 21, "a flood of errors is cut short");
+    }
+
+    void toolWritesAGame() {
+        const TempFolder folder;
+        const std::string source = folder.write("good.gtasm", goodSource);
+        const std::string out = folder / "out.gtbin";
+        const auto [status, errors] = runTool(folder, source + " " + out);
+        QCOMPARE(status, 0);
+        QCOMPARE(errors, std::string());
+        QVERIFY2(isGame(readBytes(out)), "gtasm writes a file the reader accepts");
+        // An ordinary file, not the private one a temporary file starts as.
+        QCOMPARE(static_cast<int>(std::filesystem::status(out).permissions()), 0644);
+    }
+
+    void toolFailsCleanly_data() {
+        QTest::addColumn<QByteArray>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("an error in the source")
+            << QByteArray("bad.gtasm out.gtbin")
+            << QByteArray("bad.gtasm:2:8: error: expected an operand");
+        QTest::newRow("a missing source")
+            << QByteArray("missing.gtasm out.gtbin")
+            << QByteArray("missing.gtasm: error: cannot open: no such file");
+        QTest::newRow("a folder as the source")
+            << QByteArray(". out.gtbin") << QByteArray(".: error: not a regular file");
+        QTest::newRow("a missing output folder")
+            << QByteArray("good.gtasm no/such/dir/x")
+            << QByteArray("cannot create a file in no/such/dir: No such file or directory");
+        QTest::newRow("no arguments") << QByteArray("") << QByteArray("usage");
+    }
+    void toolFailsCleanly() {
+        QFETCH(QByteArray, arguments);
+        QFETCH(QByteArray, message);
+        const TempFolder folder;
+        folder.write("good.gtasm", goodSource);
+        folder.write("bad.gtasm", "nop\nmov r1,\n");
+        const std::set<std::string> before = namesIn(folder.path());
+        const auto [status, errors] = runTool(folder, arguments.toStdString());
+        QCOMPARE(status, 1);
+        QVERIFY2(errors.find(message.toStdString()) != std::string::npos, errors.c_str());
+        // Neither an output nor a temporary file is left behind.
+        QVERIFY(namesIn(folder.path()) == before);
+    }
+
+    // A pipe with no writer as the source reads as empty at once, never a hang.
+    void sourceFromPipes() {
+        const TempFolder folder;
+        const std::string source = folder.write("good.gtasm", goodSource);
+        const std::string fifo = folder / "fifo";
+        QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+        auto [status, errors] = runTool(folder, fifo + " " + (folder / "a.gtbin"));
+        QCOMPARE(status, 1);
+        QVERIFY2(errors.find("no instructions") != std::string::npos, errors.c_str());
+
+        std::tie(status, errors) = runShell(folder, "cat " + source + " | " + gtasmCommand +
+                                                        " /dev/stdin " + (folder / "b.gtbin"));
+        QCOMPARE(status, 0);
+        QVERIFY(isGame(readBytes(folder / "b.gtbin")));
+    }
+
+    void outputs_data() {
+        QTest::addColumn<Output>("kind");
+        QTest::addColumn<int>("mode"); // of the file written
+        QTest::newRow("a new file") << Output::New << 0644;
+        QTest::newRow("an existing file keeps its mode") << Output::Regular << 0600;
+        QTest::newRow("through a symbolic link") << Output::Symlink << 0640;
+        QTest::newRow("through a link to nothing yet") << Output::DanglingSymlink << 0644;
+        QTest::newRow("through a link to a link in another folder") << Output::LinkToLink << 0644;
+    }
+    void outputs() {
+        QFETCH(Output, kind);
+        QFETCH(int, mode);
+        const TempFolder folder;
+        const std::string source = folder.write("good.gtasm", goodSource);
+        std::filesystem::create_directory(folder / "sub");
+        const std::string out = folder / "out.gtbin";
+        std::string target = out; // where the game must land
+        switch (kind) {
+        case Output::New:
+            break;
+        case Output::Regular:
+            folder.write("out.gtbin", oldContent);
+            chmod(out.c_str(), static_cast<mode_t>(mode));
+            break;
+        case Output::Symlink:
+            target = folder.write("sub/real.gtbin", oldContent);
+            chmod(target.c_str(), static_cast<mode_t>(mode));
+            QCOMPARE(symlink("sub/real.gtbin", out.c_str()), 0);
+            break;
+        case Output::DanglingSymlink:
+            target = folder / "sub/new.gtbin";
+            QCOMPARE(symlink("sub/new.gtbin", out.c_str()), 0);
+            break;
+        case Output::LinkToLink:
+            target = folder / "sub/final.gtbin";
+            QCOMPARE(symlink("final.gtbin", (folder / "sub/middle").c_str()), 0);
+            QCOMPARE(symlink((folder / "sub/middle").c_str(), out.c_str()), 0);
+            break;
+        }
+        const auto links = [&] {
+            std::vector<std::string> targets;
+            for (const char *name : {"out.gtbin", "sub/middle"}) {
+                std::error_code ec;
+                targets.push_back(std::filesystem::read_symlink(folder / name, ec).string());
+            }
+            return targets;
+        };
+        const std::vector<std::string> linksBefore = links();
+
+        const auto [status, errors] = runTool(folder, source + " " + out);
+        QCOMPARE(status, 0);
+        QVERIFY2(errors.empty(), errors.c_str());
+        QVERIFY2(isGame(readBytes(target)), "the game lands in the file the links lead to");
+        QVERIFY2(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)),
+                 "a regular file");
+        QCOMPARE(static_cast<int>(std::filesystem::status(target).permissions()), mode);
+        QVERIFY2(links() == linksBefore, "every link stays as it was");
+        for (const std::string &dir : {folder.path(), folder / "sub"}) {
+            for (const std::string &name : namesIn(dir)) {
+                QVERIFY2(name.find(".tmp") == std::string::npos, "no temporary file is left");
+            }
+        }
+    }
+
+    void refusesWhatItCannotWrite_data() {
+        QTest::addColumn<Refused>("kind");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("a folder") << Refused::Folder << QByteArray("is a folder");
+        QTest::newRow("a folder the user cannot write")
+            << Refused::UnwritableFolder << QByteArray("Permission denied");
+        QTest::newRow("a folder nobody can create files in")
+            << Refused::FolderNobodyWrites << QByteArray("cannot create a file in /proc/self");
+        QTest::newRow("a folder that does not exist")
+            << Refused::MissingFolder << QByteArray("cannot create a file in");
+        QTest::newRow("a pipe that nobody reads")
+            << Refused::UnreadFifo << QByteArray("is a pipe that nobody reads");
+        QTest::newRow("a file the user cannot write")
+            << Refused::ReadOnlyFile << QByteArray("Permission denied");
+    }
+    void refusesWhatItCannotWrite() {
+        QFETCH(Refused, kind);
+        QFETCH(QByteArray, message);
+        const TempFolder folder;
+        const std::string source = folder.write("good.gtasm", goodSource);
+        std::string out = folder / "out";
+        switch (kind) {
+        case Refused::Folder:
+            std::filesystem::create_directory(out);
+            break;
+        case Refused::UnwritableFolder:
+        case Refused::ReadOnlyFile:
+            if (geteuid() == 0) {
+                QSKIP("root writes everywhere");
+            }
+            if (kind == Refused::ReadOnlyFile) {
+                folder.write("out", oldContent);
+                chmod(out.c_str(), 0444);
+            } else {
+                std::filesystem::create_directory(folder / "locked");
+                chmod((folder / "locked").c_str(), 0555);
+                out = folder / "locked/out.gtbin";
+            }
+            break;
+        case Refused::FolderNobodyWrites:
+            out = "/proc/self/out.gtbin";
+            break;
+        case Refused::MissingFolder:
+            out = folder / "missing/out.gtbin";
+            break;
+        case Refused::UnreadFifo:
+            QCOMPARE(mkfifo(out.c_str(), 0600), 0);
+            break;
+        }
+        struct stat before {};
+        const bool existed = lstat(out.c_str(), &before) == 0;
+        const std::set<std::string> namesBefore = namesIn(folder.path());
+
+        const auto [status, errors] = runTool(folder, source + " " + out);
+        QCOMPARE(status, 1);
+        QVERIFY2(errors.starts_with(out + ": error: ") &&
+                     errors.find(message.toStdString()) != std::string::npos,
+                 errors.c_str());
+        struct stat after {};
+        const bool exists = lstat(out.c_str(), &after) == 0;
+        QCOMPARE(exists, existed);
+        if (existed) {
+            QVERIFY2(after.st_ino == before.st_ino && after.st_mode == before.st_mode &&
+                         after.st_size == before.st_size,
+                     "what stands at the output is left as it is");
+        }
+        QVERIFY(namesIn(folder.path()) == namesBefore);
+    }
+
+    // A pipe or a device is written into, never replaced by a file.
+    void writesIntoPipes() {
+        const TempFolder folder;
+        const std::string source = folder.write("good.gtasm", goodSource);
+        const std::string fifo = folder / "fifo";
+        QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+        // The test holds the reading end, so the pipe has a reader when gtasm opens it; the
+        // game fits in the pipe's buffer.
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        const int status = runTool(folder, source + " " + fifo).first;
+        std::vector<std::uint8_t> received(4096);
+        const ssize_t n = read(reader, received.data(), received.size());
+        close(reader);
+        QCOMPARE(status, 0);
+        received.resize(static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        QVERIFY2(isGame(received), "the reader gets the whole game");
+        struct stat st {};
+        QVERIFY(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+        // /dev/stdout on a pipe is a link to no file at all.
+        const std::string copy = folder / "copy.gtbin";
+        QCOMPARE(
+            runShell(folder, gtasmCommand + " " + source + " /dev/stdout | cat >" + copy).first, 0);
+        QVERIFY(isGame(readBytes(copy)));
+    }
+};
+
+QTEST_APPLESS_MAIN(AssemblerTest)
+#include "assembler_test.moc"

@@ -2,7 +2,9 @@
 // The keys game, loaded from the build's games folder through the C functions: for each key
 // state the picture must light exactly the documented LEDs.
 #include "simlink/glowtile_sim.h"
-#include "tests/sim-standin/check.h"
+#include "tests/support/case_rows.h"
+
+#include <QTest>
 
 #include <array>
 #include <string>
@@ -79,24 +81,33 @@ std::string describeDifference(const std::array<std::uint8_t, GLOWTILE_PICTURE_S
 
 } // namespace
 
-int main() {
-    const std::string game = std::string(GAMES_DIR) + "/keys.gtbin";
-    const std::uint32_t h = GlowTileSimInit(game.c_str());
-    for (const KeyState &state : cases) {
-        GlowTileSimSetKeyState(h, state.keys);
-        GlowTileSimSetSnesKeyState(h, 0, state.pad0);
-        GlowTileSimSetSnesKeyState(h, 1, state.pad1);
-        GlowTileSimSetSnesKeyState(h, 2, 0xffff);
-        check::equal(GlowTileSimStep(h), 20, std::string(state.name) + ": a frame every 20 ms");
-        std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE> picture{};
-        if (!check::that(GlowTileSimGetPicture(h, picture.data()) != 0,
-                         std::string(state.name) + ": a picture each step")) {
-            continue;
-        }
-        const auto want = expectedPicture(state);
-        check::that(picture == want,
-                    std::string(state.name) + ":" + describeDifference(picture, want));
+class KeysGameTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        const std::string game = std::string(GAMES_DIR) + "/keys.gtbin";
+        handle_ = GlowTileSimInit(game.c_str());
     }
-    GlowTileSimExit(h);
-    return check::finish();
-}
+    void cleanupTestCase() { GlowTileSimExit(handle_); }
+
+    void lightsTheHeldKeys_data() { addCaseRows(cases); }
+    void lightsTheHeldKeys() {
+        const KeyState &state = currentCase(cases);
+        GlowTileSimSetKeyState(handle_, state.keys);
+        GlowTileSimSetSnesKeyState(handle_, 0, state.pad0);
+        GlowTileSimSetSnesKeyState(handle_, 1, state.pad1);
+        GlowTileSimSetSnesKeyState(handle_, 2, 0xffff);
+        QCOMPARE(GlowTileSimStep(handle_), 20); // a frame every 20 ms
+        std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE> picture{};
+        QVERIFY2(GlowTileSimGetPicture(handle_, picture.data()) != 0, "a picture each step");
+        const auto want = expectedPicture(state);
+        QVERIFY2(picture == want, describeDifference(picture, want).c_str());
+    }
+
+  private:
+    std::uint32_t handle_ = 0;
+};
+
+QTEST_APPLESS_MAIN(KeysGameTest)
+#include "keys_game_test.moc"

@@ -4,8 +4,10 @@
 #include "sim-standin/core/error_picture.h"
 #include "sim-standin/core/machine.h"
 #include "sim-standin/core/simulation.h"
-#include "tests/sim-standin/check.h"
 #include "tests/sim-standin/program_fixture.h"
+#include "tests/support/case_rows.h"
+
+#include <QTest>
 
 #include <array>
 #include <sstream>
@@ -103,37 +105,6 @@ Machine runToWait(const std::string &source) {
     return machine;
 }
 
-void testValues() {
-    for (const ValueCase &c : valueCases) {
-        check::equal(runToWait(withData(c.code, c.data)).reg(1), c.r1, c.name);
-    }
-    for (const BranchCase &c : branchCases) {
-        const bool single = std::string(c.op)[0] == 'j';
-        const std::string source = "mov r2, " + std::to_string(c.left) + "\nmov r3, " +
-                                   std::to_string(c.right) + "\n" + c.op + " r2, " +
-                                   (single ? "" : "r3, ") +
-                                   "yes\nmov r1, 2\nwait 0\nyes: mov r1, 1\nwait 0\n";
-        check::equal(runToWait(source).reg(1), c.taken ? 1 : 2,
-                     std::string(c.op) + " " + std::to_string(c.left) + ", " +
-                         std::to_string(c.right));
-    }
-}
-
-void testInputs() {
-    Machine machine(programFrom("keys r1\npad r2, 0\npad r3, 1\nwait 0\njmp 0"));
-    machine.setKeys(0x81);
-    machine.setPad(0, 0x8010);
-    machine.setPad(1, 0xfff0);
-    machine.setPad(2, 0x1234);
-    machine.run(gtbin::stepBudget);
-    check::equal(machine.reg(1), 0x81, "keys reads the button byte");
-    check::equal(machine.reg(2), 0x8010, "pad 0 reads the first pad");
-    check::equal(machine.reg(3), 0xfff0, "pad 1 reads the second pad; pad 2 is ignored");
-    machine.setKeys(0);
-    machine.run(gtbin::stepBudget);
-    check::equal(machine.reg(1), 0, "keys reads the state as last set");
-}
-
 struct PictureCase {
     const char *name;
     const char *code;
@@ -170,47 +141,6 @@ const std::vector<PictureCase> pictureCases = {
     {"an empty sprite draws nothing", "mov r2, 0\nsprite r2, r2, [s]", "s: .byte 0, 5", 0, {}},
 };
 
-void testPictures() {
-    for (const PictureCase &c : pictureCases) {
-        const Machine machine = runToWait(withData(std::string(c.code) + "\nshow", c.data));
-        gtbin::Picture expected;
-        expected.fill(c.background);
-        for (const auto &[x, y, level] : c.pixels) {
-            expected[static_cast<std::size_t>(y * gtbin::width + x)] =
-                static_cast<std::uint8_t>(level);
-        }
-        check::that(machine.frame() == expected, c.name);
-    }
-}
-
-void testShowAndWait() {
-    Machine machine(programFrom("mov r2, 0\npset r2, r2, 7\nshow\npset r2, r2, 8\nwait 70000\n"
-                                "show\nshow\nwait -5\nmov r3, 33\nwait r3 + 1\njmp 0"));
-    gtbin::Picture picture{};
-    check::that(!machine.takePicture(picture), "no picture before the first show");
-    const Machine::Outcome first = machine.run(gtbin::stepBudget);
-    check::equal(first.waitMs, 65535, "wait clamps to 65535");
-    check::that(machine.takePicture(picture) && picture[0] == 7,
-                "the picture is the frame as it was at show");
-    check::that(!machine.takePicture(picture), "one picture per show");
-    check::equal(machine.run(gtbin::stepBudget).waitMs, 0, "wait clamps negative delays to 0");
-    check::that(machine.takePicture(picture) && picture[0] == 8 && !machine.takePicture(picture),
-                "two shows in one step give one picture, the last");
-    check::equal(machine.run(gtbin::stepBudget).waitMs, 34, "wait takes a value operand");
-}
-
-void testBudget() {
-    std::ostringstream log;
-    gtbin::Simulation sim(programFrom("loop: add r1, r1, 1\njmp loop"), "busy", log);
-    check::equal(sim.step(), 0, "a step that never waits ends after the budget with 0");
-    check::equal(sim.machine()->executed(), std::uint64_t{gtbin::stepBudget},
-                 "the budget counts instructions");
-    const std::int32_t afterOne = sim.machine()->reg(1);
-    sim.step();
-    check::that(sim.machine()->reg(1) > afterOne, "the next step goes on where the last stopped");
-    check::that(log.str().empty(), "running out of budget is no fault");
-}
-
 struct FaultCase {
     const char *name;
     const char *code;
@@ -241,8 +171,94 @@ constexpr std::array faultCases = std::to_array<FaultCase>({
     {"running off the end", "nop", "", "ran past the last instruction"},
 });
 
-void testFaults() {
-    for (const FaultCase &c : faultCases) {
+} // namespace
+
+class MachineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void values_data() { addCaseRows(valueCases); }
+    void values() {
+        const ValueCase &c = currentCase(valueCases);
+        QCOMPARE(runToWait(withData(c.code, c.data)).reg(1), c.r1);
+    }
+
+    void branches_data() {
+        QTest::addColumn<int>("index");
+        for (std::size_t i = 0; i < branchCases.size(); ++i) {
+            const BranchCase &c = branchCases[i];
+            QTest::addRow("%s %d, %d", c.op, c.left, c.right) << static_cast<int>(i);
+        }
+    }
+    void branches() {
+        QFETCH(int, index);
+        const BranchCase &c = branchCases[static_cast<std::size_t>(index)];
+        const bool single = std::string(c.op)[0] == 'j';
+        const std::string source = "mov r2, " + std::to_string(c.left) + "\nmov r3, " +
+                                   std::to_string(c.right) + "\n" + c.op + " r2, " +
+                                   (single ? "" : "r3, ") +
+                                   "yes\nmov r1, 2\nwait 0\nyes: mov r1, 1\nwait 0\n";
+        QCOMPARE(runToWait(source).reg(1), c.taken ? 1 : 2);
+    }
+
+    void inputs() {
+        Machine machine(programFrom("keys r1\npad r2, 0\npad r3, 1\nwait 0\njmp 0"));
+        machine.setKeys(0x81);
+        machine.setPad(0, 0x8010);
+        machine.setPad(1, 0xfff0);
+        machine.setPad(2, 0x1234);
+        machine.run(gtbin::stepBudget);
+        QCOMPARE(machine.reg(1), 0x81);   // keys reads the button byte
+        QCOMPARE(machine.reg(2), 0x8010); // pad 0 reads the first pad
+        QCOMPARE(machine.reg(3), 0xfff0); // pad 1 reads the second pad; pad 2 is ignored
+        machine.setKeys(0);
+        machine.run(gtbin::stepBudget);
+        QCOMPARE(machine.reg(1), 0); // keys reads the state as last set
+    }
+
+    void pictures_data() { addCaseRows(pictureCases); }
+    void pictures() {
+        const PictureCase &c = currentCase(pictureCases);
+        const Machine machine = runToWait(withData(std::string(c.code) + "\nshow", c.data));
+        gtbin::Picture expected;
+        expected.fill(c.background);
+        for (const auto &[x, y, level] : c.pixels) {
+            expected[static_cast<std::size_t>(y * gtbin::width + x)] =
+                static_cast<std::uint8_t>(level);
+        }
+        QVERIFY(machine.frame() == expected);
+    }
+
+    void showAndWait() {
+        Machine machine(programFrom("mov r2, 0\npset r2, r2, 7\nshow\npset r2, r2, 8\nwait 70000\n"
+                                    "show\nshow\nwait -5\nmov r3, 33\nwait r3 + 1\njmp 0"));
+        gtbin::Picture picture{};
+        QVERIFY2(!machine.takePicture(picture), "no picture before the first show");
+        const Machine::Outcome first = machine.run(gtbin::stepBudget);
+        QCOMPARE(first.waitMs, 65535); // wait clamps to 65535
+        QVERIFY2(machine.takePicture(picture) && picture[0] == 7,
+                 "the picture is the frame as it was at show");
+        QVERIFY2(!machine.takePicture(picture), "one picture per show");
+        QCOMPARE(machine.run(gtbin::stepBudget).waitMs, 0); // negative delays clamp to 0
+        QVERIFY2(machine.takePicture(picture) && picture[0] == 8 && !machine.takePicture(picture),
+                 "two shows in one step give one picture, the last");
+        QCOMPARE(machine.run(gtbin::stepBudget).waitMs, 34); // wait takes a value operand
+    }
+
+    void budget() {
+        std::ostringstream log;
+        gtbin::Simulation sim(programFrom("loop: add r1, r1, 1\njmp loop"), "busy", log);
+        QCOMPARE(sim.step(), 0); // a step that never waits ends after the budget with 0
+        QCOMPARE(sim.machine()->executed(), std::uint64_t{gtbin::stepBudget});
+        const std::int32_t afterOne = sim.machine()->reg(1);
+        sim.step();
+        QVERIFY2(sim.machine()->reg(1) > afterOne, "the next step goes on where the last stopped");
+        QVERIFY2(log.str().empty(), "running out of budget is no fault");
+    }
+
+    void faults_data() { addCaseRows(faultCases); }
+    void faults() {
+        const FaultCase &c = currentCase(faultCases);
         std::ostringstream log;
         std::string source = std::string(c.code) + "\n";
         if (std::string(c.name) != "running off the end") {
@@ -253,29 +269,18 @@ void testFaults() {
         }
         gtbin::Simulation sim(programFrom(source), "game.gtbin", log);
         gtbin::Picture picture{};
-        const std::string name = c.name;
-        check::equal(sim.step(), gtbin::errorWaitMs, name + ": the faulting step waits 1000 ms");
-        check::that(sim.failed(), name + ": the simulation has failed");
-        check::that(log.str().find("game.gtbin: ") != std::string::npos &&
-                        log.str().find(c.fault) != std::string::npos &&
-                        log.str().find('\n') == log.str().size() - 1,
-                    name + ": one log line names the file and '" + c.fault + "', got '" +
-                        log.str() + "'");
-        check::that(sim.takePicture(picture) && picture == gtbin::errorPicture(),
-                    name + ": the error picture is shown");
-        check::that(!sim.takePicture(picture), name + ": the error picture is shown once");
-        check::equal(sim.step(), gtbin::errorWaitMs, name + ": later steps wait 1000 ms");
+        QCOMPARE(sim.step(), gtbin::errorWaitMs); // the faulting step waits 1000 ms
+        QVERIFY(sim.failed());
+        const std::string line = log.str();
+        QVERIFY2(line.find("game.gtbin: ") != std::string::npos &&
+                     line.find(c.fault) != std::string::npos && line.find('\n') == line.size() - 1,
+                 ("one log line names the file and the fault, got '" + line + "'").c_str());
+        QVERIFY2(sim.takePicture(picture) && picture == gtbin::errorPicture(),
+                 "the error picture is shown");
+        QVERIFY2(!sim.takePicture(picture), "the error picture is shown once");
+        QCOMPARE(sim.step(), gtbin::errorWaitMs); // later steps wait 1000 ms
     }
-}
+};
 
-} // namespace
-
-int main() {
-    testValues();
-    testInputs();
-    testPictures();
-    testShowAndWait();
-    testBudget();
-    testFaults();
-    return check::finish();
-}
+QTEST_APPLESS_MAIN(MachineTest)
+#include "machine_test.moc"

@@ -5,9 +5,11 @@
 #include "sim-standin/core/gtbin_reader.h"
 #include "sim-standin/core/gtbin_writer.h"
 #include "sim-standin/core/simulation.h"
-#include "tests/sim-standin/check.h"
 #include "tests/sim-standin/program_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/case_rows.h"
+#include "tests/support/temp_folder.h"
+
+#include <QTest>
 
 #include <functional>
 #include <random>
@@ -73,92 +75,132 @@ const std::vector<BadCase> badCases = {
     {"jump with a register", [](Bytes &b) { b[ins2 + 3] = 1; }, "unused fields are not zero"},
 };
 
-void expectErrorSimulation(const char *path, const std::string &name, const std::string &reason) {
+// Loads path as a simulation: it must be the error simulation, say why in one log line naming
+// the file, show the error picture once and then step every 1000 ms.
+void expectErrorSimulation(const char *path, const std::string &reason) {
     std::ostringstream log;
     gtbin::Simulation sim(path, log);
     gtbin::Picture picture{};
-    check::that(sim.failed(), name + ": loads as the error simulation");
-    check::that(log.str().find(reason) != std::string::npos &&
-                    (path == nullptr || log.str().find(path) != std::string::npos),
-                name + ": the log line names the file and '" + reason + "', got '" + log.str() +
-                    "'");
-    check::that(sim.takePicture(picture) && picture == gtbin::errorPicture() &&
-                    !sim.takePicture(picture),
-                name + ": shows the error picture once");
-    check::equal(sim.step(), gtbin::errorWaitMs, name + ": steps wait 1000 ms");
+    QVERIFY2(sim.failed(), "loads as the error simulation");
+    QVERIFY2(log.str().find(reason) != std::string::npos &&
+                 (path == nullptr || log.str().find(path) != std::string::npos),
+             ("the log line names the file and '" + reason + "', got '" + log.str() + "'").c_str());
+    QVERIFY2(sim.takePicture(picture) && picture == gtbin::errorPicture() &&
+                 !sim.takePicture(picture),
+             "shows the error picture once");
+    QCOMPARE(sim.step(), gtbin::errorWaitMs);
 }
 
-void testValidFile() {
-    const Bytes bytes = validFile();
-    const gtbin::ReadResult read = gtbin::parseGtbin(bytes);
-    check::that(read.program.has_value(), "the valid fixture is read: " + read.error);
-    check::that(read.program && gtbin::encodeGtbin(*read.program) == bytes,
-                "writing what was read gives the same bytes");
-}
-
-void testDamagedFiles(const TempDir &dir) {
-    for (const BadCase &c : badCases) {
-        Bytes bytes = validFile();
-        c.damage(bytes);
-        const gtbin::ReadResult read = gtbin::parseGtbin(bytes);
-        check::that(!read.program && read.error.find(c.reason) != std::string::npos,
-                    std::string(c.name) + ": refused with '" + c.reason + "', got '" + read.error +
-                        "'");
-        const std::string path = dir.write("damaged.gtbin", bytes).string();
-        expectErrorSimulation(path.c_str(), c.name, c.reason);
-    }
-}
-
-void testNoGameAtAll(const TempDir &dir) {
-    expectErrorSimulation(nullptr, "null path", "no file name given");
-    expectErrorSimulation("", "empty path", "no file name given");
-    const std::string missing = dir.file("missing.gtbin").string();
-    expectErrorSimulation(missing.c_str(), "missing file", "no such file");
-    const std::string folder = dir.path().string();
-    expectErrorSimulation(folder.c_str(), "a folder", "not a regular file");
-    expectErrorSimulation("/dev/zero", "an endless device", "not a regular file");
-
-    const std::string fifo = dir.file("pipe").string();
-    if (mkfifo(fifo.c_str(), 0600) == 0) {
-        expectErrorSimulation(fifo.c_str(), "a named pipe with no writer", "not a regular file");
-    }
-
-    const std::filesystem::path big = dir.write("big.gtbin", validFile());
-    std::filesystem::resize_file(big, gtbin::maxFileSize + 1);
-    expectErrorSimulation(big.string().c_str(), "a file over the size limit",
-                          "at most " + std::to_string(gtbin::maxFileSize));
-
-    std::mt19937 random(12345);
-    for (int i = 0; i < 20; ++i) {
-        Bytes garbage(static_cast<std::size_t>(random() % 2000));
-        for (std::uint8_t &b : garbage) {
-            b = static_cast<std::uint8_t>(random());
-        }
-        if (i % 2 == 0 && garbage.size() >= 8) {
-            // Half of them pass the magic and version, to reach the deeper checks.
-            const Bytes valid = validFile();
-            std::copy(valid.begin(), valid.begin() + 8, garbage.begin());
-        }
-        const std::string path = dir.write("garbage.gtbin", garbage).string();
-        std::ostringstream log;
-        gtbin::Simulation sim(path.c_str(), log);
-        check::that(sim.failed() && !log.str().empty(),
-                    "random bytes " + std::to_string(i) + " are refused");
-    }
-
-    if (geteuid() != 0) {
-        const std::filesystem::path locked = dir.write("locked.gtbin", validFile());
-        chmod(locked.string().c_str(), 0);
-        expectErrorSimulation(locked.string().c_str(), "an unreadable file", "cannot open");
-    }
-}
+// What stands at the path given to the library, for the files that are no game at all.
+enum class NoGame { NullPath, EmptyPath, Missing, Folder, EndlessDevice, Fifo, TooBig, Unreadable };
 
 } // namespace
 
-int main() {
-    const TempDir dir;
-    testValidFile();
-    testDamagedFiles(dir);
-    testNoGameAtAll(dir);
-    return check::finish();
-}
+Q_DECLARE_METATYPE(NoGame)
+
+class ReaderTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void validFile() {
+        const Bytes bytes = ::validFile();
+        const gtbin::ReadResult read = gtbin::parseGtbin(bytes);
+        QVERIFY2(read.program.has_value(), read.error.c_str());
+        QVERIFY2(gtbin::encodeGtbin(*read.program) == bytes,
+                 "writing what was read gives the same bytes");
+    }
+
+    void damagedFiles_data() { addCaseRows(badCases); }
+    void damagedFiles() {
+        const BadCase &c = currentCase(badCases);
+        Bytes bytes = ::validFile();
+        c.damage(bytes);
+        const gtbin::ReadResult read = gtbin::parseGtbin(bytes);
+        QVERIFY2(
+            !read.program && read.error.find(c.reason) != std::string::npos,
+            ("refused with '" + std::string(c.reason) + "', got '" + read.error + "'").c_str());
+        const std::string path = folder_.write("damaged.gtbin", bytes);
+        expectErrorSimulation(path.c_str(), c.reason);
+    }
+
+    void noGameAtAll_data() {
+        QTest::addColumn<NoGame>("kind");
+        QTest::addColumn<QByteArray>("reasonText");
+        QTest::newRow("null path") << NoGame::NullPath << QByteArray("no file name given");
+        QTest::newRow("empty path") << NoGame::EmptyPath << QByteArray("no file name given");
+        QTest::newRow("missing file") << NoGame::Missing << QByteArray("no such file");
+        QTest::newRow("a folder") << NoGame::Folder << QByteArray("not a regular file");
+        QTest::newRow("an endless device")
+            << NoGame::EndlessDevice << QByteArray("not a regular file");
+        QTest::newRow("a named pipe with no writer")
+            << NoGame::Fifo << QByteArray("not a regular file");
+        QTest::newRow("a file over the size limit")
+            << NoGame::TooBig << QByteArray::number(gtbin::maxFileSize).prepend("at most ");
+        QTest::newRow("an unreadable file") << NoGame::Unreadable << QByteArray("cannot open");
+    }
+    void noGameAtAll() {
+        QFETCH(NoGame, kind);
+        QFETCH(QByteArray, reasonText);
+        const std::string reason = reasonText.toStdString();
+        const TempFolder folder;
+        std::string path;
+        switch (kind) {
+        case NoGame::NullPath:
+            expectErrorSimulation(nullptr, reason);
+            return;
+        case NoGame::EmptyPath:
+            break;
+        case NoGame::Missing:
+            path = folder / "missing.gtbin";
+            break;
+        case NoGame::Folder:
+            path = folder.path();
+            break;
+        case NoGame::EndlessDevice:
+            path = "/dev/zero";
+            break;
+        case NoGame::Fifo:
+            path = folder / "pipe";
+            QCOMPARE(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case NoGame::TooBig:
+            path = folder.write("big.gtbin", ::validFile());
+            std::filesystem::resize_file(path, gtbin::maxFileSize + 1);
+            break;
+        case NoGame::Unreadable:
+            if (geteuid() == 0) {
+                QSKIP("root reads every file");
+            }
+            path = folder.write("locked.gtbin", ::validFile());
+            chmod(path.c_str(), 0);
+            break;
+        }
+        expectErrorSimulation(path.c_str(), reason);
+    }
+
+    void randomBytesAreRefused() {
+        std::mt19937 random(12345);
+        for (int i = 0; i < 20; ++i) {
+            Bytes garbage(static_cast<std::size_t>(random() % 2000));
+            for (std::uint8_t &b : garbage) {
+                b = static_cast<std::uint8_t>(random());
+            }
+            if (i % 2 == 0 && garbage.size() >= 8) {
+                // Half of them pass the magic and version, to reach the deeper checks.
+                const Bytes valid = ::validFile();
+                std::copy(valid.begin(), valid.begin() + 8, garbage.begin());
+            }
+            const std::string path = folder_.write("garbage.gtbin", garbage);
+            std::ostringstream log;
+            gtbin::Simulation sim(path.c_str(), log);
+            QVERIFY2(sim.failed() && !log.str().empty(),
+                     ("random bytes " + std::to_string(i) + " are refused").c_str());
+        }
+    }
+
+  private:
+    TempFolder folder_;
+};
+
+QTEST_APPLESS_MAIN(ReaderTest)
+#include "reader_test.moc"

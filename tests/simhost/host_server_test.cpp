@@ -5,7 +5,7 @@
 #include "loop/step_scheduler.h"
 #include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
-#include "tests/sim-standin/check.h"
+#include "tests/support/check.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
 #include "loop/step_scheduler.h"
 #include "simlink/hosted_binding.h"
-#include "tests/sim-standin/check.h"
+#include "tests/support/check.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // Usage: game_pictures_test LIBRARY_FOLDER GAMES_FOLDER in-process|hosted
 #include "loop/step_scheduler.h"
 #include "simlink/library_binding.h"
-#include "tests/sim-standin/check.h"
+#include "tests/support/check.h"
 
 #include <cstdint>
 #include <string>

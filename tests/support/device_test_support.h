@@ -4,40 +4,14 @@
 #pragma once
 
 #include "device/device_link.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-// A fresh folder of mode 0700 under /tmp, removed with everything in it. /tmp keeps socket
-// paths well below the socket address limit whatever $TMPDIR is.
-class TempFolder {
-  public:
-    TempFolder() {
-        char name[] = "/tmp/glowtile-test-XXXXXX";
-        if (mkdtemp(name) != nullptr) {
-            path_ = name;
-        }
-    }
-    ~TempFolder() {
-        if (!path_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
-
-    const std::string &path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 // Sets (or with nullopt unsets) one environment variable and restores it afterwards.
 class ScopedEnvironment {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The tests' tiny check helper: each failed check prints the case it belongs to, and the
-// program's exit status says whether any failed.
+// The check helper of the test programs that also run in the Windows cross build, which has no
+// Qt and so no Qt Test: each failed check prints its case, the exit status says whether any did.
 #pragma once
 
 #include <iostream>

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: MIT
+// The stand-in DLL as Windows loads it: exactly the seven plain export names (32-bit builds
+// also keep the decorated aliases), and a game played through the functions of the DLL.
+#include "simlink/glowtile_sim.h"
+#include "tests/support/check.h"
+
+#include <array>
+#include <set>
+#include <string>
+
+#include <windows.h>
+
+namespace {
+
+// The names in the loaded DLL's export table. 32-bit builds also keep the decorated aliases
+// (GlowTileSimInit@4), which programs linked against the import library use.
+std::set<std::string> exportedNames() {
+    std::set<std::string> names;
+    const HMODULE module = LoadLibraryA(LIBRARY_FILE);
+    if (!module) {
+        return names;
+    }
+    const auto *base = reinterpret_cast<const unsigned char *>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &entry =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const auto *exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
+    const auto *nameOffsets = reinterpret_cast<const DWORD *>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        std::string name = reinterpret_cast<const char *>(base + nameOffsets[i]);
+        if (sizeof(void *) == 4 && name.find('@') != std::string::npos) {
+            name.erase(name.find('@'));
+        }
+        names.insert(name);
+    }
+    // The plain names must be there themselves, not only as aliases.
+    for (const char *plain : {"GlowTileSimInit", "GlowTileSimStep", "GlowTileSimInfo"}) {
+        if (!GetProcAddress(module, plain)) {
+            names.insert(std::string("missing ") + plain);
+        }
+    }
+    FreeLibrary(module);
+    return names;
+}
+
+void testExportedNames() {
+    const std::set<std::string> names = exportedNames();
+    const std::set<std::string> expected = {"GlowTileSimExit",        "GlowTileSimGetPicture",
+                                            "GlowTileSimInfo",        "GlowTileSimInit",
+                                            "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
+                                            "GlowTileSimStep"};
+    std::string found;
+    for (const std::string &n : names) {
+        found += n + " ";
+    }
+    check::that(names == expected, "the DLL exports the seven functions only: " + found);
+}
+
+// Every function called once through the DLL, with the arguments in the widths it expects: a
+// wrong calling convention would show as wrong values or a crash.
+void testOneGame() {
+    const std::string game = std::string(GAMES_DIR) + "/keys.gtbin";
+    const std::uint32_t h = GlowTileSimInit(game.c_str());
+    check::that(h != 0, "Init gives a handle");
+    check::equal(GlowTileSimSetKeyState(h, 0x01), 0, "SetKeyState returns 0");
+    check::equal(GlowTileSimSetSnesKeyState(h, 1, 0x8000), 0, "SetSnesKeyState returns 0");
+    check::equal(GlowTileSimStep(h), 20, "the keys game steps every 20 ms");
+    std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE> picture{};
+    check::equal(GlowTileSimGetPicture(h, picture.data()), 1, "a picture after the step");
+    constexpr std::size_t button1 = 3 * 26 + 2;
+    constexpr std::size_t pad1B = 15 * 26 + 3;
+    check::that(picture[button1] == 15 && picture[pad1B] == 15,
+                "the game sees button 1 and B on the second pad");
+    std::array<char, GLOWTILE_INFO_SIZE> info{};
+    check::equal(GlowTileSimInfo(info.data(), static_cast<std::int32_t>(info.size())), 0,
+                 "Info returns 0");
+    check::that(std::string(info.data()).find("\nloaded") != std::string::npos,
+                std::string("the info text tells the game loaded: ") + info.data());
+    check::equal(GlowTileSimExit(h), 0, "Exit returns 0");
+}
+
+} // namespace
+
+int main() {
+    testExportedNames();
+    testOneGame();
+    return check::finish();
+}
