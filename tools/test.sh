@@ -18,8 +18,8 @@ ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
 # The Debian package, built and checked by lintian.
 "$top/tools/package.sh" "$top/build-package"
 
-# A short bounded fuzz run of the game loader (a separate clang build).
-"$top/tools/fuzz.sh" 15 "$top/build-fuzz"
+# A short bounded fuzz run of every fuzz target (a separate clang build).
+"$top/tools/fuzz.sh" --total 30 --build "$top/build-fuzz"
 
 "$top/tools/setup.sh" "$top/build-sanitize" -DGLOWTILE_WERROR=ON -DGLOWTILE_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=Debug

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Runs the fuzz entry point over every file in the given folders, so the seed corpus is
-// exercised by every test run without libFuzzer.
+// Runs a fuzz entry point over every file in the given folders, so that the seed corpus and
+// the inputs that once failed are exercised by every test run without libFuzzer.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +14,8 @@ int main(int argc, char **argv) {
     std::size_t inputs = 0;
     for (int i = 1; i < argc; ++i) {
         for (const auto &entry : std::filesystem::directory_iterator(argv[i])) {
+            // Named before it runs, so that an input that aborts is known from the output.
+            std::cout << entry.path().string() << std::endl;
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                                   std::istreambuf_iterator<char>());
