@@ -8,6 +8,7 @@
 #include "simlink/library_binding.h"
 #include "tests/endtoend/recording_library.h"
 #include "tests/support/fakes.h"
+#include "tests/support/temp_folder.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -162,7 +162,7 @@ class DisplayDeviceTest : public QObject {
     // Stops the stand-in and returns the counts it printed.
     QString stopStandIn();
 
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TempFolder> folder_;
     QString recordPath_;
     std::unique_ptr<QProcess> standIn_;
     std::unique_ptr<RecordingLibrary> library_;
@@ -182,13 +182,11 @@ void DisplayDeviceTest::initTestCase() {
 
 void DisplayDeviceTest::init() {
     brokenPipes = 0;
-    // Under /tmp so the socket's path stays short whatever $TMPDIR is. The folder has mode
-    // 0700, as both ends of the link demand.
-    folder_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/glowtile-endtoend-XXXXXX"));
-    QVERIFY(folder_->isValid());
-    recordPath_ = folder_->filePath(QStringLiteral("frames.bin"));
+    // A private folder under /tmp, as both ends of the link demand.
+    folder_ = std::make_unique<TempFolder>();
+    recordPath_ = QString::fromStdString(*folder_ / "frames.bin");
     // The window's device link finds the stand-in's socket in the same folder.
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder_->path()));
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder_->path()));
 }
 
 void DisplayDeviceTest::cleanup() {
@@ -208,8 +206,9 @@ void DisplayDeviceTest::startStandIn(const QString &recordFile) {
     standIn_ = std::make_unique<QProcess>();
     standIn_->setReadChannel(QProcess::StandardError);
     standIn_->start(QStringLiteral(GLOWTILE_BIN_DIR "/glowtile-display"),
-                    {QStringLiteral("--quiet"), QStringLiteral("--dir"), folder_->path(),
-                     QStringLiteral("--record"), recordFile});
+                    {QStringLiteral("--quiet"), QStringLiteral("--dir"),
+                     QString::fromStdString(folder_->path()), QStringLiteral("--record"),
+                     recordFile});
     QVERIFY(standIn_->waitForStarted(30000));
     // The socket appears once the stand-in takes connections. A killed stand-in's socket
     // stays behind until the next one replaces it, so the wait is for the listening line.
@@ -344,7 +343,7 @@ void DisplayDeviceTest::lostDeviceGetsFramesAgain() {
     output.send(filled(1).data());
     QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(1), 30000);
 
-    const QString socket = folder_->filePath(QStringLiteral("GtUsb0"));
+    const QString socket = QString::fromStdString(*folder_ / "GtUsb0");
     const qint64 pid = standIn_->processId();
     if (stopped) {
         ::kill(pid_t(pid), SIGSTOP);
@@ -360,7 +359,7 @@ void DisplayDeviceTest::lostDeviceGetsFramesAgain() {
     QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(output.stateText()),
                               QStringLiteral("waiting for the device: ") + why, 30000);
 
-    const QString secondRecord = folder_->filePath(QStringLiteral("again.bin"));
+    const QString secondRecord = QString::fromStdString(*folder_ / "again.bin");
     if (stopped)
         ::kill(pid_t(pid), SIGCONT);
     else

@@ -1,29 +1,30 @@
 // SPDX-License-Identifier: MIT
 // Finding and binding the simulation library, and the messages when that fails.
 #include "simlink/library_binding.h"
+#include "tests/support/temp_folder.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 class LibraryBindingTest : public QObject {
     Q_OBJECT
   private slots:
     void missingLibraryNamesEveryPlaceSearched() {
-        QTemporaryDir empty;
-        const LibraryBinding binding = bindSimLibrary(empty.path().toStdString());
+        const TempFolder empty;
+        const LibraryBinding binding = bindSimLibrary(empty.path());
         QVERIFY(!binding.ok);
         const QString error = QString::fromStdString(binding.error);
         QVERIFY2(error.contains("GlowTileSimDll"), qPrintable(error));
-        QVERIFY2(error.contains(empty.path() + "/libGlowTileSimDll.so"), qPrintable(error));
+        QVERIFY2(error.contains(QString::fromStdString(empty / "libGlowTileSimDll.so")),
+                 qPrintable(error));
         QVERIFY2(error.contains("system loader"), qPrintable(error));
     }
 
     void theCurrentDirectoryIsNeverSearched() {
-        QTemporaryDir empty;
+        const TempFolder empty;
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(STANDIN_DIR));
-        const LibraryBinding binding = bindSimLibrary(empty.path().toStdString());
+        const LibraryBinding binding = bindSimLibrary(empty.path());
         QDir::setCurrent(before);
         QVERIFY(!binding.ok);
     }

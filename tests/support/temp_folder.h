@@ -10,18 +10,37 @@
 #include <span>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#else
+#include <random>
+#endif
 
-// Mode 0700 under /tmp rather than $TMPDIR: /tmp keeps socket paths well below the socket
-// address limit, and a private folder is what the device link tests need anyway.
+// Mode 0700 under /tmp rather than $TMPDIR on POSIX: /tmp keeps socket paths well below the
+// socket address limit, and a private folder is what the device link tests need anyway.
 class TempFolder {
   public:
     TempFolder() {
+#ifndef _WIN32
         char name[] = "/tmp/glowtile-test-XXXXXX";
         if (mkdtemp(name) == nullptr) {
             std::abort();
         }
         path_ = name;
+#else
+        // No mkdtemp: a random name, taken only if the folder did not exist yet.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto folder = std::filesystem::temp_directory_path() /
+                                ("glowtile-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(folder)) {
+                path_ = folder.generic_string();
+            }
+        }
+        if (path_.empty()) {
+            std::abort();
+        }
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;

@@ -2,10 +2,10 @@
 // The Simulator window's life: start-up, Open, ticks, device output, Info box and closing,
 // each checked as the sequence of calls it makes into the library and the device.
 #include "tests/support/simulator_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <QAction>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -98,12 +98,14 @@ class SimulatorTest : public QObject {
     }
     void openRestoresTheCurrentDirectory() {
         QFETCH(QString, answer);
-        QTemporaryDir elsewhere;
+        const TempFolder elsewhere;
         const QString before = QDir::currentPath();
         SimulatorFixture f;
         Simulator &w = f.started();
         f.dialog.answers = {answer};
-        f.dialog.whileOpen = [&] { QVERIFY(QDir::setCurrent(elsewhere.path())); };
+        f.dialog.whileOpen = [&] {
+            QVERIFY(QDir::setCurrent(QString::fromStdString(elsewhere.path())));
+        };
         w.onMenuFOClick();
         QCOMPARE(QDir::currentPath(), before);
     }
