@@ -2,7 +2,6 @@
 // gtrun: runs a game through the library's C functions and prints its pictures as text, one
 // character per LED ('.' for off, 1..9 and a..f for the levels), so games can be played and
 // checked without the front end.
-#include "sim-standin/core/error_picture.h"
 #include "simlink/glowtile_sim.h"
 
 #include <algorithm>
@@ -130,11 +129,23 @@ std::string parseOptions(int argc, char **argv, Options &options) {
     return options.file.empty() ? "no game file given" : "";
 }
 
-// The stand-in answers a file it cannot load, and a game that faults, with its error picture
-// and a slow step; the reason is already on standard error by then.
-bool showsTheError(std::uint16_t delay, bool gotPicture, const std::uint8_t *picture) {
-    return gotPicture && delay == gtbin::errorWaitMs &&
-           std::equal(gtbin::errorPicture().begin(), gtbin::errorPicture().end(), picture);
+// The library's info text ends with the result of the last game it was given: "loaded",
+// "not loaded: REASON" or, once it faulted, "stopped: REASON". The reason after prefix, or
+// nothing when the text does not end with that result.
+std::optional<std::string> lastGameResult(std::string_view prefix) {
+    std::vector<char> buffer(GLOWTILE_INFO_SIZE);
+    GlowTileSimInfo(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    const std::string_view text(buffer.data());
+    const auto lastLine = text.rfind('\n');
+    if (lastLine == std::string_view::npos ||
+        text.find("\nlast game: ") == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view result = text.substr(lastLine + 1);
+    if (!result.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    return std::string(result.substr(prefix.size()));
 }
 
 void printPicture(const std::uint8_t *picture, long step, std::uint16_t delay, bool inPlace) {
@@ -181,6 +192,11 @@ int main(int argc, char **argv) {
         std::cout << "\x1b[2J";
     }
     const std::uint32_t handle = GlowTileSimInit(options.file.c_str());
+    if (const auto reason = lastGameResult("not loaded: ")) {
+        std::cerr << "gtrun: " << options.file << ": the game did not load: " << *reason << '\n';
+        GlowTileSimExit(handle);
+        return 1;
+    }
     std::uint8_t picture[GLOWTILE_PICTURE_SIZE] = {};
     bool havePicture = false;
     long shown = 0;
@@ -189,11 +205,9 @@ int main(int argc, char **argv) {
         applyChanges(handle, options, step);
         delay = GlowTileSimStep(handle);
         const bool gotPicture = GlowTileSimGetPicture(handle, picture) != 0;
-        if (showsTheError(delay, gotPicture, picture)) {
-            std::cerr << "gtrun: " << options.file
-                      << (step == 0 ? ": the game did not load\n"
-                                    : ": the game stopped with an error at step " +
-                                          std::to_string(step) + "\n");
+        if (const auto reason = lastGameResult("stopped: ")) {
+            std::cerr << "gtrun: " << options.file << ": the game stopped with an error at step "
+                      << step << ": " << *reason << '\n';
             GlowTileSimExit(handle);
             return 1;
         }

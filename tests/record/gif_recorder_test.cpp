@@ -2,7 +2,7 @@
 // GIF recordings decoded again with giflib and checked frame by frame: each frame's picture,
 // its delay, looping, and how recordings end or fail.
 #include "record/gif_recorder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -171,8 +171,8 @@ class GifRecorderTest : public QObject {
         QFETCH(QString, during);
         QFETCH(int, stop);
         QFETCH(QString, frames);
-        TempDir dir;
-        const QString path = QString::fromStdString(dir.file("r.gif").string());
+        TempFolder dir;
+        const QString path = QString::fromStdString(dir / "r.gif");
         GifRecorder recorder(1);
         for (const Shown &s : parseShown(before))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
@@ -191,8 +191,8 @@ class GifRecorderTest : public QObject {
     // Twice the size: every frame, whole or a part, leaves the screen exactly as the
     // panel's image, and a frame that changes one LED stores only that LED's box.
     void framesShowThePanel() {
-        TempDir dir;
-        const QString path = QString::fromStdString(dir.file("r.gif").string());
+        TempFolder dir;
+        const QString path = QString::fromStdString(dir / "r.gif");
         const int scale = 2;
         GifRecorder recorder(scale);
         QVERIFY(recorder.start(path, milliseconds(0)));
@@ -223,9 +223,9 @@ class GifRecorderTest : public QObject {
 
     // close() and the destructor end a recording as stop() does, with a file that decodes.
     void closeAndDestructionFinishTheFile() {
-        TempDir dir;
-        const QString closed = QString::fromStdString(dir.file("closed.gif").string());
-        const QString destroyed = QString::fromStdString(dir.file("destroyed.gif").string());
+        TempFolder dir;
+        const QString closed = QString::fromStdString(dir / "closed.gif");
+        const QString destroyed = QString::fromStdString(dir / "destroyed.gif");
         {
             GifRecorder recorder(1);
             QVERIFY(recorder.start(closed, milliseconds(0)));
@@ -241,9 +241,9 @@ class GifRecorderTest : public QObject {
     }
 
     void unwritablePathIsAnError() {
-        TempDir dir;
+        TempFolder dir;
         GifRecorder recorder(1);
-        const QString path = QString::fromStdString(dir.file("missing/r.gif").string());
+        const QString path = QString::fromStdString(dir / "missing/r.gif");
         QVERIFY(!recorder.start(path, milliseconds(0)));
         QVERIFY(!recorder.recording());
         QVERIFY2(recorder.errorText().contains(QDir::toNativeSeparators(path)),

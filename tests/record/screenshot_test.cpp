@@ -3,7 +3,7 @@
 // failures, and the folder that is asked for once.
 #include "record/capture_folder.h"
 #include "record/screenshot_saver.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,8 +24,8 @@ class FakeFolderDialog : public FolderDialog {
     }
 };
 
-QString folderOf(const TempDir &dir) {
-    return QString::fromStdString(dir.path().string());
+QString folderOf(const TempFolder &dir) {
+    return QString::fromStdString(dir.path());
 }
 
 QStringList namesIn(const QString &folder) {
@@ -45,7 +45,7 @@ class ScreenshotTest : public QObject {
     Q_OBJECT
   private slots:
     void savesBothScalesWithTheirPixels() {
-        TempDir dir;
+        TempFolder dir;
         ScreenshotSaver saver([] { return kWhen; });
         const LedColours colours = knownColours();
         const ScreenshotSaver::Result result = saver.save(colours, folderOf(dir));
@@ -82,7 +82,7 @@ class ScreenshotTest : public QObject {
     void neverReplacesAFile() {
         QFETCH(QStringList, existing);
         QFETCH(QStringList, expected);
-        TempDir dir;
+        TempFolder dir;
         const QDir folder(folderOf(dir));
         for (const QString &name : existing) {
             QFile file(folder.filePath(name));
@@ -103,7 +103,7 @@ class ScreenshotTest : public QObject {
     }
 
     void unusableFolderIsAnErrorAndLeavesNothing() {
-        TempDir dir;
+        TempFolder dir;
         const QString notAFolder = QDir(folderOf(dir)).filePath("file");
         QFile file(notAFolder);
         QVERIFY(file.open(QIODevice::WriteOnly));

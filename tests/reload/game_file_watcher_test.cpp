@@ -2,10 +2,10 @@
 // The game file watcher against real files rewritten the ways that editors and tools do.
 #include "reload/game_file_watcher.h"
 #include "tests/reload/game_bytes.h"
+#include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -77,7 +77,7 @@ std::vector<std::function<void()>> inPieces(const QString &path, const QByteArra
 class GameFileWatcherTest : public QObject {
     Q_OBJECT
   private:
-    QTemporaryDir dir_;
+    TempFolder dir_;
     QString game_;
     QByteArray loaded_ = gameBytes(4, 8, 'a');
 
@@ -94,8 +94,7 @@ class GameFileWatcherTest : public QObject {
 
   private slots:
     void init() {
-        QVERIFY(dir_.isValid());
-        game_ = dir_.filePath(QStringLiteral("game.gtbin"));
+        game_ = QString::fromStdString(dir_ / "game.gtbin");
         writeFile(game_, loaded_);
     }
 
@@ -135,7 +134,7 @@ class GameFileWatcherTest : public QObject {
         QCOMPARE(watcher.isPolling(), source == int(GameFileWatcher::Source::PollingOnly));
         Reloads reloads(watcher, game_);
         const QByteArray final = gameBytes(6, 3, 'z');
-        const QString copy = dir_.filePath(QStringLiteral("built.gtbin"));
+        const QString copy = QString::fromStdString(dir_ / "built.gtbin");
         std::vector<std::function<void()>> steps;
         switch (kind) {
         case 0:
@@ -186,11 +185,11 @@ class GameFileWatcherTest : public QObject {
                                 GameFileWatcher::Source::SystemEvents);
         watcher.watch(game_);
         Reloads reloads(watcher, game_);
-        const QString other = dir_.filePath(QStringLiteral("other.gtbin"));
+        const QString other = QString::fromStdString(dir_ / "other.gtbin");
         writeFile(other, gameBytes(1, 0));
         renameIntoPlace(other, gameBytes(2, 0));
-        QFile::remove(dir_.filePath(QStringLiteral("game.gtasm")));
-        writeFile(dir_.filePath(QStringLiteral("game.gtasm")), "mov r1, 1\n");
+        QFile::remove(QString::fromStdString(dir_ / "game.gtasm"));
+        writeFile(QString::fromStdString(dir_ / "game.gtasm"), "mov r1, 1\n");
         // Then the game file, left half written, as the point up to which nothing may happen.
         QTimer::singleShot(kSettle / 2, [this] { writeFile(game_, loaded_.left(33)); });
         QVERIFY(reloads.waiting.wait(kBound));

@@ -166,9 +166,8 @@ class ApiTest : public QObject {
         QTest::addColumn<QByteArray>("expected"); // "GAME" stands for the game's path
         const std::string longName = "/no/such/" + std::string(900, 'x') + "/tail.gtbin";
         QTest::newRow("loaded") << QByteArray("KEYS") << QByteArray("GAME\nloaded");
-        QTest::newRow("not loaded")
-            << QByteArray("/no/such/game.gtbin")
-            << QByteArray("GAME\nnot loaded: cannot open: no such file");
+        QTest::newRow("not loaded") << QByteArray("/no/such/game.gtbin")
+                                    << QByteArray("GAME\nnot loaded: cannot open: no such file");
         QTest::newRow("loaded, faults later") << QByteArray("FAULTS") << QByteArray("GAME\nloaded");
         QTest::newRow("a long name keeps its end")
             << QByteArray::fromStdString(longName)

@@ -32,14 +32,16 @@ class GtrunTest : public QObject {
         QTest::newRow("a good run") << keys + " 5 --set 2:pad0=0x0800" << 0 << QByteArray();
         QTest::newRow("a missing game")
             << QByteArray("missing.gtbin 5") << 1
-            << QByteArray("gtrun: missing.gtbin: the game did not load");
+            << QByteArray("gtrun: missing.gtbin: the game did not load: cannot open: no such file");
         QTest::newRow("a folder as the game")
-            << QByteArray(". 5") << 1 << QByteArray("gtrun: .: the game did not load");
+            << QByteArray(". 5") << 1
+            << QByteArray("gtrun: .: the game did not load: not a regular file");
         QTest::newRow("a pipe with no writer as the game")
-            << QByteArray("fifo 5") << 1 << QByteArray("the game did not load");
+            << QByteArray("fifo 5") << 1 << QByteArray("the game did not load: not a regular file");
         QTest::newRow("a game that faults")
             << QByteArray("faults.gtbin 5") << 1
-            << QByteArray("the game stopped with an error at step 2");
+            << QByteArray(
+                   "the game stopped with an error at step 2: division by zero at instruction 3");
         QTest::newRow("steps with letters")
             << keys + " 12abc" << 1 << QByteArray("STEPS is '12abc', not a number from 1 to");
         QTest::newRow("steps that overflow")
