@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
+#include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "input/auto_repeat.h"
+#include "session/qt_step_timer.h"
+#include "session/run_session.h"
 #include "simlink/library_binding.h"
 #include "window/info_box.h"
 #include "window/qt_open_dialog.h"
@@ -38,9 +41,13 @@ int main(int argc, char **argv) {
 
     requestDetectableAutoRepeat();
     const auto deviceLink = makePlatformDeviceLink();
+    DisplayOutput deviceOutput(*deviceLink);
+    QtStepTimer stepTimer;
+    RunSession session(binding.functions, stepTimer);
+    session.addOutput(deviceOutput);
     QtOpenDialog dialog;
     QtInfoBox infoBox;
-    Simulator simulator(binding.functions, *deviceLink, dialog, infoBox);
+    Simulator simulator(session, deviceOutput, dialog, infoBox);
     simulator.load(argumentText);
     return app.exec();
 }

@@ -1,67 +1,49 @@
 // SPDX-License-Identifier: MIT
-// Which PC key stands in for which device button or SNES pad button, and how to find a key's row.
+// The default key table: which PC key stands in for each of the device's 32 inputs.
 #pragma once
+
+#include "input/device_inputs.h"
 
 #include <array>
 #include <cstdint>
 
-enum class KeyTarget : std::uint8_t { Buttons, FirstPad, SecondPad };
-
-struct KeyBinding {
+struct KeyTableRow {
     const char *key;          // name of the PC key, for people
     std::uint16_t virtualKey; // Windows virtual-key code: the only identity a key has here
-    KeyTarget target;         // the state field the key belongs to
-    std::uint8_t indicator;   // index of the key's on-screen indicator within its target
-    std::uint16_t mask;       // bit of the key within its target's state field
+    DeviceInput input;
 };
 
-// Pad masks run from the top bit down in the order a SNES pad reports its buttons, B first.
-inline constexpr std::array<KeyBinding, 32> kKeyTable = {{
-    {"1", 0x31, KeyTarget::Buttons, 0, 0x01},
-    {"2", 0x32, KeyTarget::Buttons, 1, 0x02},
-    {"3", 0x33, KeyTarget::Buttons, 2, 0x04},
-    {"4", 0x34, KeyTarget::Buttons, 3, 0x08},
-    {"5", 0x35, KeyTarget::Buttons, 4, 0x10},
-    {"6", 0x36, KeyTarget::Buttons, 5, 0x20},
-    {"7", 0x37, KeyTarget::Buttons, 6, 0x40},
-    {"8", 0x38, KeyTarget::Buttons, 7, 0x80},
-    {"F", 0x46, KeyTarget::FirstPad, 0, 0x8000},  // B
-    {"R", 0x52, KeyTarget::FirstPad, 1, 0x4000},  // Y
-    {"C", 0x43, KeyTarget::FirstPad, 2, 0x2000},  // Select
-    {"V", 0x56, KeyTarget::FirstPad, 3, 0x1000},  // Start
-    {"W", 0x57, KeyTarget::FirstPad, 4, 0x0800},  // Up
-    {"S", 0x53, KeyTarget::FirstPad, 5, 0x0400},  // Down
-    {"A", 0x41, KeyTarget::FirstPad, 6, 0x0200},  // Left
-    {"D", 0x44, KeyTarget::FirstPad, 7, 0x0100},  // Right
-    {"G", 0x47, KeyTarget::FirstPad, 8, 0x0080},  // A
-    {"T", 0x54, KeyTarget::FirstPad, 9, 0x0040},  // X
-    {"X", 0x58, KeyTarget::FirstPad, 10, 0x0020}, // L
-    {"B", 0x42, KeyTarget::FirstPad, 11, 0x0010}, // R
-    {"End", 0x23, KeyTarget::SecondPad, 0, 0x8000},
-    {"Home", 0x24, KeyTarget::SecondPad, 1, 0x4000},
-    {"Insert", 0x2D, KeyTarget::SecondPad, 2, 0x2000},
-    {"Delete", 0x2E, KeyTarget::SecondPad, 3, 0x1000},
-    {"Up arrow", 0x26, KeyTarget::SecondPad, 4, 0x0800},
-    {"Down arrow", 0x28, KeyTarget::SecondPad, 5, 0x0400},
-    {"Left arrow", 0x25, KeyTarget::SecondPad, 6, 0x0200},
-    {"Right arrow", 0x27, KeyTarget::SecondPad, 7, 0x0100},
-    {"Page Down", 0x22, KeyTarget::SecondPad, 8, 0x0080},
-    {"Page Up", 0x21, KeyTarget::SecondPad, 9, 0x0040},
-    {"Backspace", 0x08, KeyTarget::SecondPad, 10, 0x0020},
-    {"Enter", 0x0D, KeyTarget::SecondPad, 11, 0x0010},
+inline constexpr std::array<KeyTableRow, kDeviceInputCount> kKeyTable = {{
+    {"1", 0x31, buttonInput(0)},           // button 1
+    {"2", 0x32, buttonInput(1)},           // button 2
+    {"3", 0x33, buttonInput(2)},           // button 3
+    {"4", 0x34, buttonInput(3)},           // button 4
+    {"5", 0x35, buttonInput(4)},           // button 5
+    {"6", 0x36, buttonInput(5)},           // button 6
+    {"7", 0x37, buttonInput(6)},           // button 7
+    {"8", 0x38, buttonInput(7)},           // button 8
+    {"F", 0x46, padInput(0, 0)},           // first pad B
+    {"R", 0x52, padInput(0, 1)},           // first pad Y
+    {"C", 0x43, padInput(0, 2)},           // first pad Select
+    {"V", 0x56, padInput(0, 3)},           // first pad Start
+    {"W", 0x57, padInput(0, 4)},           // first pad Up
+    {"S", 0x53, padInput(0, 5)},           // first pad Down
+    {"A", 0x41, padInput(0, 6)},           // first pad Left
+    {"D", 0x44, padInput(0, 7)},           // first pad Right
+    {"G", 0x47, padInput(0, 8)},           // first pad A
+    {"T", 0x54, padInput(0, 9)},           // first pad X
+    {"X", 0x58, padInput(0, 10)},          // first pad L
+    {"B", 0x42, padInput(0, 11)},          // first pad R
+    {"End", 0x23, padInput(1, 0)},         // second pad B
+    {"Home", 0x24, padInput(1, 1)},        // second pad Y
+    {"Insert", 0x2D, padInput(1, 2)},      // second pad Select
+    {"Delete", 0x2E, padInput(1, 3)},      // second pad Start
+    {"Up arrow", 0x26, padInput(1, 4)},    // second pad Up
+    {"Down arrow", 0x28, padInput(1, 5)},  // second pad Down
+    {"Left arrow", 0x25, padInput(1, 6)},  // second pad Left
+    {"Right arrow", 0x27, padInput(1, 7)}, // second pad Right
+    {"Page Down", 0x22, padInput(1, 8)},   // second pad A
+    {"Page Up", 0x21, padInput(1, 9)},     // second pad X
+    {"Backspace", 0x08, padInput(1, 10)},  // second pad L
+    {"Enter", 0x0D, padInput(1, 11)},      // second pad R
 }};
-
-constexpr bool keyTableMasksMatchIndicators() {
-    for (const KeyBinding &binding : kKeyTable) {
-        const unsigned expected = binding.target == KeyTarget::Buttons
-                                      ? 1u << binding.indicator
-                                      : 1u << (15 - binding.indicator);
-        if (binding.mask != expected)
-            return false;
-    }
-    return true;
-}
-static_assert(keyTableMasksMatchIndicators());
-
-// The row of the key with this Windows virtual-key code, or nullptr when the key is not used.
-const KeyBinding *findKeyBinding(std::uint16_t virtualKey);

@@ -3,6 +3,7 @@
 // font, and the front-to-back order in which the elements stack.
 #pragma once
 
+#include "input/device_inputs.h"
 #include "loop/picture.h"
 
 #include <array>
@@ -40,7 +41,6 @@ constexpr Box ledBox(int i) {
 inline constexpr Figure kLedFigure = Figure::Circle;
 
 // Button labels KeyPressed(0..7), captions "1" to "8".
-inline constexpr int kButtonCount = 8;
 constexpr Box keyPressedBox(int i) {
     return {5280 + 420 * i, 360, 375, 375};
 }
@@ -55,7 +55,7 @@ enum class LabelId : std::uint8_t { Keys, Snes0, Snes0Keys, Snes1, Snes1Keys };
 
 struct LabelSpec {
     LabelId id;
-    const char *caption;
+    const char *caption; // nullptr for the key lists, whose captions come from the key map
     Box box;
     LabelFont font;
 };
@@ -63,15 +63,10 @@ struct LabelSpec {
 inline constexpr std::array<LabelSpec, 5> kLabels = {{
     {LabelId::Keys, "Keys:", {5280, 120, 3255, 255}, LabelFont::Heading},
     {LabelId::Snes0, "First SNES-Pad:", {5280, 1200, 3255, 255}, LabelFont::Heading},
-    {LabelId::Snes0Keys,
-     "W, S, A, D, R, T, F, G, C, V, X, B",
-     {5520, 1440, 3015, 255},
-     LabelFont::WindowDefault},
+    {LabelId::Snes0Keys, nullptr, {5520, 1440, 3015, 255}, LabelFont::WindowDefault},
     {LabelId::Snes1, "Second SNES-Pad:", {5280, 3600, 3255, 255}, LabelFont::Heading},
-    {LabelId::Snes1Keys,
-     "arrows, home, pgup, end, pgdn, ins, del, backspace, enter",
-     {5520, 3840, 3015, 420},
-     LabelFont::WindowDefault},
+    // The text wraps onto a second line.
+    {LabelId::Snes1Keys, nullptr, {5520, 3840, 3015, 420}, LabelFont::WindowDefault},
 }};
 
 // The first pad's shapes by pad index k; index 16 is the centre of the direction cross and
@@ -85,7 +80,6 @@ struct PadShape {
     Rgb indicatorColour;
 };
 
-inline constexpr int kPadButtonCount = 12;
 inline constexpr int kPadCentreIndex = 16;
 inline constexpr int kSecondPadOffset = 2640; // the second pad is the first, moved down
 

@@ -7,13 +7,16 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct PanelState {
     // Every LED's fill colour is (red, 0, 0); at creation it is the colour of brightness 0.
     std::array<std::uint8_t, kLedCount> ledRed = filledLeds(31);
     std::array<bool, kButtonCount> keyPressedBorder{};
     // [pad][k]: pad indicators are hidden at creation.
-    std::array<std::array<bool, kPadButtonCount>, 2> indicatorShown{};
+    std::array<std::array<bool, kPadButtonCount>, kPadCount> indicatorShown{};
+    // The key lists LabelSnes0Keys and LabelSnes1Keys, as Latin-1 text.
+    std::array<std::string, kPadCount> padKeysCaption;
 
   private:
     static constexpr std::array<std::uint8_t, kLedCount> filledLeds(std::uint8_t red) {

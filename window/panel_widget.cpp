@@ -85,22 +85,33 @@ void PanelWidget::paintEvent(QPaintEvent *event) {
     const QRect widgetDirty = event->rect();
     const QRect dirty(QPoint(widgetDirty.left() / zoom_, widgetDirty.top() / zoom_),
                       QPoint(widgetDirty.right() / zoom_, widgetDirty.bottom() / zoom_));
-    // The parts of the client area that no element covers show the window's background.
-    painter.fillRect(dirty, palette().window());
+    // The parts of the client area that no element covers show the window's background; the
+    // panel's own black covers all of its box.
+    for (const QRect &rect : QRegion(dirty).subtracted(pixelRect(kBackground)))
+        painter.fillRect(rect, palette().window());
     forEachElementBackToFront([&](ElementRef ref) { paintElement(painter, ref, dirty); });
 }
 
 void PanelWidget::paintElement(QPainter &painter, ElementRef ref, const QRect &dirty) {
+    // The LEDs lie in the background's box, on it and on nothing else, and come right after it
+    // in the stacking order: the layer paints them with it.
+    if (ref.element == Element::Led)
+        return;
     const QRect rect = pixelRect(elementBox(ref));
     if (!rect.intersects(dirty))
         return;
     const auto k = static_cast<std::size_t>(ref.index);
     switch (ref.element) {
-    case Element::Background:
-        painter.fillRect(rect, toColor(kBackgroundColour));
+    case Element::Background: {
+        syncLedLayer();
+        const QRect part = rect.intersected(dirty);
+        const qreal ratio = ledLayer_.devicePixelRatio();
+        const QRectF source(QPointF(part.topLeft() - rect.topLeft()) * ratio,
+                            QSizeF(part.size()) * ratio);
+        painter.drawImage(QRectF(part), ledLayer_, source);
         break;
+    }
     case Element::Led:
-        painter.drawPixmap(rect.topLeft(), ledPixmap(state_.ledRed[k]));
         break;
     case Element::KeyPressed:
         paintLabel(painter, rect, QString::number(ref.index + 1), LabelFont::ButtonCaption, true,
@@ -108,7 +119,7 @@ void PanelWidget::paintElement(QPainter &painter, ElementRef ref, const QRect &d
         break;
     case Element::Label: {
         const LabelSpec &spec = kLabels[k];
-        paintLabel(painter, rect, QString::fromLatin1(spec.caption), spec.font, false, false);
+        paintLabel(painter, rect, labelCaption(spec.id), spec.font, false, false);
         break;
     }
     case Element::Snes0Key:
@@ -146,17 +157,84 @@ void PanelWidget::paintLabel(QPainter &painter, const QRect &rect, const QString
     painter.restore();
 }
 
-const QPixmap &PanelWidget::ledPixmap(std::uint8_t red) {
+QString PanelWidget::labelCaption(LabelId id) const {
+    switch (id) {
+    case LabelId::Snes0Keys:
+        return QString::fromLatin1(state_.padKeysCaption[0]);
+    case LabelId::Snes1Keys:
+        return QString::fromLatin1(state_.padKeysCaption[1]);
+    default:
+        return QString::fromLatin1(kLabels[static_cast<std::size_t>(id)].caption);
+    }
+}
+
+void PanelWidget::syncLedLayer() {
     const qreal ratio = devicePixelRatioF() * zoom_;
-    if (ratio != ledPixmapRatio_) {
-        ledPixmaps_.fill(QPixmap());
-        ledPixmapRatio_ = ratio;
+    if (ratio != layerRatio_)
+        rebuildLedLayer(ratio);
+    auto *layer = static_cast<QRgb *>(nullptr); // detaches only when something is drawn
+    const auto layerLine = static_cast<std::size_t>(ledLayer_.bytesPerLine()) / sizeof(QRgb);
+    for (std::size_t k = 0; k < layerRed_.size(); ++k) {
+        const std::uint8_t red = state_.ledRed[k];
+        if (layerRed_[k] == red)
+            continue;
+        layerRed_[k] = red;
+        if (!layer)
+            layer = reinterpret_cast<QRgb *>(ledLayer_.bits());
+        const QImage &led = ledImage(red);
+        const auto ledLine = static_cast<std::size_t>(led.bytesPerLine()) / sizeof(QRgb);
+        const QPoint at = layerLedAt_[k];
+        QRgb *to = layer + std::size_t(at.y()) * layerLine + std::size_t(at.x());
+        const auto *from = reinterpret_cast<const QRgb *>(led.constBits());
+        for (const LedSpan &span : ledSpans_) {
+            std::copy(from + span.first, from + span.last, to + span.first);
+            to += layerLine;
+            from += ledLine;
+        }
     }
-    QPixmap &pixmap = ledPixmaps_[red];
-    if (pixmap.isNull()) {
-        // Pre-rendered at the screen's pixel ratio: blitting is several times cheaper than an
-        // antialiased ellipse per LED, and the LED stays crisp on high-density screens.
-        pixmap = QPixmap::fromImage(ledImage(pixelRect(ledBox(0)).size(), red, ratio));
+}
+
+void PanelWidget::rebuildLedLayer(qreal ratio) {
+    layerRatio_ = ratio;
+    ledImages_.fill(QImage());
+    const QRect panel = pixelRect(kBackground);
+    ledLayer_ = QImage(panel.size() * ratio, QImage::Format_RGB32);
+    ledLayer_.setDevicePixelRatio(ratio);
+    ledLayer_.fill(toColor(kBackgroundColour));
+    layerRed_.fill(-1);
+
+    // Where the brightest LED leaves the background alone, every LED does: only the pixels
+    // between need copying, row by row.
+    const QImage &brightest = ledImage(255);
+    const int rows = std::min(brightest.height(), ledLayer_.height());
+    ledSpans_.assign(std::size_t(rows), LedSpan{});
+    const QRgb background = toColor(kBackgroundColour).rgb();
+    for (int y = 0; y < rows; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(brightest.constScanLine(y));
+        int first = 0;
+        int last = brightest.width();
+        while (first < last && line[first] == background)
+            ++first;
+        while (last > first && line[last - 1] == background)
+            --last;
+        ledSpans_[std::size_t(y)] = {first, last};
     }
-    return pixmap;
+    for (int i = 0; i < kLedCount; ++i) {
+        const QPointF logical = pixelRect(ledBox(i)).topLeft() - panel.topLeft();
+        // Never past the layer's edge, whatever the rounding at odd pixel ratios.
+        const int left =
+            std::min(qRound(logical.x() * ratio), ledLayer_.width() - brightest.width());
+        const int top = std::min(qRound(logical.y() * ratio), ledLayer_.height() - rows);
+        layerLedAt_[std::size_t(i)] = QPoint(left, top);
+    }
+}
+
+const QImage &PanelWidget::ledImage(std::uint8_t red) {
+    QImage &image = ledImages_[red];
+    // Pre-rendered at the screen's pixel ratio (and the zoom): copying pixels is many times
+    // cheaper than an antialiased ellipse per LED, and the LED stays crisp on high-density
+    // screens.
+    if (image.isNull())
+        image = ::ledImage(pixelRect(ledBox(0)).size(), red, layerRatio_);
+    return image;
 }

@@ -5,10 +5,11 @@
 
 #include "window/panel_state.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class PanelWidget : public QWidget {
   public:
@@ -36,10 +37,26 @@ class PanelWidget : public QWidget {
     void paintElement(QPainter &painter, ElementRef ref, const QRect &dirty);
     void paintLabel(QPainter &painter, const QRect &rect, const QString &text, LabelFont font,
                     bool centred, bool border);
-    const QPixmap &ledPixmap(std::uint8_t red);
+    QString labelCaption(LabelId id) const;
+    void syncLedLayer();
+    void rebuildLedLayer(qreal ratio);
+    const QImage &ledImage(std::uint8_t red);
 
     PanelState state_;
-    std::array<QPixmap, 256> ledPixmaps_;
-    qreal ledPixmapRatio_ = 0;
+    // The black background with every LED on it, in device pixels: painting the panel is one
+    // copy of this, and a changed LED costs a copy of its own few pixels.
+    QImage ledLayer_;
+    // The red each LED has in the layer; -1 before it was drawn there.
+    std::array<std::int16_t, kLedCount> layerRed_{};
+    // Each LED's top-left corner in the layer.
+    std::array<QPoint, kLedCount> layerLedAt_{};
+    // Per row of an LED's pixels, the columns [first, last) that are not the background.
+    struct LedSpan {
+        int first = 0;
+        int last = 0;
+    };
+    std::vector<LedSpan> ledSpans_;
+    std::array<QImage, 256> ledImages_;
+    qreal layerRatio_ = 0;
     int zoom_ = 1;
 };

@@ -9,7 +9,7 @@
 // QT_QPA_PLATFORM=offscreen).
 #include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
-#include "window/simulator.h"
+#include "tests/support/windowed_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,9 +117,9 @@ struct Window {
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
-    Simulator simulator;
-    explicit Window(const SimFunctions &sim) : simulator(sim, device, dialog, info) {
-        simulator.load("bench.gtbin");
+    WindowedRun run;
+    explicit Window(const SimFunctions &sim) : run(sim, device, dialog, info) {
+        run.window->load("bench.gtbin");
     }
 };
 
@@ -179,8 +179,8 @@ void benchIdle(const SimFunctions &sim) {
     FakeOpenDialog dialog;
     dialog.answers = {QString()};
     FakeInfoBox info;
-    Simulator simulator(sim, device, dialog, info);
-    simulator.load("");
+    WindowedRun run(sim, device, dialog, info);
+    run.window->load("");
     runFor(500);
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
@@ -203,7 +203,7 @@ int startupChild(int argc, char **argv, const char *game) {
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
-    Simulator simulator(binding.functions, device, dialog, info);
+    WindowedRun run(binding.functions, device, dialog, info);
     struct PaintWatch : QObject {
         bool eventFilter(QObject *, QEvent *event) override {
             if (event->type() == QEvent::Paint && !reported) {
@@ -216,8 +216,8 @@ int startupChild(int argc, char **argv, const char *game) {
         }
         bool reported = false;
     } watch;
-    simulator.panelWidget()->installEventFilter(&watch);
-    simulator.load(game);
+    run.window->panelWidget()->installEventFilter(&watch);
+    run.window->load(game);
     // The first paint may already have come while start-up waited for the window to show.
     return watch.reported ? 0 : app.exec();
 }

@@ -5,7 +5,7 @@
 #include "simlink/library_binding.h"
 #include "tests/endtoend/recording_library.h"
 #include "tests/support/fakes.h"
-#include "window/simulator.h"
+#include "tests/support/windowed_run.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -134,7 +134,8 @@ class KeyboardX11Test : public QObject {
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
     TypedText typed_;
-    std::unique_ptr<Simulator> window_;
+    std::unique_ptr<WindowedRun> run_;
+    Simulator *window_ = nullptr;
 };
 
 // Runs xdotool and waits for it, a bounded time.
@@ -160,11 +161,12 @@ void KeyboardX11Test::initTestCase() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding.ok, binding.error.c_str());
     library_ = std::make_unique<RecordingLibrary>(binding.functions);
-    window_ = std::make_unique<Simulator>(library_->table(), device_, dialog_, infoBox_);
+    run_ = std::make_unique<WindowedRun>(library_->table(), device_, dialog_, infoBox_);
+    window_ = run_->window.get();
     window_->installEventFilter(&typed_);
     window_->load(GLOWTILE_BIN_DIR "/games/keys.gtbin");
-    QVERIFY(window_->simHandle() != 0);
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get(), 20000));
+    QVERIFY(run_->session.simHandle() != 0);
+    QVERIFY(QTest::qWaitForWindowExposed(window_, 20000));
 
     // No window manager runs under xvfb-run, so the focus is given directly.
     QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"),
@@ -186,8 +188,9 @@ void KeyboardX11Test::cleanup() {
                  QStringLiteral("w"), QStringLiteral("s"), QStringLiteral("d"),
                  QStringLiteral("End"), QStringLiteral("Left"), QStringLiteral("Return"),
                  QStringLiteral("shift")});
-        QTRY_VERIFY_WITH_TIMEOUT(window_->keyState() == 0 && window_->snesKeyState(0) == 0 &&
-                                     window_->snesKeyState(1) == 0,
+        QTRY_VERIFY_WITH_TIMEOUT(run_->session.keyState() == 0 &&
+                                     run_->session.snesKeyState(0) == 0 &&
+                                     run_->session.snesKeyState(1) == 0,
                                  20000);
     }
 }
@@ -280,7 +283,7 @@ void KeyboardX11Test::altFOpensTheFileMenu() {
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 20000);
     // F opened the menu and left no pad button pressed; keys go to the game again.
-    QCOMPARE(window_->snesKeyState(0), std::uint16_t(0));
+    QCOMPARE(run_->session.snesKeyState(0), std::uint16_t(0));
     library_->keyCalls.clear();
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("3")}));
     QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),

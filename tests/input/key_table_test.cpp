@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The key table: every button and pad input reachable from exactly one key, and the look-up.
+// The device's inputs and the default key table: every button and pad input reachable from
+// exactly one key, and the look-up through the default key map.
+#include "input/key_map.h"
 #include "input/key_table.h"
 
 #include <QTest>
@@ -21,25 +23,33 @@ class KeyTableTest : public QObject {
 
 void KeyTableTest::everyInputHasExactlyOneKey() {
     std::set<std::uint16_t> codes;
-    std::set<std::pair<KeyTarget, int>> indicators;
-    std::map<KeyTarget, unsigned> masks;
-    for (const KeyBinding &binding : kKeyTable) {
-        QVERIFY2(codes.insert(binding.virtualKey).second, binding.key);
-        QVERIFY2(indicators.insert({binding.target, binding.indicator}).second, binding.key);
-        QVERIFY2((masks[binding.target] & binding.mask) == 0, binding.key);
-        masks[binding.target] |= binding.mask;
+    std::set<int> inputs;
+    std::set<std::pair<InputGroup, int>> indicators;
+    std::map<InputGroup, unsigned> masks;
+    for (const KeyTableRow &row : kKeyTable) {
+        QVERIFY2(codes.insert(row.virtualKey).second, row.key);
+        QVERIFY2(inputs.insert(row.input.index).second, row.key);
+    }
+    QCOMPARE(int(inputs.size()), kDeviceInputCount);
+    for (const DeviceInputInfo &info : kDeviceInputs) {
+        QVERIFY2(indicators.insert({info.group, info.indicator}).second, info.id);
+        QVERIFY2((masks[info.group] & info.mask) == 0, info.id);
+        masks[info.group] |= info.mask;
     }
     // Indicators are distinct, so these counts mean 0..7 and 0..11 with no gaps.
-    QCOMPARE(masks[KeyTarget::Buttons], 0xFFu);
-    QCOMPARE(masks[KeyTarget::FirstPad], 0xFFF0u);
-    QCOMPARE(masks[KeyTarget::SecondPad], 0xFFF0u);
-    for (const auto &[target, indicator] : indicators)
-        QVERIFY(indicator < (target == KeyTarget::Buttons ? 8 : 12));
+    QCOMPARE(masks[InputGroup::Buttons], 0xFFu);
+    QCOMPARE(masks[InputGroup::FirstPad], 0xFFF0u);
+    QCOMPARE(masks[InputGroup::SecondPad], 0xFFF0u);
+    for (const auto &[group, indicator] : indicators)
+        QVERIFY(indicator < (group == InputGroup::Buttons ? 8 : 12));
 }
 
 void KeyTableTest::findsEveryRow() {
-    for (const KeyBinding &binding : kKeyTable)
-        QCOMPARE(findKeyBinding(binding.virtualKey), &binding);
+    const KeyMap map = KeyMap::defaults();
+    for (const KeyTableRow &row : kKeyTable) {
+        QCOMPARE(map.inputFor(row.virtualKey), std::optional(row.input));
+        QCOMPARE(map.keyFor(row.input), row.virtualKey);
+    }
 }
 
 void KeyTableTest::findsNothingForUnusedKeys_data() {
@@ -57,33 +67,35 @@ void KeyTableTest::findsNothingForUnusedKeys_data() {
 
 void KeyTableTest::findsNothingForUnusedKeys() {
     QFETCH(int, code);
-    QCOMPARE(findKeyBinding(static_cast<std::uint16_t>(code)), nullptr);
+    QCOMPARE(KeyMap::defaults().inputFor(static_cast<std::uint16_t>(code)), std::nullopt);
 }
 
 // A few rows whose place in the state fields the rest of the program depends on.
 void KeyTableTest::rows_data() {
     QTest::addColumn<int>("code");
-    QTest::addColumn<KeyTarget>("target");
+    QTest::addColumn<InputGroup>("group");
     QTest::addColumn<int>("indicator");
     QTest::addColumn<int>("mask");
-    QTest::newRow("1: first device button") << 0x31 << KeyTarget::Buttons << 0 << 0x01;
-    QTest::newRow("8: last device button") << 0x38 << KeyTarget::Buttons << 7 << 0x80;
-    QTest::newRow("F: first pad B") << 0x46 << KeyTarget::FirstPad << 0 << 0x8000;
-    QTest::newRow("B: first pad R") << 0x42 << KeyTarget::FirstPad << 11 << 0x0010;
-    QTest::newRow("End: second pad B") << 0x23 << KeyTarget::SecondPad << 0 << 0x8000;
-    QTest::newRow("Enter: second pad R") << 0x0D << KeyTarget::SecondPad << 11 << 0x0010;
+    QTest::newRow("1: first device button") << 0x31 << InputGroup::Buttons << 0 << 0x01;
+    QTest::newRow("8: last device button") << 0x38 << InputGroup::Buttons << 7 << 0x80;
+    QTest::newRow("F: first pad B") << 0x46 << InputGroup::FirstPad << 0 << 0x8000;
+    QTest::newRow("B: first pad R") << 0x42 << InputGroup::FirstPad << 11 << 0x0010;
+    QTest::newRow("End: second pad B") << 0x23 << InputGroup::SecondPad << 0 << 0x8000;
+    QTest::newRow("Enter: second pad R") << 0x0D << InputGroup::SecondPad << 11 << 0x0010;
 }
 
 void KeyTableTest::rows() {
     QFETCH(int, code);
-    QFETCH(KeyTarget, target);
+    QFETCH(InputGroup, group);
     QFETCH(int, indicator);
     QFETCH(int, mask);
-    const KeyBinding *binding = findKeyBinding(static_cast<std::uint16_t>(code));
-    QVERIFY(binding);
-    QCOMPARE(binding->target, target);
-    QCOMPARE(int(binding->indicator), indicator);
-    QCOMPARE(int(binding->mask), mask);
+    const std::optional<DeviceInput> input =
+        KeyMap::defaults().inputFor(static_cast<std::uint16_t>(code));
+    QVERIFY(input);
+    const DeviceInputInfo &info = inputInfo(*input);
+    QCOMPARE(info.group, group);
+    QCOMPARE(int(info.indicator), indicator);
+    QCOMPARE(int(info.mask), mask);
 }
 
 QTEST_APPLESS_MAIN(KeyTableTest)

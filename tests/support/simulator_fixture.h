@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A Simulator window wired to fakes, shared by the window's tests.
+// A Simulator window over a run session, wired to fakes, shared by the window's tests.
 #pragma once
 
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fakes.h"
-#include "window/simulator.h"
-
-#include <memory>
+#include "tests/support/windowed_run.h"
 
 struct SimulatorFixture {
     FakeSimLibrary fakeSim;
@@ -14,7 +12,12 @@ struct SimulatorFixture {
     FakeDeviceLink device{&fakeSim.calls};
     FakeOpenDialog dialog;
     FakeInfoBox infoBox;
-    std::unique_ptr<Simulator> window = std::make_unique<Simulator>(table, device, dialog, infoBox);
+    // With the real timer: the window's tests run with the event loop as the program does.
+    WindowedRun run{table, device, dialog, infoBox};
+    RunSession &session = run.session;
+    DisplayOutput &deviceOutput = run.deviceOutput;
+    QtStepTimer &stepTimer = run.stepTimer;
+    std::unique_ptr<Simulator> &window = run.window;
 
     // Starts the window with a game path on the command line, and forgets the calls so far.
     Simulator &started(const std::string &argumentText = "game.gtbin") {

@@ -4,6 +4,8 @@
 #include "tests/support/simulator_fixture.h"
 
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -104,7 +106,7 @@ class KeyboardTest : public QObject {
 
         press(w, key);
         QVERIFY(indicatorOn(w, e));
-        QCOMPARE(int(target < 0 ? w.keyState() : w.snesKeyState(target)), value);
+        QCOMPARE(int(target < 0 ? f.session.keyState() : f.session.snesKeyState(target)), value);
         release(w, key);
         QVERIFY(!indicatorOn(w, e));
         QCOMPARE(f.fakeSim.callsWithoutTicks(), (std::vector{callFor(e, value), callFor(e, 0)}));
@@ -122,9 +124,9 @@ class KeyboardTest : public QObject {
         for (int key : {Qt::Key_F, Qt::Key_R, Qt::Key_C, Qt::Key_V, Qt::Key_A, Qt::Key_D, Qt::Key_G,
                         Qt::Key_T, Qt::Key_X, Qt::Key_B})
             press(w, key);
-        QCOMPARE(int(w.snesKeyState(0)), 0xFFF0);
-        QCOMPARE(int(w.snesKeyState(1)), 0);
-        QCOMPARE(int(w.keyState()), 0x81);
+        QCOMPARE(int(f.session.snesKeyState(0)), 0xFFF0);
+        QCOMPARE(int(f.session.snesKeyState(1)), 0);
+        QCOMPARE(int(f.session.keyState()), 0x81);
     }
 
     void modifiersAndCaseDoNotMatter_data() {
@@ -178,7 +180,7 @@ class KeyboardTest : public QObject {
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
         QCOMPARE(w.panel().keyPressedBorder, before.keyPressedBorder);
         QCOMPARE(w.panel().indicatorShown, before.indicatorShown);
-        QCOMPARE(int(w.keyState()), 0);
+        QCOMPARE(int(f.session.keyState()), 0);
     }
 
     void autoRepeatCallsAgainAndKeyUpClears() {
@@ -215,6 +217,72 @@ class KeyboardTest : public QObject {
         QCOMPARE(f.fakeSim.callsWithoutTicks(),
                  std::vector<std::string>{"SetSnesKeyState(0,1,32768)"});
         QVERIFY(f.window->panel().indicatorShown[1][0]);
+    }
+
+    // The keys go elsewhere in each of these ways; their releases will not come here.
+    void heldKeysAreReleasedWhenTheKeyboardGoesElsewhere_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("focus to a menu") << 0;
+        QTest::newRow("focus to another window") << 1;
+        QTest::newRow("window deactivated") << 2;
+        QTest::newRow("window hidden") << 3;
+    }
+    void heldKeysAreReleasedWhenTheKeyboardGoesElsewhere() {
+        QFETCH(int, way);
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        press(w, Qt::Key_W);
+        press(w, Qt::Key_1);
+        press(w, Qt::Key_End);
+        // A game pad holds the first pad's Up as well: the keyboard lets go only of its own.
+        f.session.setPadButton(InputSource::FirstGamePad, 0, 4, true);
+        f.fakeSim.calls.clear();
+
+        if (way <= 1) {
+            QFocusEvent event(QEvent::FocusOut,
+                              way == 0 ? Qt::PopupFocusReason : Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(&w, &event);
+        } else if (way == 2) {
+            QEvent event(QEvent::WindowDeactivate);
+            QApplication::sendEvent(&w, &event);
+        } else {
+            w.hide();
+        }
+        // Each as its key-up would: indicator, state and one call, in the inputs' order.
+        QCOMPARE(f.fakeSim.callsWithoutTicks(),
+                 (std::vector<std::string>{"SetKeyState(7,0)", "SetSnesKeyState(7,0,2048)",
+                                           "SetSnesKeyState(7,1,0)"}));
+        QVERIFY(!w.panel().keyPressedBorder[0]);
+        QVERIFY(w.panel().indicatorShown[0][4]);
+        QVERIFY(!w.panel().indicatorShown[1][0]);
+        QCOMPARE(int(f.session.keyState()), 0);
+        QCOMPARE(int(f.session.snesKeyState(1)), 0);
+
+        // Nothing is left to release the next time; a late key-up is an ordinary one.
+        f.fakeSim.calls.clear();
+        QEvent again(QEvent::WindowDeactivate);
+        QApplication::sendEvent(&w, &again);
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+        release(w, Qt::Key_W);
+        QCOMPARE(f.fakeSim.callsWithoutTicks(),
+                 std::vector<std::string>{"SetSnesKeyState(7,0,2048)"});
+    }
+
+    void openingAMenuReleasesHeldKeys() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        press(w, Qt::Key_F);
+        QVERIFY(w.panel().indicatorShown[0][0]);
+        auto *file = w.menuBar()->findChild<QMenu *>();
+        QVERIFY(file);
+        file->popup(w.mapToGlobal(QPoint(0, 0)));
+        QTRY_VERIFY(!w.panel().indicatorShown[0][0]);
+        QCOMPARE(
+            f.fakeSim.callsWithoutTicks(),
+            (std::vector<std::string>{"SetSnesKeyState(7,0,32768)", "SetSnesKeyState(7,0,0)"}));
+        file->close();
     }
 
     void typedCharactersGoNoFurther() {

@@ -104,10 +104,38 @@ class LayoutTest : public QObject {
         Picture picture = pictureOf(0);
         picture[27] = 15;
         f.fakeSim.pictures = {picture};
-        w.onStepTimerTimer();
+        f.session.tick();
         const QImage image = w.panelWidget()->grab().toImage();
         QCOMPARE(image.pixelColor(centreOf(ledBox(27))), rgb(226, 0, 0));
         QCOMPARE(image.pixelColor(centreOf(ledBox(28))), rgb(31, 0, 0));
+
+        // The next picture moves the light on: both LEDs change again.
+        f.fakeSim.stepResults = {25};
+        f.fakeSim.pictureResults = {1};
+        picture[27] = 0;
+        picture[28] = 200;
+        f.fakeSim.pictures = {picture};
+        f.session.tick();
+        const QImage next = w.panelWidget()->grab().toImage();
+        QCOMPARE(next.pixelColor(centreOf(ledBox(27))), rgb(31, 0, 0));
+        QCOMPARE(next.pixelColor(centreOf(ledBox(28))), rgb(255, 0, 0));
+        QCOMPARE(next.pixelColor(centreOf(ledBox(0))), rgb(31, 0, 0));
+    }
+
+    void keyListsShowTheKeyMap() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QCOMPARE(w.panel().padKeysCaption[0], std::string("W, S, A, D, R, T, F, G, C, V, X, B"));
+        QCOMPARE(w.panel().padKeysCaption[1],
+                 std::string("arrows, home, pgup, end, pgdn, ins, del, backspace, enter"));
+        const QRect list = PanelWidget::pixelRect(kLabels[int(LabelId::Snes0Keys)].box);
+        const QImage before = w.panelWidget()->grab(list).toImage();
+
+        KeyMap map = f.session.keyMap();
+        map.assign(padInput(0, 4), 0x74); // F5 for the first pad's Up
+        f.session.setKeyMap(map);
+        QCOMPARE(w.panel().padKeysCaption[0], std::string("f5, S, A, D, R, T, F, G, C, V, X, B"));
+        QVERIFY(w.panelWidget()->grab(list).toImage() != before);
     }
 
     void buttonLabelBorder() {

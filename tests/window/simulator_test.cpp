@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Simulator window's life: start-up, Open, ticks, device output, Info box and closing,
-// each checked as the sequence of calls it makes into the library and the device.
+// The Simulator window's life over its run session: start-up, Open, ticks, device output, Info
+// box and closing, each checked as the sequence of calls made into the library and the device.
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -29,11 +29,11 @@ class SimulatorTest : public QObject {
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init(my game.gtbin)"});
         QCOMPARE(f.dialog.shown, 0);
         QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("my game.gtbin"));
-        QCOMPARE(f.window->simHandle(), 7u);
-        QCOMPARE(f.window->outputHandle(), kInvalidDeviceHandle);
+        QCOMPARE(f.session.simHandle(), 7u);
+        QCOMPARE(f.deviceOutput.handle(), kInvalidDeviceHandle);
         QVERIFY(f.window->isVisible());
-        QVERIFY(f.window->stepTimer().isActive());
-        QCOMPARE(f.window->stepTimer().interval(), 20);
+        QVERIFY(f.stepTimer.isActive());
+        QCOMPARE(f.stepTimer.interval(), 20);
     }
 
     void startupWithSpacesOnlyPassesEmptyPath() {
@@ -51,43 +51,43 @@ class SimulatorTest : public QObject {
         QCOMPARE(f.dialog.initialDirectoryWhenShown, QDir::currentPath());
         QCOMPARE(f.dialog.initialDirectory(), QString());
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
-        QCOMPARE(f.window->simHandle(), 0u);
+        QCOMPARE(f.session.simHandle(), 0u);
 
         f.window->onMenuFOClick();
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"Exit(0)", "Init(/games/b.gtbin)"}));
-        QCOMPARE(f.window->simHandle(), 7u);
+        QCOMPARE(f.session.simHandle(), 7u);
     }
 
     void openReplacesTheGameAndResetsTheInterval() {
         SimulatorFixture f;
         Simulator &w = f.started();
         f.fakeSim.stepResults = {300};
-        w.onStepTimerTimer();
-        QCOMPARE(w.stepTimer().interval(), 300);
+        f.session.tick();
+        QCOMPARE(f.stepTimer.interval(), 300);
         f.fakeSim.calls.clear();
 
         f.dialog.answers = {QStringLiteral("/games/second.gtbin")};
         w.onMenuFOClick();
         QCOMPARE(f.dialog.fileNameWhenShown, QString());
         QCOMPARE(toList(f.fakeSim.calls), (QStringList{"Exit(7)", "Init(/games/second.gtbin)"}));
-        QCOMPARE(w.simHandle(), 8u);
+        QCOMPARE(f.session.simHandle(), 8u);
         QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("/games/second.gtbin"));
-        QCOMPARE(w.stepTimer().interval(), 20);
+        QCOMPARE(f.stepTimer.interval(), 20);
     }
 
     void cancelledOpenChangesNothingButTheInitialDirectory() {
         SimulatorFixture f;
         Simulator &w = f.started();
         f.fakeSim.stepResults = {300};
-        w.onStepTimerTimer();
+        f.session.tick();
         f.fakeSim.calls.clear();
 
         f.dialog.answers = {QString()};
         w.onMenuFOClick();
         QVERIFY(f.fakeSim.calls.empty());
-        QCOMPARE(w.simHandle(), 7u);
-        QCOMPARE(w.stepTimer().interval(), 300);
+        QCOMPARE(f.session.simHandle(), 7u);
+        QCOMPARE(f.stepTimer.interval(), 300);
         QCOMPARE(f.dialog.initialDirectory(), QString());
     }
 
@@ -122,14 +122,14 @@ class SimulatorTest : public QObject {
         // Step 1: a picture; step 2: none; step 3: a "negative" result; step 4: none.
         f.fakeSim.pictureResults = {1, 0, 0xFFFF, 0};
         f.fakeSim.pictures = {pictureOf(3), last};
-        w.onStepTimerTimer();
+        f.session.tick();
 
         QCOMPARE(toList(f.fakeSim.calls),
                  (QStringList{"Step(7)", "GetPicture(7)", "Ioctl(42,2228288,260,0)",
                               "Ioctl(42,2228352,0,0)", "Step(7)", "GetPicture(7)", "Step(7)",
                               "GetPicture(7)", "Ioctl(42,2228288,260,0)", "Ioctl(42,2228352,0,0)",
                               "Step(7)", "GetPicture(7)"}));
-        QCOMPARE(w.stepTimer().interval(), 25);
+        QCOMPARE(f.stepTimer.interval(), 25);
         QCOMPARE(int(w.panel().ledRed[0]), 226);
         QCOMPARE(int(w.panel().ledRed[1]), 31);
         QCOMPARE(int(w.panel().ledRed[519]), 255);
@@ -144,11 +144,11 @@ class SimulatorTest : public QObject {
         w.onMenuOAClick();
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults.assign(30, 0);
-        w.onStepTimerTimer();
+        f.session.tick();
         QCOMPARE(f.fakeSim.count("Step(7)"), 30);
         QCOMPARE(f.fakeSim.count("GetPicture(7)"), 30);
         QCOMPARE(f.fakeSim.count("Ioctl"), 0);
-        QCOMPARE(w.stepTimer().interval(), 10);
+        QCOMPARE(f.stepTimer.interval(), 10);
         QCOMPARE(w.panel().ledRed, PanelState{}.ledRed);
     }
 
@@ -158,9 +158,9 @@ class SimulatorTest : public QObject {
         f.window->load("");
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults = {5};
-        f.window->onStepTimerTimer();
+        f.session.tick();
         QCOMPARE(toList(f.fakeSim.calls), (QStringList{"Step(0)", "GetPicture(0)"}));
-        QCOMPARE(f.window->stepTimer().interval(), 10);
+        QCOMPARE(f.stepTimer.interval(), 10);
     }
 
     void outputToggleStates() {
@@ -172,13 +172,13 @@ class SimulatorTest : public QObject {
         f.device.openSucceeds = false;
         item->trigger(); // on, but the open fails
         QVERIFY(item->isChecked());
-        QCOMPARE(w.outputHandle(), kInvalidDeviceHandle);
+        QCOMPARE(f.deviceOutput.handle(), kInvalidDeviceHandle);
         item->trigger(); // off: nothing to close
         QVERIFY(!item->isChecked());
         f.device.openSucceeds = true;
         item->trigger(); // on again: a new try
         QVERIFY(item->isChecked());
-        QCOMPARE(w.outputHandle(), 42);
+        QCOMPARE(f.deviceOutput.handle(), 42);
         QCOMPARE(toList(f.device.log()),
                  (QStringList{"CreateFile(\\\\.\\GtUsb0)", "CreateFile(\\\\.\\GtUsb0)"}));
     }
@@ -201,7 +201,7 @@ class SimulatorTest : public QObject {
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"CloseHandle(42)", "Exit(7)"}));
         QVERIFY(!w.isVisible());
-        QVERIFY(!w.stepTimer().isActive());
+        QVERIFY(!f.stepTimer.isActive());
         w.close(); // a second close makes no further call
         QCOMPARE(f.fakeSim.count("Exit"), 1);
     }

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// One run of the simulator.
+#include "session/run_session.h"
+
+#include "loop/step_scheduler.h"
+
+#include <algorithm>
+
+namespace {
+std::size_t at(InputSource source) {
+    return static_cast<std::size_t>(source);
+}
+} // namespace
+
+RunSession::RunSession(const SimFunctions &sim, StepTimer &stepTimer)
+    : sim_(sim), stepTimer_(stepTimer) {
+    ledRed_.fill(ledRed(0));
+    stepTimer_.setTickHandler([this] { tick(); });
+    stepTimer_.start(interval_);
+}
+
+RunSession::~RunSession() {
+    stepTimer_.stop();
+    stepTimer_.setTickHandler({});
+}
+
+void RunSession::initGame(const std::string &path) {
+    if (ended_)
+        return;
+    simHandle_ = sim_.init(path.c_str());
+    gamePath_ = path;
+    gameTime_ = {};
+}
+
+void RunSession::openGame(const std::string &path) {
+    if (ended_)
+        return;
+    sim_.exit(simHandle_);
+    simHandle_ = sim_.init(path.c_str());
+    gamePath_ = path;
+    gameTime_ = {};
+    interval_ = kLoadIntervalMs;
+    restartTimer();
+}
+
+void RunSession::reloadGame() {
+    if (gamePath_)
+        openGame(std::string(*gamePath_));
+}
+
+void RunSession::end() {
+    if (ended_)
+        return;
+    ended_ = true;
+    // The outputs go first: the simulation's end must not find a frame still on its way.
+    for (PictureOutput *output : outputs_)
+        output->close();
+    sim_.exit(simHandle_);
+    stepTimer_.stop();
+}
+
+std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() const {
+    std::array<char, GLOWTILE_INFO_SIZE> buffer{};
+    sim_.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    return buffer;
+}
+
+void RunSession::tick() {
+    if (ended_)
+        return;
+    gameTime_ += std::chrono::milliseconds(interval_);
+    interval_ = runTick(sim_.step, simHandle_, [this] { updatePicture(); });
+    restartTimer();
+    if (observer_)
+        observer_->tickEnded();
+}
+
+void RunSession::restartTimer() {
+    // start() restarts the countdown, so the pause is measured from the end of this tick.
+    if (!paused_)
+        stepTimer_.start(interval_);
+}
+
+void RunSession::pause() {
+    paused_ = true;
+    stepTimer_.stop();
+}
+
+void RunSession::resume() {
+    if (!paused_ || ended_)
+        return;
+    paused_ = false;
+    restartTimer();
+}
+
+void RunSession::updatePicture() {
+    Picture picture;
+    if (!fetchPicture(sim_, simHandle_, picture))
+        return;
+    glowTileOutput(picture);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        ledRed_[i] = ledRed(picture[i]);
+}
+
+void RunSession::glowTileOutput(const Picture &pixels) {
+    for (PictureOutput *output : outputs_)
+        output->showPicture(pixels, gameTime_);
+}
+
+void RunSession::addOutput(PictureOutput &output) {
+    outputs_.push_back(&output);
+}
+
+void RunSession::removeOutput(PictureOutput &output) {
+    outputs_.erase(std::remove(outputs_.begin(), outputs_.end(), &output), outputs_.end());
+}
+
+void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
+    if (ended_)
+        return;
+    const DeviceInputInfo &info = inputInfo(input);
+    if (info.group == InputGroup::Buttons) {
+        std::uint8_t &field = keyState_[at(source)];
+        field = static_cast<std::uint8_t>(down ? field | info.mask : field & ~info.mask);
+    } else {
+        std::uint16_t &field = snesKeyState_[at(source)][std::size_t(padOf(info.group))];
+        field = static_cast<std::uint16_t>(down ? field | info.mask : field & ~info.mask);
+    }
+    if (observer_)
+        observer_->inputChanged(input);
+    sendState(info.group);
+}
+
+void RunSession::setPadButton(InputSource source, int pad, int k, bool down) {
+    if (pad < 0 || pad >= kPadCount || k < 0 || k >= kPadButtonCount)
+        return;
+    setInput(source, padInput(pad, k), down);
+}
+
+bool RunSession::keyboardKey(std::uint16_t virtualKey, bool down) {
+    const std::optional<DeviceInput> input = keyMap_.inputFor(virtualKey);
+    if (!input)
+        return false;
+    setInput(InputSource::Keyboard, *input, down);
+    return true;
+}
+
+void RunSession::releaseSource(InputSource source) {
+    for (int i = 0; i < kDeviceInputCount; ++i) {
+        const DeviceInput input{static_cast<std::uint8_t>(i)};
+        if (heldBy(source, input))
+            setInput(source, input, false);
+    }
+}
+
+void RunSession::clearInputs() {
+    std::array<bool, kDeviceInputCount> wasHeld{};
+    for (int i = 0; i < kDeviceInputCount; ++i)
+        wasHeld[std::size_t(i)] = held({static_cast<std::uint8_t>(i)});
+    keyState_ = {};
+    snesKeyState_ = {};
+    if (!observer_)
+        return;
+    for (int i = 0; i < kDeviceInputCount; ++i)
+        if (wasHeld[std::size_t(i)])
+            observer_->inputChanged({static_cast<std::uint8_t>(i)});
+}
+
+void RunSession::sendState(InputGroup group) {
+    if (group == InputGroup::Buttons) {
+        sim_.setKeyState(simHandle_, keyState());
+    } else {
+        const int pad = padOf(group);
+        sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), snesKeyState(pad));
+    }
+}
+
+bool RunSession::heldBy(InputSource source, DeviceInput input) const {
+    const DeviceInputInfo &info = inputInfo(input);
+    if (info.group == InputGroup::Buttons)
+        return (keyState_[at(source)] & info.mask) != 0;
+    return (snesKeyState_[at(source)][std::size_t(padOf(info.group))] & info.mask) != 0;
+}
+
+bool RunSession::held(DeviceInput input) const {
+    for (int s = 0; s < kInputSourceCount; ++s)
+        if (heldBy(static_cast<InputSource>(s), input))
+            return true;
+    return false;
+}
+
+std::uint8_t RunSession::keyState() const {
+    std::uint8_t combined = 0;
+    for (std::uint8_t state : keyState_)
+        combined = static_cast<std::uint8_t>(combined | state);
+    return combined;
+}
+
+std::uint16_t RunSession::snesKeyState(int pad) const {
+    std::uint16_t combined = 0;
+    for (const auto &pads : snesKeyState_)
+        combined = static_cast<std::uint16_t>(combined | pads[std::size_t(pad)]);
+    return combined;
+}
+
+void RunSession::setKeyMap(const KeyMap &map) {
+    releaseSource(InputSource::Keyboard);
+    keyMap_ = map;
+    if (observer_)
+        observer_->keyMapChanged();
+}

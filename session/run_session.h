@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: MIT
+// One run of the simulator without any window: the simulation library and its handle, the
+// paced ticks, the buttons held by each input source, the LED picture and the outputs that
+// every new picture goes to. The window shows this state and forwards its events here.
+#pragma once
+
+#include "input/device_inputs.h"
+#include "input/key_map.h"
+#include "loop/picture.h"
+#include "loop/picture_output.h"
+#include "session/input_source.h"
+#include "session/session_observer.h"
+#include "session/step_timer.h"
+#include "simlink/sim_functions.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The red component of every LED, by Picture index.
+using LedReds = std::array<std::uint8_t, kLedCount>;
+
+class RunSession {
+  public:
+    // The timer's pace before the first tick and after every load.
+    static constexpr int kLoadIntervalMs = 20;
+
+    // Starts the step timer at once: the run is paced from its creation, game or not. The
+    // timer must outlive the session.
+    RunSession(const SimFunctions &sim, StepTimer &stepTimer);
+    ~RunSession();
+    RunSession(const RunSession &) = delete;
+    RunSession &operator=(const RunSession &) = delete;
+
+    // At most one; nullptr for none.
+    void setObserver(SessionObserver *observer) { observer_ = observer; }
+
+    // --- The game ---
+    // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
+    // its pace.
+    void initGame(const std::string &path);
+    // The Open command once a file is chosen: ends the running simulation (handle 0 included),
+    // starts the new one and sets the pace back to 20 ms.
+    void openGame(const std::string &path);
+    // openGame() with the path of the last load; nothing when no game was loaded.
+    void reloadGame();
+    // The end of the run: every output closes, then the simulation ends, and the timer stops.
+    // No library call follows, whatever is called afterwards.
+    void end();
+    bool ended() const { return ended_; }
+
+    std::uint32_t simHandle() const { return simHandle_; }
+    // The path of the last load, as handed to the library.
+    const std::optional<std::string> &gamePath() const { return gamePath_; }
+    // The library's info text: the whole buffer it filled.
+    std::array<char, GLOWTILE_INFO_SIZE> info() const;
+
+    // --- Ticks ---
+    // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
+    // after each, then the next countdown (unless paused).
+    void tick();
+    // Pausing stops the timer; tick() still runs one tick by hand. Resuming starts the
+    // countdown afresh at the pace the last tick asked for.
+    void pause();
+    void resume();
+    bool paused() const { return paused_; }
+    // The pause before the next tick, as the last tick (or load) set it.
+    int interval() const { return interval_; }
+    // The run's own clock: the sum of the intervals before each tick since the game was
+    // loaded. Every picture of one tick carries the same time.
+    std::chrono::milliseconds gameTime() const { return gameTime_; }
+    const StepTimer &stepTimer() const { return stepTimer_; }
+
+    // --- Pictures ---
+    // Every new picture goes to each output in the order they were added, before the LEDs
+    // are coloured. An output must stay alive until it is removed or the run has ended.
+    void addOutput(PictureOutput &output);
+    void removeOutput(PictureOutput &output);
+    const LedReds &ledReds() const { return ledRed_; }
+
+    // --- Input ---
+    // A source presses (down) or releases one input. Every call, also one that changes
+    // nothing, hands the whole byte or word the input belongs to, held by any source, to the
+    // library.
+    void setInput(InputSource source, DeviceInput input, bool down);
+    // The same for pad button k (0 to 11) of device pad 0 or 1.
+    void setPadButton(InputSource source, int pad, int k, bool down);
+    // A key of the keyboard, by Windows virtual-key code, through the key map. Returns whether
+    // the key is mapped; an unmapped key does nothing.
+    bool keyboardKey(std::uint16_t virtualKey, bool down);
+    // Releases every input this source holds, one by one as its own release would: for a
+    // keyboard that no longer hears its keys, or a game pad unplugged.
+    void releaseSource(InputSource source);
+    // Start-up: nothing held by anyone, and no library call.
+    void clearInputs();
+
+    bool held(DeviceInput input) const;
+    bool heldBy(InputSource source, DeviceInput input) const;
+    // The button byte and the pad words as the library gets them: every source's together.
+    std::uint8_t keyState() const;
+    std::uint16_t snesKeyState(int pad) const;
+
+    const KeyMap &keyMap() const { return keyMap_; }
+    // Keys held under the old map are released first: their key-ups would reach other inputs.
+    void setKeyMap(const KeyMap &map);
+
+  private:
+    void updatePicture();
+    void glowTileOutput(const Picture &pixels);
+    void sendState(InputGroup group);
+    void restartTimer();
+
+    SimFunctions sim_;
+    StepTimer &stepTimer_;
+    SessionObserver *observer_ = nullptr;
+    std::vector<PictureOutput *> outputs_;
+
+    std::uint32_t simHandle_ = 0;
+    std::optional<std::string> gamePath_;
+
+    // By source.
+    std::array<std::uint8_t, kInputSourceCount> keyState_{};
+    std::array<std::array<std::uint16_t, kPadCount>, kInputSourceCount> snesKeyState_{};
+    KeyMap keyMap_ = KeyMap::defaults();
+
+    LedReds ledRed_;
+    int interval_ = kLoadIntervalMs;
+    std::chrono::milliseconds gameTime_{0};
+    bool paused_ = false;
+    bool ended_ = false;
+};

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// What the window hears from the run: the changes it has to show.
+#pragma once
+
+#include "input/device_inputs.h"
+
+class SessionObserver {
+  public:
+    virtual ~SessionObserver() = default;
+    // A source pressed or released this input; the session's held() is its new state, which
+    // may be the old one (a repeat, or another source still holding it).
+    virtual void inputChanged(DeviceInput input) = 0;
+    // A tick has ended and the next one's countdown has started; the LED colours may have
+    // changed.
+    virtual void tickEnded() = 0;
+    // Another key map is in use.
+    virtual void keyMapChanged() = 0;
+};

@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: MIT
+// The run session without a window, through the fake library table and a fake timer: inputs
+// held by several sources, the calls the library sees, ticks and the picture outputs.
+#include "session/run_session.h"
+#include "tests/support/fake_sim_library.h"
+#include "tests/support/fake_step_timer.h"
+
+#include <QTest>
+
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// Logs into the library's call list, so that orders across the two can be checked. Each
+// picture is logged by its first byte, with the game time and the first LED's colour as the
+// session had it then.
+class LoggingOutput : public PictureOutput {
+  public:
+    LoggingOutput(std::string name, std::vector<std::string> &log, const RunSession *session)
+        : name_(std::move(name)), log_(log), session_(session) {}
+    void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override {
+        log_.push_back(name_ + ".show(" + std::to_string(picture[0]) + "," +
+                       std::to_string(gameTime.count()) + ",led " +
+                       std::to_string(session_->ledReds()[0]) + ")");
+    }
+    void close() override { log_.push_back(name_ + ".close"); }
+
+  private:
+    std::string name_;
+    std::vector<std::string> &log_;
+    const RunSession *session_;
+};
+
+class LoggingObserver : public SessionObserver {
+  public:
+    explicit LoggingObserver(const RunSession &session) : session_(session) {}
+    std::vector<std::string> log;
+    void inputChanged(DeviceInput input) override {
+        log.push_back(std::string(inputInfo(input).id) + (session_.held(input) ? " on" : " off"));
+    }
+    void tickEnded() override { log.push_back("tick"); }
+    void keyMapChanged() override { log.push_back("key map"); }
+
+  private:
+    const RunSession &session_;
+};
+
+struct Run {
+    FakeSimLibrary fakeSim;
+    FakeStepTimer timer;
+    RunSession session{FakeSimLibrary::table(), timer};
+    LoggingObserver observer{session};
+
+    Run() {
+        session.setObserver(&observer);
+        session.initGame("game.gtbin");
+        fakeSim.calls.clear();
+    }
+};
+
+Picture pictureOf(std::uint8_t value) {
+    Picture p;
+    p.fill(value);
+    return p;
+}
+
+constexpr DeviceInput kFirstUp = padInput(0, 4);
+constexpr DeviceInput kFirstB = padInput(0, 0);
+constexpr DeviceInput kSecondB = padInput(1, 0);
+constexpr DeviceInput kSecondA = padInput(1, 8);
+
+} // namespace
+
+class RunSessionTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void anInputIsHeldWhileAnySourceHoldsIt() {
+        Run r;
+        RunSession &s = r.session;
+        s.keyboardKey(0x57, true); // W: first pad Up
+        s.setPadButton(InputSource::FirstGamePad, 0, 4, true);
+        s.keyboardKey(0x57, false);
+        QVERIFY(s.held(kFirstUp));
+        QVERIFY(!s.heldBy(InputSource::Keyboard, kFirstUp));
+        s.setPadButton(InputSource::FirstGamePad, 0, 4, false);
+        QVERIFY(!s.held(kFirstUp));
+        // Each source's own bits, and the library gets them together.
+        s.keyboardKey(0x23, true); // End: second pad B
+        s.setInput(InputSource::SecondGamePad, kSecondA, true);
+        QCOMPARE(int(s.snesKeyState(1)), 0x8080);
+        QCOMPARE(r.fakeSim.calls,
+                 (Calls{"SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,2048)",
+                        "SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)",
+                        "SetSnesKeyState(7,1,32768)", "SetSnesKeyState(7,1,32896)"}));
+        QCOMPARE(r.observer.log, (Calls{"pad1.up on", "pad1.up on", "pad1.up on", "pad1.up off",
+                                        "pad2.b on", "pad2.a on"}));
+    }
+
+    void releasingASourceReleasesOnlyWhatItHolds() {
+        Run r;
+        RunSession &s = r.session;
+        for (std::uint16_t key : {0x31, 0x38, 0x57, 0x23}) // 1, 8, W, End
+            s.keyboardKey(key, true);
+        s.setInput(InputSource::FirstGamePad, kFirstUp, true);
+        s.setInput(InputSource::FirstGamePad, kFirstB, true);
+        r.fakeSim.calls.clear();
+        r.observer.log.clear();
+
+        s.releaseSource(InputSource::Keyboard);
+        // One release each, in the order of the device's inputs; the pad still holds Up and B.
+        QCOMPARE(r.fakeSim.calls, (Calls{"SetKeyState(7,128)", "SetKeyState(7,0)",
+                                         "SetSnesKeyState(7,0,34816)", "SetSnesKeyState(7,1,0)"}));
+        QCOMPARE(r.observer.log, (Calls{"button1 off", "button8 off", "pad1.up on", "pad2.b off"}));
+        r.fakeSim.calls.clear();
+        s.releaseSource(InputSource::Keyboard);
+        QVERIFY(r.fakeSim.calls.empty());
+
+        s.releaseSource(InputSource::FirstGamePad);
+        QCOMPARE(r.fakeSim.calls, (Calls{"SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)"}));
+        QVERIFY(!s.held(kFirstUp) && !s.held(kSecondB));
+    }
+
+    void keysGoThroughTheKeyMap() {
+        Run r;
+        RunSession &s = r.session;
+        QVERIFY(!s.keyboardKey(0x45, true)); // E is not mapped
+        QVERIFY(r.fakeSim.calls.empty());
+
+        QVERIFY(s.keyboardKey(0x57, true)); // W held while the map changes
+        KeyMap map = s.keyMap();
+        map.assign(padInput(1, 4), 0x57);
+        s.setKeyMap(map);
+        // W's release could never reach the first pad's Up any more: it is released first.
+        QCOMPARE(r.observer.log, (Calls{"pad1.up on", "pad1.up off", "key map"}));
+        s.keyboardKey(0x57, true);
+        QCOMPARE(r.fakeSim.calls, (Calls{"SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)",
+                                         "SetSnesKeyState(7,1,2048)"}));
+    }
+
+    void startUpClearsInputsWithoutACall() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        LoggingObserver observer(s);
+        s.setObserver(&observer);
+        s.keyboardKey(0x31, true); // before any game: handle 0
+        s.clearInputs();
+        QCOMPARE(fakeSim.calls, Calls{"SetKeyState(0,1)"});
+        QCOMPARE(observer.log, (Calls{"button1 on", "button1 off"}));
+        QCOMPARE(int(s.keyState()), 0);
+    }
+
+    void everyPictureGoesToEveryOutputWithTheGameTime() {
+        Run r;
+        RunSession &s = r.session;
+        LoggingOutput first("first", r.fakeSim.calls, &s);
+        LoggingOutput second("second", r.fakeSim.calls, &s);
+        s.addOutput(first);
+        s.addOutput(second);
+        r.fakeSim.stepResults = {0, 0, 30, 0, 15};
+        r.fakeSim.pictureResults = {1, 0, 1, 0, 1};
+        r.fakeSim.pictures = {pictureOf(1), pictureOf(2), pictureOf(3)};
+
+        r.timer.fire(); // the timer's first tick comes 20 ms into the game
+        QCOMPARE(r.fakeSim.calls,
+                 (Calls{"Step(7)", "GetPicture(7)", "first.show(1,20,led 31)",
+                        "second.show(1,20,led 31)", "Step(7)", "GetPicture(7)", "Step(7)",
+                        "GetPicture(7)", "first.show(2,20,led 44)", "second.show(2,20,led 44)"}));
+        QCOMPARE(int(s.ledReds()[519]), int(ledRed(2)));
+        QCOMPARE(r.timer.starts.back(), 30);
+        QCOMPARE(r.observer.log, Calls{"tick"});
+
+        r.fakeSim.calls.clear();
+        s.removeOutput(first);
+        s.tick();
+        QCOMPARE(r.fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)", "Step(7)", "GetPicture(7)",
+                                         "second.show(3,50,led 57)"}));
+        QCOMPARE(s.gameTime().count(), 50);
+
+        // A new game's clock starts again.
+        s.openGame("other.gtbin");
+        QCOMPARE(s.gameTime().count(), 0);
+        s.tick();
+        QCOMPARE(s.gameTime().count(), 20);
+    }
+
+    void aTickBeforeAnyGameUsesHandleZero() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        QCOMPARE(timer.starts, std::vector<int>{20}); // paced from its creation
+        fakeSim.stepResults = {5};
+        timer.fire();
+        QCOMPARE(fakeSim.calls, (Calls{"Step(0)", "GetPicture(0)"}));
+        QCOMPARE(timer.starts, (std::vector<int>{20, 10}));
+    }
+
+    void openingAndReloading() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        s.reloadGame(); // nothing loaded yet: nothing to reload
+        QVERIFY(fakeSim.calls.empty());
+
+        fakeSim.stepResults = {300};
+        s.tick();
+        fakeSim.calls.clear();
+        s.initGame("a.gtbin"); // start-up: no Exit, and the pace stays
+        QCOMPARE(fakeSim.calls, Calls{"Init(a.gtbin)"});
+        QCOMPARE(timer.interval(), 300);
+
+        s.openGame("b.gtbin");
+        s.reloadGame();
+        QCOMPARE(fakeSim.calls,
+                 (Calls{"Init(a.gtbin)", "Exit(7)", "Init(b.gtbin)", "Exit(8)", "Init(b.gtbin)"}));
+        QCOMPARE(s.simHandle(), 9u);
+        QCOMPARE(timer.starts.back(), 20);
+        QCOMPARE(s.gamePath(), std::optional<std::string>("b.gtbin"));
+    }
+
+    void pauseStopsTheTimerAndATickStillRunsByHand() {
+        Run r;
+        RunSession &s = r.session;
+        r.fakeSim.stepResults = {40, 25};
+        s.pause();
+        QVERIFY(!r.timer.isActive());
+        s.tick();
+        QCOMPARE(r.fakeSim.count("Step(7)"), 1);
+        QVERIFY(!r.timer.isActive());
+        QCOMPARE(s.gameTime().count(), 20);
+        s.openGame("other.gtbin"); // a load while paused stays paused
+        QVERIFY(!r.timer.isActive());
+        s.resume();
+        QVERIFY(r.timer.isActive());
+        QCOMPARE(r.timer.interval(), 20);
+    }
+
+    void theEndClosesOutputsThenTheSimulationAndNothingFollows() {
+        Run r;
+        RunSession &s = r.session;
+        LoggingOutput first("first", r.fakeSim.calls, &s);
+        LoggingOutput second("second", r.fakeSim.calls, &s);
+        s.addOutput(first);
+        s.addOutput(second);
+        s.keyboardKey(0x31, true);
+        r.fakeSim.calls.clear();
+
+        s.end();
+        QCOMPARE(r.fakeSim.calls, (Calls{"first.close", "second.close", "Exit(7)"}));
+        QVERIFY(!r.timer.isActive());
+        s.end();
+        r.timer.fire();
+        s.tick();
+        s.keyboardKey(0x31, false);
+        s.releaseSource(InputSource::Keyboard);
+        s.openGame("other.gtbin");
+        s.resume();
+        QCOMPARE(r.fakeSim.calls.size(), std::size_t(3));
+        QVERIFY(!r.timer.isActive());
+    }
+};
+
+QTEST_GUILESS_MAIN(RunSessionTest)
+#include "run_session_test.moc"

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// A run session with the device output and a Simulator window over it, wired as the program
+// wires them, for tests and benchmarks that bring their own library, device link and dialogs.
+#pragma once
+
+#include "device/display_output.h"
+#include "session/qt_step_timer.h"
+#include "session/run_session.h"
+#include "window/simulator.h"
+
+#include <memory>
+
+struct WindowedRun {
+    DisplayOutput deviceOutput;
+    QtStepTimer stepTimer;
+    RunSession session;
+    std::unique_ptr<Simulator> window;
+
+    WindowedRun(const SimFunctions &sim, DeviceLink &deviceLink, OpenDialog &dialog,
+                InfoBox &infoBox)
+        : deviceOutput(deviceLink), session(sim, stepTimer) {
+        session.addOutput(deviceOutput);
+        window = std::make_unique<Simulator>(session, deviceOutput, dialog, infoBox);
+    }
+};
