@@ -4,7 +4,7 @@
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "input/auto_repeat.h"
-#include "session/qt_step_timer.h"
+#include "session/platform_step_timer.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
 #include "window/info_box.h"
@@ -42,8 +42,8 @@ int main(int argc, char **argv) {
     requestDetectableAutoRepeat();
     const auto deviceLink = makePlatformDeviceLink();
     DisplayOutput deviceOutput(*deviceLink);
-    QtStepTimer stepTimer;
-    RunSession session(binding.functions, stepTimer);
+    const auto stepTimer = makePlatformStepTimer();
+    RunSession session(binding.functions, *stepTimer);
     session.addOutput(deviceOutput);
     QtOpenDialog dialog;
     QtInfoBox infoBox;

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
 #include <QWindow>
 
 const char *const Simulator::kCaption = "GLOWtile-Simulator";
@@ -37,6 +38,8 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
     // No child takes the keyboard focus: every key goes to this window's handlers.
     setFocusPolicy(Qt::StrongFocus);
     showKeyCaptions();
+    paintTimer_.setSingleShot(true);
+    connect(&paintTimer_, &QTimer::timeout, this, &Simulator::paintChangedLeds);
     session_.setObserver(this);
 }
 
@@ -136,29 +139,48 @@ void Simulator::inputChanged(DeviceInput input) {
 }
 
 void Simulator::tickEnded() {
-    // A few changed LEDs are repainted one by one; beyond that one rectangle around all of
-    // them is cheaper than a region of hundreds of small rectangles.
-    constexpr int kSeparateRects = 16;
     const LedReds &reds = session_.ledReds();
     auto &leds = panel_->state().ledRed;
-    QRegion separate;
-    QRect around;
-    int count = 0;
     for (int i = 0; i < kLedCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
         if (leds[k] == reds[k])
             continue;
         leds[k] = reds[k];
         const QRect rect = PanelWidget::pixelRect(ledBox(i));
-        around = around.united(rect);
-        if (++count <= kSeparateRects)
-            separate += rect;
+        changedAround_ = changedAround_.united(rect);
+        if (++changedCount_ <= kSeparateRects)
+            changedLeds_ += rect;
     }
-    if (count == 0)
+    if (changedCount_ == 0 || paintTimer_.isActive())
         return;
-    // Painted now rather than at the toolkit's next update, which may fall on the moment the
-    // next tick is due and delay it.
-    panel_->repaint(panel_->toWidget(count <= kSeparateRects ? separate : QRegion(around)));
+    // The screen shows at most one picture per refresh: a game that ticks faster has its
+    // LEDs painted once per refresh, the last tick's. Otherwise they are painted now rather
+    // than at the toolkit's next update.
+    const qint64 sincePaint = lastPaint_.isValid() ? lastPaint_.elapsed() : kLongAgo;
+    const int period = refreshPeriodMs();
+    if (sincePaint >= period)
+        paintChangedLeds();
+    else
+        paintTimer_.start(int(period - sincePaint));
+}
+
+void Simulator::paintChangedLeds() {
+    paintTimer_.stop();
+    if (changedCount_ == 0)
+        return;
+    panel_->repaint(
+        panel_->toWidget(changedCount_ <= kSeparateRects ? changedLeds_ : QRegion(changedAround_)));
+    changedLeds_ = QRegion();
+    changedAround_ = QRect();
+    changedCount_ = 0;
+    lastPaint_.start();
+}
+
+int Simulator::refreshPeriodMs() const {
+    const qreal rate = screen() ? screen()->refreshRate() : 0;
+    // Whole milliseconds, rounded down so that a game in step with the screen is painted on
+    // every tick; rates a screen cannot have count as 60 Hz.
+    return rate >= 24 && rate <= 1000 ? int(1000 / rate) : 16;
 }
 
 void Simulator::keyMapChanged() {

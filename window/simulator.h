@@ -7,7 +7,10 @@
 #include "session/session_observer.h"
 #include "window/panel_widget.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QRegion>
+#include <QTimer>
 
 #include <string>
 
@@ -55,6 +58,8 @@ class Simulator : public QMainWindow, private SessionObserver {
     void createMenus();
     void showKeyCaptions();
     void releaseKeyboard();
+    void paintChangedLeds();
+    int refreshPeriodMs() const;
 
     // SessionObserver
     void inputChanged(DeviceInput input) override;
@@ -74,4 +79,15 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *menuOA_ = nullptr;
     QMenu *menuH_ = nullptr;
     QAction *menuHI_ = nullptr;
+
+    // LEDs changed since they were last painted, and when that was. A few changed LEDs are
+    // repainted one by one; beyond that one rectangle around all of them is cheaper than a
+    // region of hundreds of small rectangles.
+    static constexpr int kSeparateRects = 16;
+    static constexpr qint64 kLongAgo = 1 << 30;
+    QRegion changedLeds_;
+    QRect changedAround_;
+    int changedCount_ = 0;
+    QElapsedTimer lastPaint_;
+    QTimer paintTimer_;
 };

@@ -12,11 +12,11 @@ struct SimulatorFixture {
     FakeDeviceLink device{&fakeSim.calls};
     FakeOpenDialog dialog;
     FakeInfoBox infoBox;
-    // With the real timer: the window's tests run with the event loop as the program does.
+    // With the platform's timer: the window's tests run with the event loop as the program does.
     WindowedRun run{table, device, dialog, infoBox};
     RunSession &session = run.session;
     DisplayOutput &deviceOutput = run.deviceOutput;
-    QtStepTimer &stepTimer = run.stepTimer;
+    StepTimer &stepTimer = *run.stepTimer;
     std::unique_ptr<Simulator> &window = run.window;
 
     // Starts the window with a game path on the command line, and forgets the calls so far.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "device/display_output.h"
-#include "session/qt_step_timer.h"
+#include "session/platform_step_timer.h"
 #include "session/run_session.h"
 #include "window/simulator.h"
 
@@ -12,13 +12,13 @@
 
 struct WindowedRun {
     DisplayOutput deviceOutput;
-    QtStepTimer stepTimer;
+    std::unique_ptr<StepTimer> stepTimer = makePlatformStepTimer();
     RunSession session;
     std::unique_ptr<Simulator> window;
 
     WindowedRun(const SimFunctions &sim, DeviceLink &deviceLink, OpenDialog &dialog,
                 InfoBox &infoBox)
-        : deviceOutput(deviceLink), session(sim, stepTimer) {
+        : deviceOutput(deviceLink), session(sim, *stepTimer) {
         session.addOutput(deviceOutput);
         window = std::make_unique<Simulator>(session, deviceOutput, dialog, infoBox);
     }

@@ -2,6 +2,7 @@
 // The window's layout: the tables, and the picture that the panel paints from them.
 #include "tests/support/simulator_fixture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 
@@ -136,6 +137,38 @@ class LayoutTest : public QObject {
         f.session.setKeyMap(map);
         QCOMPARE(w.panel().padKeysCaption[0], std::string("f5, S, A, D, R, T, F, G, C, V, X, B"));
         QVERIFY(w.panelWidget()->grab(list).toImage() != before);
+    }
+
+    // Painting keeps up with the screen, not with a game that ticks faster than it refreshes.
+    void ledsArePaintedAtOnceAndAtMostOncePerRefresh() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject *, QEvent *event) override {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        w.panelWidget()->installEventFilter(&counter);
+
+        f.fakeSim.stepResults = {10, 10};
+        f.fakeSim.pictureResults = {1, 1};
+        f.fakeSim.pictures = {pictureOf(5), pictureOf(9)};
+        f.session.tick();
+        QCOMPARE(counter.paints, 1); // painted during the tick's end
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        f.session.tick();
+        QCOMPARE(int(w.panel().ledRed[0]), int(ledRed(9))); // the state follows at once
+        // Unless this machine took a whole refresh between the two ticks.
+        if (sincePaint.elapsed() < 10)
+            QCOMPARE(counter.paints, 1);
+        QTRY_COMPARE(counter.paints, 2); // the pixels within a refresh
+        QCOMPARE(w.panelWidget()->grab().toImage().pixelColor(centreOf(ledBox(0))),
+                 rgb(ledRed(9), 0, 0));
     }
 
     void buttonLabelBorder() {

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The step timer on Linux: a timerfd watched by the event loop. Qt's own timers round every
+// wait up to a whole millisecond from whenever the loop last looked, so work done after a
+// tick (painting) would make the next tick late by up to that long; a timerfd wakes the loop
+// at its deadline to the microsecond.
+#pragma once
+
+#include "session/step_timer.h"
+
+#include <memory>
+
+class QSocketNotifier;
+
+class TimerFdStepTimer : public StepTimer {
+  public:
+    TimerFdStepTimer();
+    ~TimerFdStepTimer() override;
+    TimerFdStepTimer(const TimerFdStepTimer &) = delete;
+    TimerFdStepTimer &operator=(const TimerFdStepTimer &) = delete;
+
+    // False when the system gave no timer; nothing then ever ticks.
+    bool valid() const { return fd_ >= 0; }
+
+    void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void start(int intervalMs) override;
+    void stop() override;
+    bool isActive() const override { return active_; }
+    int interval() const override { return interval_; }
+
+  private:
+    void arm(int intervalMs);
+    void expired();
+
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> handler_;
+    int interval_ = 0;
+    bool active_ = false;
+};
