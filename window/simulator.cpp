@@ -12,6 +12,7 @@
 #include "window/info_box.h"
 #include "window/open_dialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,10 +41,23 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
     showKeyCaptions();
     paintTimer_.setSingleShot(true);
     connect(&paintTimer_, &QTimer::timeout, this, &Simulator::paintChangedLeds);
+    // Keys may reach this window without its having the focus (a menu bar that kept the focus
+    // after its menu closed passes them on), so its own focus-out is not enough: any change of
+    // the focus to another widget or another window (a menu, a dialog) takes the keyboard.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (window != windowHandle())
+            releaseKeyboard();
+    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != this)
+            releaseKeyboard();
+    });
     session_.setObserver(this);
 }
 
 Simulator::~Simulator() {
+    // The focus changes while the widgets go; nothing may reach this window then.
+    disconnect(qApp, nullptr, this, nullptr);
     session_.setObserver(nullptr);
 }
 

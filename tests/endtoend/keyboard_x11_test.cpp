@@ -124,6 +124,7 @@ class KeyboardX11Test : public QObject {
     void unmappedKeysDoNothing();
     void heldKeyStaysHeldThroughRepeats();
     void altFOpensTheFileMenu();
+    void heldKeyIsReleasedWhenAMenuOpens();
 
   private:
     bool xdotool(const QStringList &arguments);
@@ -288,6 +289,24 @@ void KeyboardX11Test::altFOpensTheFileMenu() {
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("3")}));
     QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),
                               (QStringList{"keys 0x04", "keys 0x00"}), 20000);
+}
+
+void KeyboardX11Test::heldKeyIsReleasedWhenAMenuOpens() {
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("w")}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()),
+                              QStringLiteral("keys 0x00 pad0 0x0800 pad1 0x0000"), 20000);
+    // W stays down while the menu takes the keyboard: the game must not see it held for good.
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
+    QCOMPARE(run_->session.snesKeyState(0), std::uint16_t(0));
+    QVERIFY(!window_->panel().indicatorShown[0][4]);
+
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 20000);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("w")}));
+    QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),
+                              (QStringList{"pad0 0x0800", "pad0 0x0000"}), 20000);
 }
 
 namespace {

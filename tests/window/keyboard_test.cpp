@@ -268,11 +268,21 @@ class KeyboardTest : public QObject {
                  std::vector<std::string>{"SetSnesKeyState(7,0,2048)"});
     }
 
+    // A real menu, with the focus on the window or left on the menu bar by an earlier menu
+    // (which passes the keys on to the window).
+    void openingAMenuReleasesHeldKeys_data() {
+        QTest::addColumn<bool>("focusOnMenuBar");
+        QTest::newRow("focus on the window") << false;
+        QTest::newRow("focus on the menu bar") << true;
+    }
     void openingAMenuReleasesHeldKeys() {
+        QFETCH(bool, focusOnMenuBar);
         SimulatorFixture f;
         Simulator &w = f.started();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        if (focusOnMenuBar)
+            w.menuBar()->setFocus(Qt::MenuBarFocusReason);
         press(w, Qt::Key_F);
         QVERIFY(w.panel().indicatorShown[0][0]);
         auto *file = w.menuBar()->findChild<QMenu *>();
