@@ -4,10 +4,13 @@
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "input/auto_repeat.h"
+#include "input/key_map_settings.h"
 #include "session/platform_step_timer.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
 #include "window/info_box.h"
+#include "window/key_mapping.h"
+#include "window/keys_dialog.h"
 #include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
@@ -25,6 +28,9 @@ int main(int argc, char **argv) {
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
+    // Where the user's configuration (the key map) is kept.
+    QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
@@ -48,6 +54,11 @@ int main(int argc, char **argv) {
     QtOpenDialog dialog;
     QtInfoBox infoBox;
     Simulator simulator(session, deviceOutput, dialog, infoBox);
+    KeyMapSettings keyMapSettings;
+    QtKeysDialogs keysDialogs;
+    KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
+    keyMapping.useSavedMap(&simulator);
+    simulator.setKeyMapping(&keyMapping);
     simulator.load(argumentText);
     return app.exec();
 }

@@ -15,6 +15,8 @@ struct PanelState {
     std::array<bool, kButtonCount> keyPressedBorder{};
     // [pad][k]: pad indicators are hidden at creation.
     std::array<std::array<bool, kPadButtonCount>, kPadCount> indicatorShown{};
+    // The button labels show the buttons' keys: "1" to "8" with the default keys.
+    std::array<std::string, kButtonCount> buttonKeysCaption{"1", "2", "3", "4", "5", "6", "7", "8"};
     // The key lists LabelSnes0Keys and LabelSnes1Keys, as Latin-1 text.
     std::array<std::string, kPadCount> padKeysCaption;
 

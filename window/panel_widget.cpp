@@ -4,6 +4,7 @@
 
 #include "window/figure_painting.h"
 
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTransform>
@@ -114,8 +115,8 @@ void PanelWidget::paintElement(QPainter &painter, ElementRef ref, const QRect &d
     case Element::Led:
         break;
     case Element::KeyPressed:
-        paintLabel(painter, rect, QString::number(ref.index + 1), LabelFont::ButtonCaption, true,
-                   state_.keyPressedBorder[k]);
+        paintLabel(painter, rect, QString::fromLatin1(state_.buttonKeysCaption[k]),
+                   LabelFont::ButtonCaption, true, state_.keyPressedBorder[k]);
         break;
     case Element::Label: {
         const LabelSpec &spec = kLabels[k];
@@ -145,7 +146,12 @@ void PanelWidget::paintLabel(QPainter &painter, const QRect &rect, const QString
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.fillRect(rect, palette().window());
-    painter.setFont(labelFont(font, this->font()));
+    QFont shown = labelFont(font, this->font());
+    // A button's key with a longer name than a digit gets smaller letters to fit its box.
+    while (centred && shown.pixelSize() > 8 &&
+           QFontMetrics(shown).horizontalAdvance(text) > rect.width() - 2)
+        shown.setPixelSize(shown.pixelSize() - 1);
+    painter.setFont(shown);
     painter.setPen(palette().windowText().color());
     const int align = (centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
     if (border) {

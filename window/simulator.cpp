@@ -5,11 +5,13 @@
 #include "device/display_output.h"
 #include "input/auto_repeat.h"
 #include "input/key_map.h"
+#include "input/key_names.h"
 #include "input/virtual_key.h"
 #include "session/run_session.h"
 #include "window/app_icon.h"
 #include "window/argument_text.h"
 #include "window/info_box.h"
+#include "window/key_mapping.h"
 #include "window/open_dialog.h"
 
 #include <QApplication>
@@ -68,11 +70,16 @@ void Simulator::createMenus() {
     menuO_ = menuBar()->addMenu(QStringLiteral("&Output"));
     menuOA_ = menuO_->addAction(QStringLiteral("&GLOWtile"), this, &Simulator::onMenuOAClick);
     menuOA_->setCheckable(true);
+    // Between Output and Help: File, Output and Help keep their order, and Help stays last,
+    // where people look for it.
+    menuI_ = menuBar()->addMenu(QStringLiteral("&Input"));
+    menuIK_ = menuI_->addAction(QStringLiteral("&Keys…"), this, &Simulator::onMenuIKClick);
     menuH_ = menuBar()->addMenu(QStringLiteral("&Help"));
     menuHI_ = menuH_->addAction(QStringLiteral("&Info"), this, &Simulator::onMenuHIClick);
     menuFO_->setObjectName(QStringLiteral("MenuFO"));
     menuFQ_->setObjectName(QStringLiteral("MenuFQ"));
     menuOA_->setObjectName(QStringLiteral("MenuOA"));
+    menuIK_->setObjectName(QStringLiteral("MenuIK"));
     menuHI_->setObjectName(QStringLiteral("MenuHI"));
 }
 
@@ -125,6 +132,11 @@ void Simulator::onMenuFQClick() {
 void Simulator::onMenuOAClick() {
     deviceOutput_.toggle();
     menuOA_->setChecked(deviceOutput_.checked());
+}
+
+void Simulator::onMenuIKClick() {
+    if (keyMapping_)
+        keyMapping_->edit(this);
 }
 
 void Simulator::onMenuHIClick() {
@@ -203,8 +215,14 @@ void Simulator::keyMapChanged() {
 
 void Simulator::showKeyCaptions() {
     PanelState &state = panel_->state();
+    const KeyMap &map = session_.keyMap();
+    for (int i = 0; i < kButtonCount; ++i) {
+        const std::uint16_t key = map.keyFor(buttonInput(i));
+        state.buttonKeysCaption[std::size_t(i)] = key == kNoKey ? "-" : keyCaption(key);
+        panel_->updateElement({Element::KeyPressed, i});
+    }
     for (int pad = 0; pad < kPadCount; ++pad)
-        state.padKeysCaption[std::size_t(pad)] = padKeysCaption(session_.keyMap(), pad);
+        state.padKeysCaption[std::size_t(pad)] = padKeysCaption(map, pad);
     panel_->updateElement({Element::Label, int(LabelId::Snes0Keys)});
     panel_->updateElement({Element::Label, int(LabelId::Snes1Keys)});
 }

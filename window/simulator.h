@@ -16,6 +16,7 @@
 
 class DisplayOutput;
 class InfoBox;
+class KeyMapping;
 class OpenDialog;
 class QAction;
 class QMenu;
@@ -38,12 +39,16 @@ class Simulator : public QMainWindow, private SessionObserver {
     void onMenuFOClick(); // File/Open
     void onMenuFQClick(); // File/Quit
     void onMenuOAClick(); // Output/GLOWtile
+    void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
+
+    // What Input/Keys works with; without one the item does nothing. Must outlive the window.
+    void setKeyMapping(KeyMapping *keyMapping) { keyMapping_ = keyMapping; }
 
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
     PanelWidget *panelWidget() const { return panel_; }
-    // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuHI").
+    // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuIK", "MenuHI").
     QAction *menuAction(const char *name) const;
 
   protected:
@@ -70,6 +75,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     DisplayOutput &deviceOutput_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
+    KeyMapping *keyMapping_ = nullptr;
 
     PanelWidget *panel_;
     QMenu *menuF_ = nullptr;
@@ -77,6 +83,8 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *menuFQ_ = nullptr;
     QMenu *menuO_ = nullptr;
     QAction *menuOA_ = nullptr;
+    QMenu *menuI_ = nullptr;
+    QAction *menuIK_ = nullptr;
     QMenu *menuH_ = nullptr;
     QAction *menuHI_ = nullptr;
 

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: MIT
+// The key map between the window, the run and the configuration: read at start, saved only on
+// a change, a file that cannot be used reported once, and the window playing by the new map.
+#include "input/key_map_settings.h"
+#include "tests/support/simulator_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "window/key_mapping.h"
+#include "window/keys_dialog.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+constexpr std::uint16_t kQ = 0x51, kW = 0x57, kUpArrow = 0x26;
+
+struct FakeKeysDialogs : KeysDialogs {
+    std::optional<KeyMap> answer; // nothing: the user cancels
+    int edited = 0;
+    int warned = 0;
+    QString warning;
+    std::optional<KeyMap> edit(QWidget *, const KeyMap &) override {
+        ++edited;
+        return answer;
+    }
+    void warn(QWidget *, const QString &, const QString &text) override {
+        ++warned;
+        warning = text;
+    }
+};
+
+// A window wired as the program wires it, over a configuration file of its own.
+struct MappedWindow {
+    TempDir dir;
+    QString file = QString::fromStdString(dir.file("keys.ini").string());
+    SimulatorFixture f;
+    FakeKeysDialogs dialogs;
+    KeyMapSettings settings{file};
+    KeyMapping mapping{f.session, dialogs, settings};
+
+    Simulator &start() {
+        mapping.useSavedMap(f.window.get());
+        f.window->setKeyMapping(&mapping);
+        return f.started();
+    }
+    QByteArray fileBytes() const {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(no file)");
+    }
+};
+
+void key(QWidget &w, QEvent::Type type, int qtKey) {
+    QKeyEvent event(type, qtKey, {});
+    QApplication::sendEvent(&w, &event);
+}
+
+KeyMap remapped() {
+    KeyMap map = KeyMap::defaults();
+    map.assign(buttonInput(0), kQ);       // 1 is left without an input
+    map.assign(padInput(1, 4), kW);       // the first pad's Up loses W
+    map.assign(padInput(0, 4), kUpArrow); // and takes the second pad's Up arrow
+    return map;
+}
+
+} // namespace
+
+class KeyMappingTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void theInputMenuSitsBetweenOutputAndHelp() {
+        MappedWindow m;
+        Simulator &w = m.start();
+        QStringList titles;
+        for (QAction *menu : w.menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Output", "&Input", "&Help"}));
+        QCOMPARE(w.menuAction("MenuIK")->text(), QStringLiteral("&Keys…"));
+        w.menuAction("MenuIK")->trigger();
+        QCOMPARE(m.dialogs.edited, 1);
+    }
+
+    void savedOnlyWhenTheUserChangesTheMap() {
+        MappedWindow m;
+        Simulator &w = m.start();
+        // Cancel, and OK with the map as it was, write nothing.
+        m.dialogs.answer.reset();
+        w.onMenuIKClick();
+        m.dialogs.answer = KeyMap::defaults();
+        w.onMenuIKClick();
+        QVERIFY(!QFile::exists(m.file));
+
+        m.dialogs.answer = remapped();
+        w.onMenuIKClick();
+        QCOMPARE(m.f.session.keyMap(), remapped());
+        QCOMPARE(KeyMapSettings(m.file).load().map, std::optional(remapped()));
+
+        // Restoring the defaults is a change too.
+        m.dialogs.answer = KeyMap::defaults();
+        w.onMenuIKClick();
+        QCOMPARE(m.f.session.keyMap(), KeyMap::defaults());
+        QCOMPARE(KeyMapSettings(m.file).load().map, std::optional(KeyMap::defaults()));
+        QCOMPARE(m.dialogs.warned, 0);
+    }
+
+    void aSavedMapIsUsedAtStart() {
+        MappedWindow m;
+        QVERIFY(KeyMapSettings(m.file).save(remapped()));
+        const QByteArray before = m.fileBytes();
+        Simulator &w = m.start();
+        QCOMPARE(m.f.session.keyMap(), remapped());
+        QCOMPARE(w.panel().buttonKeysCaption[0], std::string("Q"));
+        QCOMPARE(m.dialogs.warned, 0);
+        QCOMPARE(m.fileBytes(), before); // reading writes nothing back
+    }
+
+    void anUnusableFileIsReportedOnceAndTheDefaultsAreUsed_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("later version")
+            << QByteArray("[keyMap]\nversion=2\nbutton1=49\n") << "format version 2";
+        QTest::newRow("another program's entries")
+            << QByteArray("[keyMap]\nversion=1\njump=32\n") << "unknown input \"jump\"";
+        QByteArray twice("[keyMap]\nversion=1\n");
+        for (const DeviceInputInfo &info : kDeviceInputs)
+            twice += QByteArray(info.id) + "=65\n";
+        QTest::newRow("one key for every input") << twice << "the key A to two inputs";
+        QTest::newRow("binary junk") << QByteArray("[keyMap]\n\xff\x00\x01=\n", 14) << "";
+    }
+    void anUnusableFileIsReportedOnceAndTheDefaultsAreUsed() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, problem);
+        MappedWindow m;
+        {
+            QFile out(m.file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(contents);
+        }
+        Simulator &w = m.start();
+        QCOMPARE(m.dialogs.warned, 1);
+        QVERIFY2(m.dialogs.warning.contains(problem), qPrintable(m.dialogs.warning));
+        QVERIFY(m.dialogs.warning.contains(m.file));
+        QCOMPARE(m.f.session.keyMap(), KeyMap::defaults());
+        QCOMPARE(w.panel().padKeysCaption[0], std::string("W, S, A, D, R, T, F, G, C, V, X, B"));
+        QCOMPARE(m.fileBytes(), contents); // left for the user to look at
+
+        // Playing on and opening the dialog reports nothing more.
+        key(w, QEvent::KeyPress, Qt::Key_1);
+        w.onMenuIKClick();
+        QCOMPARE(m.dialogs.warned, 1);
+    }
+
+    void withoutASavedMapTheWindowLooksAsEver() {
+        MappedWindow m;
+        Simulator &w = m.start();
+        QCOMPARE(m.dialogs.warned, 0);
+        QCOMPARE(w.panel().buttonKeysCaption,
+                 (std::array<std::string, kButtonCount>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+        QCOMPARE(w.panel().padKeysCaption[1],
+                 std::string("arrows, home, pgup, end, pgdn, ins, del, backspace, enter"));
+    }
+
+    void captionsFollowTheMap() {
+        MappedWindow m;
+        Simulator &w = m.start();
+        m.dialogs.answer = remapped();
+        w.onMenuIKClick();
+        QCOMPARE(w.panel().buttonKeysCaption[0], std::string("Q"));
+        QCOMPARE(w.panel().buttonKeysCaption[1], std::string("2"));
+        QCOMPARE(w.panel().padKeysCaption[0], std::string("up, S, A, D, R, T, F, G, C, V, X, B"));
+        QCOMPARE(w.panel().padKeysCaption[1],
+                 std::string("W, down, left, right, home, pgup, end, pgdn, ins, del, backspace, "
+                             "enter"));
+
+        KeyMap noKey = remapped();
+        noKey.assign(buttonInput(1), kNoKey);
+        m.dialogs.answer = noKey;
+        w.onMenuIKClick();
+        QCOMPARE(w.panel().buttonKeysCaption[1], std::string("-"));
+    }
+
+    void remappedKeysPressTheirNewInputsAndOldKeysNothing() {
+        MappedWindow m;
+        Simulator &w = m.start();
+        m.dialogs.answer = remapped();
+        w.onMenuIKClick();
+        m.f.fakeSim.calls.clear();
+
+        for (int qtKey : {Qt::Key_Q, Qt::Key_W, Qt::Key_Up}) {
+            key(w, QEvent::KeyPress, qtKey);
+            key(w, QEvent::KeyRelease, qtKey);
+        }
+        QCOMPARE(m.f.fakeSim.callsWithoutTicks(),
+                 (std::vector<std::string>{"SetKeyState(7,1)", "SetKeyState(7,0)",
+                                           "SetSnesKeyState(7,1,2048)", "SetSnesKeyState(7,1,0)",
+                                           "SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)"}));
+        QVERIFY(!w.panel().keyPressedBorder[0]);
+
+        // The keys that lost their inputs do nothing now.
+        m.f.fakeSim.calls.clear();
+        key(w, QEvent::KeyPress, Qt::Key_1);
+        key(w, QEvent::KeyRelease, Qt::Key_1);
+        QVERIFY(m.f.fakeSim.callsWithoutTicks().empty());
+    }
+};
+
+QTEST_MAIN(KeyMappingTest)
+#include "key_mapping_test.moc"
