@@ -50,9 +50,15 @@ KeysDialog::KeysDialog(const KeyMap &map, QWidget *parent)
 
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
+    // Room for two lines from the start, so that a message never pushes the list about.
+    message_->setMinimumHeight(message_->fontMetrics().lineSpacing() * 2);
+    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->addButton(restoreDefaults_, QDialogButtonBox::ResetRole);
+    // Enter is a key like any other here, so OK needs an access key of its own.
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancel"));
     // The keyboard stays with the list, so the buttons are for the mouse and their access keys.
     for (QAbstractButton *button : buttons->buttons())
         button->setFocusPolicy(Qt::NoFocus);
