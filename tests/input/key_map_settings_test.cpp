@@ -2,10 +2,12 @@
 // The saved key map: what is written, what is read back, and every kind of file that must be
 // refused as a whole.
 #include "input/key_map_settings.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder.h"
 
 #include <QSettings>
 #include <QTest>
+
+#include <vector>
 
 #include <functional>
 
@@ -13,8 +15,8 @@ namespace {
 
 constexpr std::uint16_t kQ = 0x51, kUpArrow = 0x26;
 
-QString fileIn(const TempDir &dir, const char *name) {
-    return QString::fromStdString(dir.file(name).string());
+QString fileIn(const TempFolder &dir, const char *name) {
+    return QString::fromStdString(dir / name);
 }
 
 // The defaults as the program saves them, then changed behind its back.
@@ -43,7 +45,7 @@ class KeyMapSettingsTest : public QObject {
     Q_OBJECT
   private slots:
     void nothingSavedIsNoProblem() {
-        TempDir dir;
+        TempFolder dir;
         const SavedKeyMap saved = KeyMapSettings(fileIn(dir, "none.ini")).load();
         QCOMPARE(saved.map, std::nullopt);
         QVERIFY(saved.problem.isEmpty());
@@ -56,7 +58,7 @@ class KeyMapSettingsTest : public QObject {
     }
 
     void roundTrip() {
-        TempDir dir;
+        TempFolder dir;
         const QString file = fileIn(dir, "keys.ini");
         KeyMap changed = KeyMap::defaults();
         changed.assign(padInput(0, 4), kUpArrow); // takes it from the second pad's Up
@@ -96,7 +98,7 @@ class KeyMapSettingsTest : public QObject {
     void unusableMapsAreRefusedWhole() {
         QFETCH(Edit, edit);
         QFETCH(QString, problem);
-        TempDir dir;
+        TempFolder dir;
         const QString file = fileIn(dir, "keys.ini");
         saveDefaultsAndEdit(file, edit);
         const SavedKeyMap saved = KeyMapSettings(file).load();
@@ -105,10 +107,11 @@ class KeyMapSettingsTest : public QObject {
     }
 
     void aFileThatIsNoSettingsFileIsReported() {
-        TempDir dir;
-        const auto path = dir.write("keys.ini", {'[', 'k', 'e', 'y', 'M', 'a', 'p', ']', '\n', 0xFF,
-                                                 0x00, '=', '\n', 'v', '\n'});
-        const SavedKeyMap saved = KeyMapSettings(QString::fromStdString(path.string())).load();
+        TempFolder dir;
+        const std::vector<std::uint8_t> junk{'[',  'k',  'e',  'y', 'M',  'a', 'p', ']',
+                                             '\n', 0xFF, 0x00, '=', '\n', 'v', '\n'};
+        const std::string path = dir.write("keys.ini", junk);
+        const SavedKeyMap saved = KeyMapSettings(QString::fromStdString(path)).load();
         QCOMPARE(saved.map, std::nullopt);
         QVERIFY(!saved.problem.isEmpty());
     }

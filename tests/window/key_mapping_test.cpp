@@ -3,7 +3,7 @@
 // a change, a file that cannot be used reported once, and the window playing by the new map.
 #include "input/key_map_settings.h"
 #include "tests/support/simulator_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/temp_folder.h"
 #include "window/key_mapping.h"
 #include "window/keys_dialog.h"
 
@@ -34,8 +34,8 @@ struct FakeKeysDialogs : KeysDialogs {
 
 // A window wired as the program wires it, over a configuration file of its own.
 struct MappedWindow {
-    TempDir dir;
-    QString file = QString::fromStdString(dir.file("keys.ini").string());
+    TempFolder dir;
+    QString file = QString::fromStdString(dir / "keys.ini");
     SimulatorFixture f;
     FakeKeysDialogs dialogs;
     KeyMapSettings settings{file};
