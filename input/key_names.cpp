@@ -38,10 +38,11 @@ constexpr std::array kKeyNames = {
 std::string keyCaption(std::uint16_t virtualKey) {
     if ((virtualKey >= '0' && virtualKey <= '9') || (virtualKey >= 'A' && virtualKey <= 'Z'))
         return std::string(1, static_cast<char>(virtualKey));
+    // Built by appending: GCC 12 warns falsely about "literal" + std::string at -O3.
     if (virtualKey >= 0x60 && virtualKey <= 0x69)
-        return "num " + std::to_string(virtualKey - 0x60);
+        return std::string("num ").append(std::to_string(virtualKey - 0x60));
     if (virtualKey >= 0x70 && virtualKey <= 0x87)
-        return "f" + std::to_string(virtualKey - 0x70 + 1);
+        return std::string("f").append(std::to_string(virtualKey - 0x70 + 1));
     const auto *name = std::find_if(kKeyNames.begin(), kKeyNames.end(),
                                     [=](const KeyName &k) { return k.virtualKey == virtualKey; });
     if (name != kKeyNames.end())
