@@ -15,8 +15,12 @@ if(NOT WIN32)
     if(GLOWTILE_WINDOWS_HOST)
         include(ExternalProject)
         set(GLOWTILE_WIN32_BIN ${PROJECT_BINARY_DIR}/win32/bin)
+        # The cross build must not take the host compiler's flags from the environment (a
+        # packager's LDFLAGS hold options that the mingw-w64 linker does not know).
         ExternalProject_Add(windows_host
             SOURCE_DIR ${PROJECT_SOURCE_DIR}
+            CMAKE_COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS
+                          --unset=CPPFLAGS --unset=LDFLAGS ${CMAKE_COMMAND}
             BINARY_DIR ${PROJECT_BINARY_DIR}/win32
             CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-i686.cmake
                        -DCMAKE_BUILD_TYPE=Release -DGLOWTILE_GUI=OFF
