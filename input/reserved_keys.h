@@ -12,23 +12,27 @@ struct ReservedKey {
     const char *why; // for people, completing "... cannot be taken: it ..."
 };
 
-// Add a row here with every new shortcut key of the window. Shift is left to the game: no
-// shortcut of ours uses it, and a plain Shift is a common game key. Tab is an ordinary key in
-// the window, since nothing there takes the focus.
+// Add a row here with every new shortcut key of the window. Shift is left to the game: it only
+// ever comes with a key of ours (Shift+F5, Shift+F12), and a plain Shift is a common game key. Tab
+// is an ordinary key in the window, since nothing there takes the focus.
 inline constexpr std::array kReservedKeys = {
-    ReservedKey{0x74, "is the program's own key"},                     // F5
-    ReservedKey{0x75, "is the program's own key"},                     // F6
-    ReservedKey{0x76, "is the program's own key"},                     // F7
-    ReservedKey{0x7A, "is the program's own key"},                     // F11
-    ReservedKey{0x7B, "is the program's own key"},                     // F12
-    ReservedKey{0x13, "is the program's own key"},                     // Pause
-    ReservedKey{0x1B, "leaves full screen and closes dialogs"},        // Escape
-    ReservedKey{0x11, "is kept for the program's shortcuts"},          // Ctrl
-    ReservedKey{0xA2, "is kept for the program's shortcuts"},          // left Ctrl
-    ReservedKey{0xA3, "is kept for the program's shortcuts"},          // right Ctrl
-    ReservedKey{0x12, "opens the menus (Alt+F, Alt+O, Alt+I, Alt+H)"}, // Alt
-    ReservedKey{0xA4, "opens the menus (Alt+F, Alt+O, Alt+I, Alt+H)"}, // left Alt
-    ReservedKey{0xA5, "opens the menus (Alt+F, Alt+O, Alt+I, Alt+H)"}, // right Alt
+    ReservedKey{0x70, "is the program's own key"},                   // F1
+    ReservedKey{0x71, "is the program's own key"},                   // F2
+    ReservedKey{0x72, "is the program's own key"},                   // F3
+    ReservedKey{0x73, "is the program's own key"},                   // F4
+    ReservedKey{0x74, "is the program's own key"},                   // F5
+    ReservedKey{0x75, "is the program's own key"},                   // F6
+    ReservedKey{0x76, "is the program's own key"},                   // F7
+    ReservedKey{0x7A, "is the program's own key"},                   // F11
+    ReservedKey{0x7B, "is the program's own key"},                   // F12
+    ReservedKey{0x13, "is the program's own key"},                   // Pause
+    ReservedKey{0x1B, "leaves full screen and closes dialogs"},      // Escape
+    ReservedKey{0x11, "is kept for the program's shortcuts"},        // Ctrl
+    ReservedKey{0xA2, "is kept for the program's shortcuts"},        // left Ctrl
+    ReservedKey{0xA3, "is kept for the program's shortcuts"},        // right Ctrl
+    ReservedKey{0x12, "opens the menus (Alt+F, Alt+G, Alt+V, ...)"}, // Alt
+    ReservedKey{0xA4, "opens the menus (Alt+F, Alt+G, Alt+V, ...)"}, // left Alt
+    ReservedKey{0xA5, "opens the menus (Alt+F, Alt+G, Alt+V, ...)"}, // right Alt
     // The desktop takes the Windows (Meta) key for its own menus and shortcuts.
     ReservedKey{0x5B, "belongs to the desktop"}, // left Windows key
     ReservedKey{0x5C, "belongs to the desktop"}, // right Windows key

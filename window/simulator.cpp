@@ -7,32 +7,46 @@
 #include "input/key_map.h"
 #include "input/key_names.h"
 #include "input/virtual_key.h"
+#include "record/capture_file.h"
+#include "record/screenshot_saver.h"
 #include "session/run_session.h"
 #include "window/app_icon.h"
 #include "window/argument_text.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
+#include "window/led_view.h"
 #include "window/open_dialog.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QWindow>
+
+#include <array>
 
 const char *const Simulator::kCaption = "GLOWtile-Simulator";
 
 Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
                      InfoBox &infoBox, QWidget *parent)
     : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
-      infoBox_(infoBox), panel_(new PanelWidget(this)) {
+      infoBox_(infoBox), panel_(new PanelWidget(this)),
+      fileWatcher_(std::make_unique<GameFileWatcher>()),
+      captureFolder_(std::make_unique<CaptureFolder>(qtFolderDialog_)) {
     setWindowTitle(QString::fromLatin1(kCaption));
+    setAcceptDrops(true);
     setWindowIcon(appIcon());
     setCentralWidget(panel_);
     createMenus();
@@ -54,12 +68,21 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
         if (now != this)
             releaseKeyboard();
     });
+    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    recorder_.setFailureHandler([this](const QString &why) {
+        // Inside a tick: the message box waits until the tick is over.
+        QMetaObject::invokeMethod(
+            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+    });
+    session_.addOutput(recorder_);
     session_.setObserver(this);
 }
 
 Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
+    ledView_.reset();
+    session_.removeOutput(recorder_);
     session_.setObserver(nullptr);
 }
 
@@ -70,10 +93,14 @@ void Simulator::createMenus() {
     menuO_ = menuBar()->addMenu(QStringLiteral("&Output"));
     menuOA_ = menuO_->addAction(QStringLiteral("&GLOWtile"), this, &Simulator::onMenuOAClick);
     menuOA_->setCheckable(true);
+    menuFO_->setShortcut(QKeySequence::Open);
+    menuFQ_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    createGameMenu();
     // Between Output and Help: File, Output and Help keep their order, and Help stays last,
     // where people look for it.
     menuI_ = menuBar()->addMenu(QStringLiteral("&Input"));
     menuIK_ = menuI_->addAction(QStringLiteral("&Keys…"), this, &Simulator::onMenuIKClick);
+    createViewMenu();
     menuH_ = menuBar()->addMenu(QStringLiteral("&Help"));
     menuHI_ = menuH_->addAction(QStringLiteral("&Info"), this, &Simulator::onMenuHIClick);
     menuFO_->setObjectName(QStringLiteral("MenuFO"));
@@ -110,6 +137,7 @@ void Simulator::load(const std::string &argumentText) {
     const std::string path = gamePathFromArgumentText(argumentText);
     dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
     session_.initGame(path);
+    afterLoad();
 }
 
 void Simulator::onMenuFOClick() {
@@ -122,7 +150,7 @@ void Simulator::onMenuFOClick() {
 
     const QString fileName = dialog_.fileName();
     if (!fileName.isEmpty())
-        session_.openGame(QFile::encodeName(fileName).toStdString());
+        openGame(QFile::encodeName(fileName).toStdString());
 }
 
 void Simulator::onMenuFQClick() {
@@ -141,11 +169,15 @@ void Simulator::onMenuIKClick() {
 
 void Simulator::onMenuHIClick() {
     const auto buffer = session_.info();
-    infoBox_.show(this, windowTitle(), infoText(buffer.data(), buffer.size()));
+    infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
+    // The session's end closes its outputs, the recording among them.
     session_.end();
+    fileWatcher_->stop();
+    if (ledView_)
+        ledView_->close();
     event->accept();
 }
 
@@ -177,6 +209,9 @@ void Simulator::tickEnded() {
         if (++changedCount_ <= kSeparateRects)
             changedLeds_ += rect;
     }
+    // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
+    if (changedCount_ > 0 && ledView_ && ledView_->isVisible())
+        ledView_->update();
     if (changedCount_ == 0 || paintTimer_.isActive())
         return;
     // The screen shows at most one picture per refresh: a game that ticks faster has its
@@ -278,4 +313,256 @@ bool Simulator::event(QEvent *event) {
         break;
     }
     return QMainWindow::event(event);
+}
+
+// --- Game and View menus: tools for people who write games ---
+
+namespace {
+
+// Every key here is one the key map can never take (F1 to F7, F11, F12, Pause, or one pressed
+// with Ctrl), so no shortcut swallows a game's key.
+constexpr std::array<Qt::Key, 4> kZoomKeys = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4};
+
+// The one local game file dropped, or empty: several files, or anything else, are refused.
+QString droppedGameFile(const QMimeData &data) {
+    const QList<QUrl> urls = data.urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return {};
+    const QString path = urls.front().toLocalFile();
+    if (QFileInfo(path).suffix().compare(QStringLiteral("gtbin"), Qt::CaseInsensitive) != 0)
+        return {};
+    return path;
+}
+
+} // namespace
+
+void Simulator::createGameMenu() {
+    menuG_ = menuBar()->addMenu(QStringLiteral("&Game"));
+    menuGR_ = menuG_->addAction(QStringLiteral("&Reload"), this, &Simulator::reloadGame);
+    menuGR_->setShortcut(Qt::Key_F5);
+    menuGC_ = menuG_->addAction(QStringLiteral("Reload when the file &changes"));
+    menuGC_->setCheckable(true);
+    menuGC_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    connect(menuGC_, &QAction::toggled, this, &Simulator::setReloadOnChange);
+    menuG_->addSeparator();
+    menuGP_ = menuG_->addAction(QStringLiteral("&Pause"));
+    menuGP_->setCheckable(true);
+    menuGP_->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_F6)});
+    connect(menuGP_, &QAction::toggled, this, &Simulator::setPaused);
+    menuGS_ = menuG_->addAction(QStringLiteral("&Step tick"), this, &Simulator::stepTick);
+    menuGS_->setShortcut(Qt::Key_F7);
+    menuGS_->setEnabled(false);
+    menuG_->addSeparator();
+    menuGI_ = menuG_->addAction(QStringLiteral("Save p&icture"), this, &Simulator::savePicture);
+    menuGI_->setShortcut(Qt::Key_F12);
+    menuGG_ = menuG_->addAction(QStringLiteral("Record &GIF"));
+    menuGG_->setCheckable(true);
+    menuGG_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12));
+    connect(menuGG_, &QAction::toggled, this, &Simulator::setRecording);
+    menuGR_->setObjectName(QStringLiteral("MenuGR"));
+    menuGC_->setObjectName(QStringLiteral("MenuGC"));
+    menuGP_->setObjectName(QStringLiteral("MenuGP"));
+    menuGS_->setObjectName(QStringLiteral("MenuGS"));
+    menuGI_->setObjectName(QStringLiteral("MenuGI"));
+    menuGG_->setObjectName(QStringLiteral("MenuGG"));
+}
+
+void Simulator::createViewMenu() {
+    menuV_ = menuBar()->addMenu(QStringLiteral("&View"));
+    auto *zooms = new QActionGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        const int zoom = i + 1;
+        QAction *item = menuV_->addAction(QStringLiteral("Zoom &%1×").arg(zoom));
+        item->setCheckable(true);
+        item->setChecked(zoom == 1);
+        item->setShortcut(kZoomKeys[std::size_t(i)]);
+        item->setObjectName(QStringLiteral("MenuVZ%1").arg(zoom));
+        zooms->addAction(item);
+        connect(item, &QAction::triggered, this, [this, zoom] { setZoom(zoom); });
+        menuVZ_[i] = item;
+    }
+    menuV_->addSeparator();
+    menuVF_ = menuV_->addAction(QStringLiteral("&Full screen"));
+    menuVF_->setCheckable(true);
+    menuVF_->setShortcut(Qt::Key_F11);
+    menuVF_->setObjectName(QStringLiteral("MenuVF"));
+    connect(menuVF_, &QAction::toggled, this, &Simulator::setFullScreen);
+}
+
+void Simulator::setFolderDialog(FolderDialog &dialog) {
+    captureFolder_ = std::make_unique<CaptureFolder>(dialog);
+}
+
+void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source) {
+    fileWatcher_ = std::make_unique<GameFileWatcher>(timing, source);
+    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    if (menuGC_->isChecked())
+        afterLoad();
+}
+
+void Simulator::openGame(const std::string &path) {
+    beforeLoad();
+    session_.openGame(path);
+    afterLoad();
+}
+
+void Simulator::beforeLoad() {
+    // A recording shows one game: it ends, as a whole file, before the next one starts.
+    menuGG_->setChecked(false);
+}
+
+void Simulator::afterLoad() {
+    if (!menuGC_->isChecked() || !session_.gamePath())
+        return;
+    // Watched afresh after every load: the file as loaded is the one that counts as seen.
+    fileWatcher_->watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
+}
+
+void Simulator::reloadGame() {
+    if (session_.ended() || !session_.gamePath())
+        return;
+    beforeLoad();
+    session_.reloadGame();
+    afterLoad();
+}
+
+void Simulator::setReloadOnChange(bool on) {
+    if (menuGC_->isChecked() != on) {
+        menuGC_->setChecked(on); // comes back here through toggled
+        return;
+    }
+    if (on)
+        afterLoad();
+    else
+        fileWatcher_->stop();
+}
+
+void Simulator::setPaused(bool paused) {
+    if (menuGP_->isChecked() != paused) {
+        menuGP_->setChecked(paused);
+        return;
+    }
+    if (paused)
+        session_.pause();
+    else
+        session_.resume();
+    menuGS_->setEnabled(session_.paused());
+    showTitle();
+}
+
+void Simulator::stepTick() {
+    if (session_.paused() && !session_.ended())
+        session_.tick();
+}
+
+void Simulator::savePicture() {
+    const QString folder = captureFolder_->folder(this);
+    if (folder.isEmpty())
+        return;
+    const ScreenshotSaver::Result result = ScreenshotSaver().save(session_.ledReds(), folder);
+    if (!result.ok())
+        infoBox_.show(this, QString::fromLatin1(kCaption), result.error);
+}
+
+void Simulator::setRecording(bool recording) {
+    if (menuGG_->isChecked() != recording) {
+        menuGG_->setChecked(recording);
+        return;
+    }
+    if (recording == recorder_.recording())
+        return;
+    if (!recording) {
+        if (!recorder_.stop(session_.gameTime()))
+            infoBox_.show(this, QString::fromLatin1(kCaption), recorder_.errorText());
+        showTitle();
+        return;
+    }
+    QString error;
+    const QString folder = session_.ended() ? QString() : captureFolder_->folder(this);
+    if (!folder.isEmpty()) {
+        const NewCaptureFiles files =
+            createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
+        error = files.error;
+        if (error.isEmpty() && !recorder_.start(files.paths.front(), session_.gameTime())) {
+            error = recorder_.errorText();
+            QFile::remove(files.paths.front());
+        }
+    }
+    if (!recorder_.recording()) {
+        menuGG_->setChecked(false);
+        if (!error.isEmpty())
+            infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    }
+    showTitle();
+}
+
+void Simulator::recordingFailed(const QString &why) {
+    menuGG_->setChecked(false);
+    showTitle();
+    infoBox_.show(this, QString::fromLatin1(kCaption), why);
+}
+
+void Simulator::showTitle() {
+    QStringList marks;
+    if (session_.paused())
+        marks << QStringLiteral("paused");
+    if (recorder_.recording())
+        marks << QStringLiteral("recording");
+    QString title = QString::fromLatin1(kCaption);
+    if (!marks.isEmpty())
+        title += QStringLiteral(" – ") + marks.join(QStringLiteral(", "));
+    setWindowTitle(title);
+}
+
+void Simulator::setZoom(int zoom) {
+    panel_->setZoom(zoom);
+    menuVZ_[panel_->zoom() - 1]->setChecked(true);
+}
+
+void Simulator::setFullScreen(bool on) {
+    if (menuVF_->isChecked() != on) {
+        menuVF_->setChecked(on);
+        return;
+    }
+    if (!on) {
+        if (ledView_)
+            ledView_->hide();
+        activateWindow();
+        return;
+    }
+    if (!ledView_) {
+        ledView_ = std::make_unique<LedView>(panel_->state());
+        ledView_->setWindowTitle(QString::fromLatin1(kCaption));
+        ledView_->setWindowIcon(windowIcon());
+        ledView_->setKeyTarget(this);
+        // The game's commands work in the view too; F11 leaves it as Esc does.
+        ledView_->addActions(menuG_->actions());
+        ledView_->addAction(menuVF_);
+        connect(ledView_.get(), &LedView::leave, this, [this] { setFullScreen(false); });
+    }
+    ledView_->showFullScreen();
+    ledView_->activateWindow();
+}
+
+void Simulator::openDroppedFile(const QString &path) {
+    // As File/Open with this file chosen: the dialog starts there next time.
+    dialog_.setInitialDirectory(path);
+    openGame(QFile::encodeName(path).toStdString());
+}
+
+void Simulator::dragEnterEvent(QDragEnterEvent *event) {
+    if (droppedGameFile(*event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void Simulator::dropEvent(QDropEvent *event) {
+    const QString path = droppedGameFile(*event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    openDroppedFile(path);
 }

@@ -4,6 +4,10 @@
 // lives in the session.
 #pragma once
 
+#include "record/capture_folder.h"
+#include "record/gif_recorder.h"
+#include "record/qt_folder_dialog.h"
+#include "reload/game_file_watcher.h"
 #include "session/session_observer.h"
 #include "window/panel_widget.h"
 
@@ -12,11 +16,13 @@
 #include <QRegion>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 
 class DisplayOutput;
 class InfoBox;
 class KeyMapping;
+class LedView;
 class OpenDialog;
 class QAction;
 class QMenu;
@@ -42,14 +48,33 @@ class Simulator : public QMainWindow, private SessionObserver {
     void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
 
+    // The Game and View menus' commands: tools for people who write games.
+    void reloadGame();                 // Game/Reload
+    void setReloadOnChange(bool on);   // Game/Reload when the file changes
+    void setPaused(bool paused);       // Game/Pause
+    void stepTick();                   // Game/Step tick, while paused
+    void savePicture();                // Game/Save picture
+    void setRecording(bool recording); // Game/Record
+    void setZoom(int zoom);            // View/Zoom 1x to 4x
+    void setFullScreen(bool on);       // View/Full screen
+    // Opens path as File/Open does once the dialog has chosen it.
+    void openDroppedFile(const QString &path);
+
     // What Input/Keys works with; without one the item does nothing. Must outlive the window.
     void setKeyMapping(KeyMapping *keyMapping) { keyMapping_ = keyMapping; }
+    // The folder dialog of Save picture and Record, in place of Qt's; must outlive the window.
+    void setFolderDialog(FolderDialog &dialog);
+    // How the rewritten game file is waited for; the default suits people, tests want less.
+    void setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source);
 
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
     PanelWidget *panelWidget() const { return panel_; }
-    // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuIK", "MenuHI").
+    // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuIK", "MenuHI", and the
+    // Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
+    const GifRecorder &recorder() const { return recorder_; }
+    LedView *ledView() const { return ledView_.get(); }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -58,9 +83,18 @@ class Simulator : public QMainWindow, private SessionObserver {
     void focusOutEvent(QFocusEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool event(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
   private:
     void createMenus();
+    void createGameMenu();
+    void createViewMenu();
+    void openGame(const std::string &path);
+    void beforeLoad();
+    void afterLoad();
+    void showTitle();
+    void recordingFailed(const QString &why);
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
@@ -85,6 +119,16 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *menuOA_ = nullptr;
     QMenu *menuI_ = nullptr;
     QAction *menuIK_ = nullptr;
+    QMenu *menuG_ = nullptr;
+    QAction *menuGR_ = nullptr; // Reload
+    QAction *menuGC_ = nullptr; // Reload when the file changes
+    QAction *menuGP_ = nullptr; // Pause
+    QAction *menuGS_ = nullptr; // Step tick
+    QAction *menuGI_ = nullptr; // Save picture
+    QAction *menuGG_ = nullptr; // Record GIF
+    QMenu *menuV_ = nullptr;
+    QAction *menuVZ_[4] = {};   // Zoom 1x to 4x
+    QAction *menuVF_ = nullptr; // Full screen
     QMenu *menuH_ = nullptr;
     QAction *menuHI_ = nullptr;
 
@@ -98,4 +142,12 @@ class Simulator : public QMainWindow, private SessionObserver {
     int changedCount_ = 0;
     QElapsedTimer lastPaint_;
     QTimer paintTimer_;
+
+    // The game tools. The recorder is a picture output for the whole run, so that a recording
+    // starts with the picture on screen.
+    std::unique_ptr<GameFileWatcher> fileWatcher_;
+    QtFolderDialog qtFolderDialog_;
+    std::unique_ptr<CaptureFolder> captureFolder_;
+    GifRecorder recorder_;
+    std::unique_ptr<LedView> ledView_;
 };

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Measures the front end with its real event loop and prints figures: start-up time to the
 // first painted window, idle load, how closely ticks keep the asked pace, step throughput and
-// the CPU cost of a game that shows a new picture on every step.
+// the CPU cost of a game that shows a new picture on every step, without and with a GIF
+// recording made through the window's Record command.
 //
-//   bench_frontend [startup|idle|timing|throughput|load|all]
+//   bench_frontend [startup|idle|timing|throughput|load|recording|all]
 //
 // Uses the platform Qt picks (run under Xvfb with DISPLAY set for X11 figures, or with
 // QT_QPA_PLATFORM=offscreen).
@@ -11,9 +12,13 @@
 #include "tests/support/fakes.h"
 #include "tests/support/windowed_run.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -56,6 +61,9 @@ double percentile(std::vector<double> v, double p) {
 struct ScriptedLibrary {
     std::uint16_t delay = 20;
     bool newPictures = false;
+    // A small moving picture (a ball and a row of step counter LEDs) rather than every LED
+    // changing on every step.
+    bool ballPictures = false;
     long long steps = 0;
     std::uint8_t frame = 0;
     Clock::time_point lastPictureCall{};
@@ -92,6 +100,14 @@ uint16_t GLOWTILE_CALL sGetPicture(uint32_t, uint8_t *picture) {
     if (!script.newPictures)
         return 0;
     ++script.frame;
+    if (script.ballPictures) {
+        std::memset(picture, 0, GLOWTILE_PICTURE_SIZE);
+        const long long at = script.steps / 30;
+        picture[(at * 27) % GLOWTILE_PICTURE_SIZE] = 15;
+        for (int bit = 0; bit < 8; ++bit)
+            picture[GLOWTILE_PICTURE_SIZE - 1 - bit] = std::uint8_t((at >> bit) & 1 ? 15 : 2);
+        return 1;
+    }
     for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
         picture[i] = std::uint8_t((i + script.frame) & 15);
     return 1;
@@ -171,6 +187,54 @@ void benchLoad() {
                 double(script.steps - before) / seconds,
                 100.0 * (cpuSeconds() - cpuBefore) / seconds, percentile(script.gapsMs, 0.5),
                 percentile(script.gapsMs, 0.99));
+}
+
+struct LoadFigures {
+    double stepsPerSecond;
+    double cpuPercent;
+};
+
+LoadFigures measureLoad(int ms) {
+    const long long before = script.steps;
+    const double cpuBefore = cpuSeconds();
+    const auto start = Clock::now();
+    runFor(ms);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return {double(script.steps - before) / seconds, 100.0 * (cpuSeconds() - cpuBefore) / seconds};
+}
+
+void benchRecording(bool ball) {
+    script = ScriptedLibrary{};
+    script.delay = 0;
+    script.newPictures = true;
+    script.ballPictures = ball;
+    QTemporaryDir folder;
+    FakeFolderDialog folderDialog;
+    folderDialog.answer = folder.path();
+    Window w(kScripted);
+    w.run.window->setFolderDialog(folderDialog);
+    runFor(300);
+    const LoadFigures plain = measureLoad(5000);
+    QAction *record = w.run.window->menuAction("MenuGG");
+    const auto recordStart = Clock::now();
+    record->trigger();
+    runFor(300);
+    const LoadFigures recording = measureLoad(5000);
+    record->trigger();
+    const double recordedSeconds =
+        std::chrono::duration<double>(Clock::now() - recordStart).count();
+    const QFileInfoList files = QDir(folder.path()).entryInfoList(QDir::Files);
+    std::printf("recording: a new picture every step (%s), without and with a GIF recording\n",
+                ball ? "a moving ball and a counter" : "every LED changes, worst case");
+    std::printf("  %-22s %12s %12s\n", "", "without", "recording");
+    std::printf("  %-22s %12.0f %12.0f\n", "steps per second", plain.stepsPerSecond,
+                recording.stepsPerSecond);
+    std::printf("  %-22s %11.1f%% %11.1f%%\n", "front end CPU (core)", plain.cpuPercent,
+                recording.cpuPercent);
+    std::printf("  throughput kept while recording: %.3f (target at least 0.95); the GIF of "
+                "%.1f s: %lld KiB\n",
+                recording.stepsPerSecond / plain.stepsPerSecond, recordedSeconds,
+                files.isEmpty() ? -1LL : (long long)(files.front().size() / 1024));
 }
 
 void benchIdle(const SimFunctions &sim) {
@@ -280,5 +344,9 @@ int main(int argc, char **argv) {
         benchThroughput();
     if (what == "load" || what == "all")
         benchLoad();
+    if (what == "recording" || what == "all") {
+        benchRecording(true);
+        benchRecording(false);
+    }
     return 0;
 }

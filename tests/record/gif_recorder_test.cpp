@@ -2,94 +2,18 @@
 // GIF recordings decoded again with giflib and checked frame by frame: each frame's picture,
 // its delay, looping, and how recordings end or fail.
 #include "record/gif_recorder.h"
+#include "tests/support/gif_decode.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
-#include <gif_lib.h>
-
 #include <vector>
 
 using std::chrono::milliseconds;
 
 namespace {
-
-struct Frame {
-    QImage image; // the whole screen after the frame
-    QRect rect;   // the part the frame stored
-    int delay;
-};
-
-struct Decoded {
-    QString error;
-    std::vector<Frame> frames;
-    bool loopsForever = false;
-};
-
-bool isLoopForever(const SavedImage &image) {
-    for (int k = 0; k + 1 < image.ExtensionBlockCount; ++k) {
-        const ExtensionBlock &name = image.ExtensionBlocks[k];
-        const ExtensionBlock &data = image.ExtensionBlocks[k + 1];
-        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-            std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3)
-            return data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0;
-    }
-    return false;
-}
-
-// Plays the file the way a viewer does: every frame is drawn over what the earlier ones left.
-Decoded decode(const QString &path) {
-    Decoded result;
-    int error = 0;
-    GifFileType *gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
-    if (gif == nullptr) {
-        result.error = QString::fromLatin1(GifErrorString(error));
-        return result;
-    }
-    if (DGifSlurp(gif) == GIF_ERROR) {
-        result.error = QString::fromLatin1(GifErrorString(gif->Error));
-        DGifCloseFile(gif, &error);
-        return result;
-    }
-    QImage screen(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
-    const GifColorType background = gif->SColorMap->Colors[gif->SBackGroundColor];
-    screen.fill(QColor(background.Red, background.Green, background.Blue));
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage &image = gif->SavedImages[i];
-        const GifImageDesc &d = image.ImageDesc;
-        GraphicsControlBlock control{};
-        DGifSavedExtensionToGCB(gif, i, &control);
-        const ColorMapObject *map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[y * d.Width + x];
-                if (index == control.TransparentColor)
-                    continue;
-                const GifColorType c = map->Colors[index];
-                screen.setPixel(d.Left + x, d.Top + y, qRgb(c.Red, c.Green, c.Blue));
-            }
-        result.frames.push_back(
-            {screen, QRect(d.Left, d.Top, d.Width, d.Height), control.DelayTime});
-        if (i == 0)
-            result.loopsForever = isLoopForever(image);
-    }
-    DGifCloseFile(gif, &error);
-    return result;
-}
-
-// The panel's image as a recording keeps it: a red of 1 becomes black, because the recording
-// uses that value for the pixels a frame leaves unchanged.
-QImage recorded(QImage image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (row[x] == qRgb(1, 0, 0))
-                row[x] = qRgb(0, 0, 0);
-    }
-    return image;
-}
 
 // Picture 'A', 'B', ...: a few LEDs at different places and brightnesses; '.' is all dark.
 Picture picture(char name) {
@@ -116,10 +40,10 @@ std::vector<Shown> parseShown(const QString &text) {
     return shown;
 }
 
-QString describe(const std::vector<Frame> &frames, int scale) {
+QString describe(const std::vector<GifFrame> &frames, int scale) {
     // Names each decoded frame by the test picture it shows: "A2 B1".
     QStringList names;
-    for (const Frame &frame : frames) {
+    for (const GifFrame &frame : frames) {
         QString name = QStringLiteral("?");
         for (char c : QByteArray(".ABCDEFGHIJ"))
             if (frame.image == recorded(renderPanel(ledColours(picture(c)), scale)))
@@ -182,7 +106,7 @@ class GifRecorderTest : public QObject {
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
         QVERIFY2(recorder.stop(milliseconds(stop)), qPrintable(recorder.errorText()));
         QVERIFY(!recorder.recording());
-        const Decoded gif = decode(path);
+        const DecodedGif gif = decode(path);
         QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
         QVERIFY(gif.loopsForever);
         QCOMPARE(describe(gif.frames, 1), frames);
@@ -206,7 +130,7 @@ class GifRecorderTest : public QObject {
             shown.push_back(p);
         }
         QVERIFY(recorder.stop(milliseconds(120)));
-        const Decoded gif = decode(path);
+        const DecodedGif gif = decode(path);
         QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
         QCOMPARE(int(gif.frames.size()), 6);
         PanelRaster raster(scale);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// Fakes for the window's outside world: the Open dialog, the Info box and the device link.
+// Fakes for the window's outside world: the Open and folder dialogs, the Info box and the
+// device link.
 #pragma once
 
 #include "device/device_link.h"
+#include "record/folder_dialog.h"
 #include "window/info_box.h"
 #include "window/open_dialog.h"
 
@@ -38,6 +40,17 @@ class FakeOpenDialog : public OpenDialog {
   private:
     QString fileName_;
     QString initialDirectory_;
+};
+
+// Answers every chooseFolder() with `answer` ("" = cancel).
+class FakeFolderDialog : public FolderDialog {
+  public:
+    QString answer;
+    int shown = 0;
+    QString chooseFolder(QWidget *, const QString &) override {
+        ++shown;
+        return answer;
+    }
 };
 
 class FakeInfoBox : public InfoBox {

@@ -76,7 +76,7 @@ class KeyMappingTest : public QObject {
         QStringList titles;
         for (QAction *menu : w.menuBar()->actions())
             titles << menu->text();
-        QCOMPARE(titles, (QStringList{"&File", "&Output", "&Input", "&Help"}));
+        QCOMPARE(titles, (QStringList{"&File", "&Output", "&Game", "&Input", "&View", "&Help"}));
         QCOMPARE(w.menuAction("MenuIK")->text(), QStringLiteral("&Keys…"));
         w.menuAction("MenuIK")->trigger();
         QCOMPARE(m.dialogs.edited, 1);

@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// Save picture and Record through the window: the folder asked for once, the PNG's pixels
+// against the panel, and a GIF recording of stepped ticks decoded again frame by frame.
+#include "record/panel_raster.h"
+#include "tests/support/gif_decode.h"
+#include "tests/support/simulator_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+QStringList filesIn(const QString &folder) {
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// A few LEDs at different places and brightnesses; '.' is all dark.
+Picture picture(char name) {
+    Picture p{};
+    if (name == '.')
+        return p;
+    const int n = name - 'A' + 1;
+    p[std::size_t((n * 37) % kLedCount)] = std::uint8_t(n % 16);
+    p[std::size_t((n * 101 + 7) % kLedCount)] = 15;
+    p[std::size_t(n)] = std::uint8_t(16 + n);
+    return p;
+}
+
+// "A3 B9": each decoded frame named by the picture it shows, with its delay.
+QString describe(const DecodedGif &gif) {
+    QStringList names;
+    for (const GifFrame &frame : gif.frames) {
+        QString name = QStringLiteral("?");
+        for (char c : QByteArray(".ABC"))
+            if (frame.image == recorded(renderPanel(ledColours(picture(c)), 1)))
+                name = QString(QChar::fromLatin1(c));
+        names << name + QString::number(frame.delay);
+    }
+    return names.join(' ');
+}
+
+struct CaptureFixture : SimulatorFixture {
+    TempFolder dir;
+    QString folder = QString::fromStdString(dir.path());
+    FakeFolderDialog folderDialog;
+
+    CaptureFixture() {
+        folderDialog.answer = folder;
+        window->setFolderDialog(folderDialog);
+        started();
+        // Ticks run by hand from here on.
+        window->setPaused(true);
+        fakeSim.calls.clear();
+    }
+    // One tick that shows the picture (or none for '-') and asks for the pause after it.
+    void tick(char shown, std::uint16_t pause) {
+        fakeSim.stepResults = {pause};
+        fakeSim.pictureResults = {std::uint16_t(shown == '-' ? 0 : 1)};
+        if (shown != '-')
+            fakeSim.pictures = {picture(shown)};
+        window->stepTick();
+    }
+};
+
+} // namespace
+
+class CapturesTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void savedPictureIsThePanelAndTheFolderIsAskedOnce() {
+        CaptureFixture f;
+        QAction *save = f.window->menuAction("MenuGI");
+        QCOMPARE(save->shortcut(), QKeySequence(Qt::Key_F12));
+        Picture known = picture('B');
+        for (int i = 0; i < kLedCount; i += 7)
+            known[std::size_t(i)] = std::uint8_t(i % 16);
+        f.fakeSim.stepResults = {20};
+        f.fakeSim.pictureResults = {1};
+        f.fakeSim.pictures = {known};
+        f.window->stepTick();
+
+        save->trigger();
+        QCOMPARE(f.folderDialog.shown, 1);
+        const QStringList files = filesIn(f.folder);
+        QCOMPARE(files.size(), 2);
+        for (const QString &name : files) {
+            const int scale = name.endsWith(QStringLiteral("@3x.png")) ? 3 : 1;
+            const QImage png(f.folder + '/' + name);
+            const PanelRaster raster(scale);
+            QCOMPARE(png.size(), raster.size());
+            for (int i = 0; i < kLedCount; ++i) {
+                const QColor shown(f.window->panel().ledRed[std::size_t(i)], 0, 0);
+                QVERIFY2(png.pixelColor(raster.ledRect(i).center()) == shown,
+                         qPrintable(name + ' ' + QString::number(i)));
+            }
+            QCOMPARE(png.pixelColor(0, 0), QColor(Qt::black));
+        }
+
+        save->trigger(); // the second picture goes to the same folder unasked
+        QCOMPARE(f.folderDialog.shown, 1);
+        QCOMPARE(filesIn(f.folder).size(), 4);
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+
+    void cancelledFolderSavesNothingAndAsksAgain() {
+        CaptureFixture f;
+        f.folderDialog.answer.clear();
+        f.window->savePicture();
+        f.window->menuAction("MenuGG")->trigger();
+        QVERIFY(!f.window->menuAction("MenuGG")->isChecked());
+        QCOMPARE(f.folderDialog.shown, 2);
+        QVERIFY(filesIn(f.folder).isEmpty());
+        QCOMPARE(f.infoBox.shown, 0);
+    }
+
+    void recordingOfSteppedTicksDecodesFrameByFrame() {
+        CaptureFixture f;
+        QAction *record = f.window->menuAction("MenuGG");
+        QCOMPARE(record->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F12));
+        record->trigger();
+        QVERIFY(f.window->recorder().recording());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused, recording"));
+        // Game times: A at +20 ms, B at +50, B again at +100 (the same picture: one frame),
+        // nothing at +130, C at +150; stopped at +150.
+        f.tick('A', 30);
+        f.tick('B', 50);
+        f.tick('B', 30);
+        f.tick('-', 20);
+        f.tick('C', 20);
+        record->trigger();
+        QVERIFY(!f.window->recorder().recording());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+
+        const QStringList files = filesIn(f.folder);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.front().endsWith(QStringLiteral(".gif")));
+        const DecodedGif gif = decode(f.folder + '/' + files.front());
+        QCOMPARE(gif.error, QString());
+        QVERIFY(gif.loopsForever);
+        QCOMPARE(describe(gif), QStringLiteral(".2 A3 B10 C2"));
+        QCOMPARE(f.folderDialog.shown, 1);
+    }
+
+    // A recording ends as a whole file whenever the run moves on without it.
+    void loadingOrClosingEndsTheRecording_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("reload") << 0;
+        QTest::newRow("open") << 1;
+        QTest::newRow("close") << 2;
+    }
+    void loadingOrClosingEndsTheRecording() {
+        QFETCH(int, how);
+        CaptureFixture f;
+        f.window->setRecording(true);
+        f.tick('A', 20);
+        f.tick('B', 20);
+        f.fakeSim.calls.clear();
+        if (how == 0)
+            f.window->reloadGame();
+        else if (how == 1)
+            f.window->openDroppedFile(QStringLiteral("/games/other.gtbin"));
+        else
+            f.window->close();
+        QVERIFY(!f.window->recorder().recording());
+        if (how < 2) {
+            QVERIFY(!f.window->menuAction("MenuGG")->isChecked());
+            QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+            QCOMPARE(f.fakeSim.count("Exit(7)"), 1);
+        }
+        const QStringList files = filesIn(f.folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(describe(decode(f.folder + '/' + files.front())), QStringLiteral(".2 A2 B2"));
+    }
+};
+
+QTEST_MAIN(CapturesTest)
+#include "captures_test.moc"

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The Game menu's reload, pause and step, checked as the calls that reach the library; reloads
+// of a rewritten game file on real files.
+#include "tests/reload/game_bytes.h"
+#include "tests/support/simulator_fixture.h"
+#include "tests/support/temp_folder.h"
+
+#include <QAction>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+using Calls = std::vector<std::string>;
+using std::chrono::milliseconds;
+
+namespace {
+
+constexpr int kBound = 10000; // ms; a generous bound for a busy machine
+
+QStringList toList(const Calls &calls) {
+    QStringList list;
+    for (const auto &c : calls)
+        list << QString::fromStdString(c);
+    return list;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+void sendKey(QWidget &w, QEvent::Type type, int key) {
+    QKeyEvent event(type, key, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+// Runs the steps one after another, the given time apart, from the event loop.
+class Steps : public QObject {
+  public:
+    Steps(milliseconds apart, std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(apart);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (next_ < steps_.size())
+                steps_[next_++]();
+            if (next_ == steps_.size())
+                timer_.stop();
+        });
+        timer_.start();
+    }
+
+  private:
+    std::vector<std::function<void()>> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+} // namespace
+
+class GameMenuTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void reloadEndsTheGameAndLoadsTheSameFile() {
+        SimulatorFixture f;
+        Simulator &w = f.started("/games/a.gtbin");
+        f.fakeSim.stepResults = {300};
+        f.session.tick();
+        f.fakeSim.calls.clear();
+        QAction *reload = w.menuAction("MenuGR");
+        QCOMPARE(reload->shortcut(), QKeySequence(Qt::Key_F5));
+        reload->trigger();
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
+                 (QStringList{"Exit(7)", "Init(/games/a.gtbin)"}));
+        QCOMPARE(f.stepTimer.interval(), 20);
+        QCOMPARE(f.session.simHandle(), 8u);
+    }
+
+    void reloadWithoutAGameDoesNothing() {
+        SimulatorFixture f;
+        f.dialog.answers = {QString()};
+        f.window->load("");
+        f.window->menuAction("MenuGR")->trigger();
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+
+    // Every rewrite, however it is written, gives exactly one reload once the file is whole; the
+    // second shows that the file is watched again after the reload.
+    void reloadsWhenTheFileIsRewritten_data() {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("slow writer in place") << false;
+        QTest::newRow("renamed into place") << true;
+    }
+    void reloadsWhenTheFileIsRewritten() {
+        QFETCH(bool, renamed);
+        const TempFolder dir;
+        const QString game = QString::fromStdString(dir / "game.gtbin");
+        writeFile(game, gameBytes(2, 4));
+        SimulatorFixture f;
+        Simulator &w = f.started(game.toStdString());
+        w.setReloadTiming({milliseconds(250), milliseconds(1000)},
+                          GameFileWatcher::Source::SystemEvents);
+        QAction *onChange = w.menuAction("MenuGC");
+        QVERIFY(onChange->isCheckable() && !onChange->isChecked());
+        onChange->trigger();
+
+        for (int round = 1; round <= 2; ++round) {
+            const QByteArray bytes = gameBytes(100 * std::uint32_t(round), 50, char('a' + round));
+            std::vector<std::function<void()>> steps;
+            if (renamed) {
+                const QString temporary = game + QStringLiteral(".tmp");
+                steps = {
+                    [=] { writeFile(temporary, bytes); },
+                    [=] { std::filesystem::rename(temporary.toStdString(), game.toStdString()); }};
+            } else {
+                // Pieces 60 ms apart, well within the settle time: never loaded half written.
+                const qsizetype piece = bytes.size() / 6 + 1;
+                for (qsizetype at = 0; at < bytes.size(); at += piece)
+                    steps.push_back([=, chunk = bytes.mid(at, piece)] {
+                        QFile file(game);
+                        QVERIFY(file.open(at == 0 ? QIODevice::WriteOnly | QIODevice::Truncate
+                                                  : QIODevice::Append));
+                        file.write(chunk);
+                    });
+            }
+            Steps writer(milliseconds(60), steps);
+            QTRY_COMPARE_WITH_TIMEOUT(f.fakeSim.count("Init("), round, kBound);
+            QFile file(game);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        }
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
+                 (QStringList{"Exit(7)", "Init(" + game + ")", "Exit(8)", "Init(" + game + ")"}));
+    }
+
+    void pauseStopsTicksAndStepRunsExactlyOne() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *pause = w.menuAction("MenuGP");
+        QAction *step = w.menuAction("MenuGS");
+        QCOMPARE(pause->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_F6)}));
+        QCOMPARE(step->shortcut(), QKeySequence(Qt::Key_F7));
+        QVERIFY(!step->isEnabled());
+
+        pause->trigger();
+        QVERIFY(pause->isChecked() && step->isEnabled());
+        QVERIFY(!f.stepTimer.isActive());
+        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        f.fakeSim.calls.clear(); // a tick may have run before the pause
+
+        f.fakeSim.stepResults = {0, 0, 35};
+        f.fakeSim.pictureResults = {0, 1};
+        f.fakeSim.pictures = {pictureOf(9)};
+        step->trigger();
+        QCOMPARE(toList(f.fakeSim.calls),
+                 (QStringList{"Step(7)", "GetPicture(7)", "Step(7)", "GetPicture(7)", "Step(7)",
+                              "GetPicture(7)"}));
+        QCOMPARE(int(w.panel().ledRed[100]), int(ledRed(9)));
+        QVERIFY(!f.stepTimer.isActive());
+        QCoreApplication::processEvents();
+        QCOMPARE(f.fakeSim.calls.size(), std::size_t(6));
+
+        pause->trigger();
+        QVERIFY(f.stepTimer.isActive());
+        QCOMPARE(f.stepTimer.interval(), 35);
+        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator"));
+        QVERIFY(!step->isEnabled());
+        f.fakeSim.calls.clear();
+        w.stepTick(); // not paused: nothing
+        QVERIFY(f.fakeSim.calls.empty());
+    }
+
+    void keysReachTheLibraryWhilePaused() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f.fakeSim.calls.clear();
+        // The shortcut takes its key: F6 pauses and reaches nobody else.
+        QTest::keyClick(&w, Qt::Key_F6);
+        QVERIFY(f.session.paused());
+        f.fakeSim.calls.clear();
+        sendKey(w, QEvent::KeyPress, Qt::Key_W);
+        sendKey(w, QEvent::KeyRelease, Qt::Key_W);
+        QCOMPARE(toList(f.fakeSim.calls),
+                 (QStringList{"SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)"}));
+        QVERIFY(f.session.paused());
+    }
+
+    void theToolsLeaveTheLibraryAloneUntilUsed() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        for (const char *name : {"MenuGC", "MenuVZ2", "MenuVZ1"})
+            w.menuAction(name)->trigger();
+        w.setPaused(true);
+        w.setPaused(false);
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+};
+
+QTEST_MAIN(GameMenuTest)
+#include "game_menu_test.moc"
