@@ -50,6 +50,12 @@ class FakeInfoBox : public InfoBox {
         title = t;
         text = x;
     }
+    int warned = 0;
+    QString warning;
+    void warn(QWidget *, const QString &, const QString &x) override {
+        ++warned;
+        warning = x;
+    }
 };
 
 // Records the device calls; opens succeed with handle 42 unless openSucceeds is false.
