@@ -65,6 +65,8 @@ class FakeDeviceLink : public DeviceLink {
   public:
     explicit FakeDeviceLink(std::vector<std::string> *log = nullptr) : log_(log ? log : &own_) {}
     bool openSucceeds = true;
+    // What lastError() says after a failed call.
+    std::string error;
     std::vector<std::vector<std::uint8_t>> frames;
 
     DeviceHandle createFile(const char *path) override {
@@ -83,6 +85,7 @@ class FakeDeviceLink : public DeviceLink {
     void closeHandle(DeviceHandle h) override {
         log_->push_back("CloseHandle(" + std::to_string(h) + ")");
     }
+    std::string lastError() const override { return error; }
     // Driven on the caller's thread, so its calls fall into the shared log in their order.
     bool returnsAtOnce() const override { return true; }
     const std::vector<std::string> &log() const { return *log_; }
