@@ -333,7 +333,7 @@ void Simulator::showOutputState() {
 
 void Simulator::gameStopped() {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
-    // that nothing of the run waits on the user.
+    // that nothing of the run waits on the user. The binding's reason says how to go on.
     QMetaObject::invokeMethod(this, &Simulator::tellGameStopped, Qt::QueuedConnection);
 }
 
@@ -341,6 +341,5 @@ void Simulator::tellGameStopped() {
     if (!session_.gameStopped()) // a new game was loaded meanwhile
         return;
     infoBox_.warn(this, windowTitle(),
-                  QStringLiteral("The game has stopped.\n\n%1\n\nFile/Open loads a game again.")
-                      .arg(QString::fromStdString(session_.stopReason())));
+                  QStringLiteral("The game has stopped.\n\n%1").arg(QString::fromStdString(session_.stopReason()));
 }
