@@ -340,6 +340,6 @@ void Simulator::gameStopped() {
 void Simulator::tellGameStopped() {
     if (!session_.gameStopped()) // a new game was loaded meanwhile
         return;
-    infoBox_.warn(this, windowTitle(),
-                  QStringLiteral("The game has stopped.\n\n%1").arg(QString::fromStdString(session_.stopReason()));
+    const QString reason = QString::fromStdString(session_.stopReason());
+    infoBox_.warn(this, windowTitle(), QStringLiteral("The game has stopped.\n\n%1").arg(reason));
 }
