@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
+#include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
 #include "session/platform_step_timer.h"
@@ -53,7 +54,10 @@ int main(int argc, char **argv) {
     session.addOutput(deviceOutput);
     QtOpenDialog dialog;
     QtInfoBox infoBox;
+    // Before the window, which hands the pads' buttons on until it goes.
+    GamePadPoller gamePads;
     Simulator simulator(session, deviceOutput, dialog, infoBox);
+    simulator.setGamePads(&gamePads);
     KeyMapSettings keyMapSettings;
     QtKeysDialogs keysDialogs;
     KeyMapping keyMapping(session, keysDialogs, keyMapSettings);

@@ -27,20 +27,40 @@ RunSession::~RunSession() {
 void RunSession::initGame(const std::string &path) {
     if (ended_)
         return;
-    simHandle_ = sim_.init(path.c_str());
-    gamePath_ = path;
-    gameTime_ = {};
+    startGame(path);
 }
 
 void RunSession::openGame(const std::string &path) {
     if (ended_)
         return;
+    // A stopped game is still ended: the binding answers at once when its host is gone.
     sim_.exit(simHandle_);
+    startGame(path);
+    interval_ = kLoadIntervalMs;
+    restartTimer();
+}
+
+void RunSession::startGame(const std::string &path) {
+    // A new load is a fresh start: the hosted binding starts a new host for it.
+    gameStopped_ = false;
+    stopReason_.clear();
     simHandle_ = sim_.init(path.c_str());
     gamePath_ = path;
     gameTime_ = {};
-    interval_ = kLoadIntervalMs;
-    restartTimer();
+    checkFault();
+}
+
+void RunSession::checkFault() {
+    if (gameStopped_ || !sim_.fault)
+        return;
+    const char *why = sim_.fault();
+    if (!why)
+        return;
+    gameStopped_ = true;
+    stopReason_ = why;
+    stepTimer_.stop();
+    if (observer_)
+        observer_->gameStopped();
 }
 
 void RunSession::reloadGame() {
@@ -59,25 +79,33 @@ void RunSession::end() {
     stepTimer_.stop();
 }
 
-std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() const {
+std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
+    if (gameStopped_)
+        return buffer;
     sim_.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    checkFault();
     return buffer;
 }
 
 void RunSession::tick() {
     if (ended_)
         return;
+    // A tick by hand; the timer stands still until the next load.
+    if (gameStopped_)
+        return;
     gameTime_ += std::chrono::milliseconds(interval_);
-    interval_ = runTick(sim_.step, simHandle_, [this] { updatePicture(); });
+    interval_ =
+        runTick(sim_, simHandle_, [this](const Picture &picture) { updatePicture(picture); });
     restartTimer();
+    checkFault();
     if (observer_)
         observer_->tickEnded();
 }
 
 void RunSession::restartTimer() {
     // start() restarts the countdown, so the pause is measured from the end of this tick.
-    if (!paused_)
+    if (!paused_ && !gameStopped_)
         stepTimer_.start(interval_);
 }
 
@@ -93,10 +121,7 @@ void RunSession::resume() {
     restartTimer();
 }
 
-void RunSession::updatePicture() {
-    Picture picture;
-    if (!fetchPicture(sim_, simHandle_, picture))
-        return;
+void RunSession::updatePicture(const Picture &picture) {
     glowTileOutput(picture);
     for (std::size_t i = 0; i < picture.size(); ++i)
         ledRed_[i] = ledRed(picture[i]);
@@ -167,12 +192,15 @@ void RunSession::clearInputs() {
 }
 
 void RunSession::sendState(InputGroup group) {
+    if (gameStopped_)
+        return;
     if (group == InputGroup::Buttons) {
         sim_.setKeyState(simHandle_, keyState());
     } else {
         const int pad = padOf(group);
         sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), snesKeyState(pad));
     }
+    checkFault();
 }
 
 bool RunSession::heldBy(InputSource source, DeviceInput input) const {

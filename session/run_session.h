@@ -55,8 +55,17 @@ class RunSession {
     std::uint32_t simHandle() const { return simHandle_; }
     // The path of the last load, as handed to the library.
     const std::optional<std::string> &gamePath() const { return gamePath_; }
-    // The library's info text: the whole buffer it filled.
-    std::array<char, GLOWTILE_INFO_SIZE> info() const;
+    // The library's info text: the whole buffer it filled (all zeros once the game stopped).
+    std::array<char, GLOWTILE_INFO_SIZE> info();
+
+    // --- A library that failed ---
+    // A library in a host of its own can fail (the host exits, crashes, hangs or answers
+    // nonsense). The session notices it after every load, tick, key call and Info call: the
+    // game then stops, and the observer hears it once. A stopped game makes no library call
+    // until the next load, save the Exit that ends it; the outputs and the inputs stay.
+    bool gameStopped() const { return gameStopped_; }
+    // Why the game stopped, as the binding put it; empty while it runs.
+    const std::string &stopReason() const { return stopReason_; }
 
     // --- Ticks ---
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
@@ -108,10 +117,12 @@ class RunSession {
     void setKeyMap(const KeyMap &map);
 
   private:
-    void updatePicture();
+    void startGame(const std::string &path);
+    void updatePicture(const Picture &picture);
     void glowTileOutput(const Picture &pixels);
     void sendState(InputGroup group);
     void restartTimer();
+    void checkFault();
 
     SimFunctions sim_;
     StepTimer &stepTimer_;
@@ -131,4 +142,6 @@ class RunSession {
     std::chrono::milliseconds gameTime_{0};
     bool paused_ = false;
     bool ended_ = false;
+    bool gameStopped_ = false;
+    std::string stopReason_;
 };

@@ -15,4 +15,7 @@ class SessionObserver {
     virtual void tickEnded() = 0;
     // Another key map is in use.
     virtual void keyMapChanged() = 0;
+    // The library failed and the game has stopped; the session's stopReason() says why. Heard
+    // once per game, from inside the call that noticed it (a tick, a key, Info or a load).
+    virtual void gameStopped() {}
 };

@@ -27,11 +27,21 @@ QString infoText(const char *libraryBuffer, std::size_t size) {
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void QtInfoBox::show(QWidget *parent, const QString &title, const QString &text) {
-    QMessageBox box(QMessageBox::Information, title, QString(), QMessageBox::Ok, parent);
+namespace {
+void showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text) {
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
     // The library's text is shown as it is, never interpreted as markup.
     box.setTextFormat(Qt::PlainText);
     // Qt's labels break lines at LF and would show a lone CR as a glyph.
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     box.exec();
+}
+} // namespace
+
+void QtInfoBox::show(QWidget *parent, const QString &title, const QString &text) {
+    showBox(QMessageBox::Information, parent, title, text);
+}
+
+void QtInfoBox::warn(QWidget *parent, const QString &title, const QString &text) {
+    showBox(QMessageBox::Warning, parent, title, text);
 }

@@ -3,6 +3,7 @@
 #include "window/simulator.h"
 
 #include "device/display_output.h"
+#include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map.h"
 #include "input/key_names.h"
@@ -30,12 +31,15 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
 #include <QWindow>
 
 #include <array>
+#include <cctype>
 
 const char *const Simulator::kCaption = "GLOWtile-Simulator";
 
@@ -83,6 +87,7 @@ Simulator::~Simulator() {
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
     session_.removeOutput(recorder_);
+    setGamePads(nullptr);
     session_.setObserver(nullptr);
 }
 
@@ -90,11 +95,16 @@ void Simulator::createMenus() {
     menuF_ = menuBar()->addMenu(QStringLiteral("&File"));
     menuFO_ = menuF_->addAction(QStringLiteral("&Open"), this, &Simulator::onMenuFOClick);
     menuFQ_ = menuF_->addAction(QStringLiteral("&Quit"), this, &Simulator::onMenuFQClick);
+    menuFO_->setShortcut(QKeySequence::Open);
+    menuFQ_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     menuO_ = menuBar()->addMenu(QStringLiteral("&Output"));
     menuOA_ = menuO_->addAction(QStringLiteral("&GLOWtile"), this, &Simulator::onMenuOAClick);
     menuOA_->setCheckable(true);
-    menuFO_->setShortcut(QKeySequence::Open);
-    menuFQ_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    menuOS_ = menuO_->addAction(QString());
+    menuOS_->setEnabled(false);
+    showOutputState();
+    // The worker may have opened or lost the device since the last tick.
+    connect(menuO_, &QMenu::aboutToShow, this, &Simulator::showOutputState);
     createGameMenu();
     // Between Output and Help: File, Output and Help keep their order, and Help stays last,
     // where people look for it.
@@ -106,6 +116,7 @@ void Simulator::createMenus() {
     menuFO_->setObjectName(QStringLiteral("MenuFO"));
     menuFQ_->setObjectName(QStringLiteral("MenuFQ"));
     menuOA_->setObjectName(QStringLiteral("MenuOA"));
+    menuOS_->setObjectName(QStringLiteral("MenuOS"));
     menuIK_->setObjectName(QStringLiteral("MenuIK"));
     menuHI_->setObjectName(QStringLiteral("MenuHI"));
 }
@@ -132,12 +143,17 @@ void Simulator::load(const std::string &argumentText) {
     if (argumentText.empty()) {
         dialog_.setInitialDirectory(QDir::currentPath());
         onMenuFOClick();
+        // The pads start after the inputs are cleared, so that nothing they hold is lost.
+        if (gamePads_ && !session_.ended())
+            gamePads_->start();
         return;
     }
     const std::string path = gamePathFromArgumentText(argumentText);
     dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
     session_.initGame(path);
     afterLoad();
+    if (gamePads_)
+        gamePads_->start();
 }
 
 void Simulator::onMenuFOClick() {
@@ -160,6 +176,7 @@ void Simulator::onMenuFQClick() {
 void Simulator::onMenuOAClick() {
     deviceOutput_.toggle();
     menuOA_->setChecked(deviceOutput_.checked());
+    showOutputState();
 }
 
 void Simulator::onMenuIKClick() {
@@ -173,6 +190,9 @@ void Simulator::onMenuHIClick() {
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
+    // The pads' releases reach the library while the simulation still runs.
+    if (gamePads_)
+        gamePads_->stop();
     // The session's end closes its outputs, the recording among them.
     session_.end();
     fileWatcher_->stop();
@@ -197,6 +217,7 @@ void Simulator::inputChanged(DeviceInput input) {
 }
 
 void Simulator::tickEnded() {
+    showOutputState();
     const LedReds &reds = session_.ledReds();
     auto &leds = panel_->state().ledRed;
     for (int i = 0; i < kLedCount; ++i) {
@@ -565,4 +586,47 @@ void Simulator::dropEvent(QDropEvent *event) {
     }
     event->acceptProposedAction();
     openDroppedFile(path);
+}
+
+// --- Game pads ---
+
+void Simulator::setGamePads(GamePadPoller *poller) {
+    if (gamePads_)
+        gamePads_->pads().setButtonHandler({});
+    gamePads_ = poller;
+    if (!gamePads_)
+        return;
+    // A pad's slot is both its input source and the device pad it plays; the pads release
+    // what an unplugged controller held before they report it gone.
+    gamePads_->pads().setButtonHandler([this](int devicePad, int padButton, bool down) {
+        session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
+    });
+}
+
+// --- The output's state ---
+
+void Simulator::showOutputState() {
+    // Cheap enough for every tick: the text is set (and the menu redrawn) only when it changed.
+    std::string text = deviceOutput_.stateText();
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    const QString shown = QString::fromStdString(text);
+    if (menuOS_->text() != shown)
+        menuOS_->setText(shown);
+}
+
+// --- A library that failed ---
+
+void Simulator::gameStopped() {
+    // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
+    // that nothing of the run waits on the user. The binding's reason says how to go on.
+    QMetaObject::invokeMethod(this, &Simulator::tellGameStopped, Qt::QueuedConnection);
+}
+
+void Simulator::tellGameStopped() {
+    if (!session_.gameStopped()) // a new game was loaded meanwhile
+        return;
+    const QString reason = QString::fromStdString(session_.stopReason());
+    infoBox_.warn(this, QString::fromLatin1(kCaption),
+                  QStringLiteral("The game has stopped.\n\n%1").arg(reason));
 }

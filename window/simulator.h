@@ -20,6 +20,7 @@
 #include <string>
 
 class DisplayOutput;
+class GamePadPoller;
 class InfoBox;
 class KeyMapping;
 class LedView;
@@ -67,11 +68,17 @@ class Simulator : public QMainWindow, private SessionObserver {
     // How the rewritten game file is waited for; the default suits people, tests want less.
     void setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source);
 
+    // The game pads play through this window's run: their buttons reach the session as the
+    // pads' own input sources. load() starts the poller, closing stops it (its releases go to
+    // the library before the simulation ends). Without SDL the poller does not start and the
+    // window runs without pads. Must outlive the window or be set back to nullptr.
+    void setGamePads(GamePadPoller *poller);
+
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
     PanelWidget *panelWidget() const { return panel_; }
-    // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuIK", "MenuHI", and the
-    // Game and View items "MenuGR" ... "MenuVF").
+    // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
+    // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return recorder_; }
     LedView *ledView() const { return ledView_.get(); }
@@ -99,17 +106,21 @@ class Simulator : public QMainWindow, private SessionObserver {
     void releaseKeyboard();
     void paintChangedLeds();
     int refreshPeriodMs() const;
+    void showOutputState();
+    void tellGameStopped();
 
     // SessionObserver
     void inputChanged(DeviceInput input) override;
     void tickEnded() override;
     void keyMapChanged() override;
+    void gameStopped() override;
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
     KeyMapping *keyMapping_ = nullptr;
+    GamePadPoller *gamePads_ = nullptr;
 
     PanelWidget *panel_;
     QMenu *menuF_ = nullptr;
@@ -117,6 +128,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *menuFQ_ = nullptr;
     QMenu *menuO_ = nullptr;
     QAction *menuOA_ = nullptr;
+    QAction *menuOS_ = nullptr; // the output's state in words, never clickable
     QMenu *menuI_ = nullptr;
     QAction *menuIK_ = nullptr;
     QMenu *menuG_ = nullptr;

@@ -2,9 +2,10 @@
 // The library host's cost, side by side with the same library in-process: a game that never
 // waits and shows a new picture on every step, paced as the window paces it (a tick, then the
 // tick's interval from its end). Prints steps per second, the ratio, and the CPU share of the
-// front end and of the host (with Wine's server) as a share of one core.
+// front end and of the host (with Wine's server) as a share of one core. The ticks run through
+// the run session, as in the program, with its outputs' work stood in for by one copy.
 // Usage: simhost_bench LIBRARY.so WIN32_BIN_FOLDER [SECONDS per run, default 5]
-#include "loop/step_scheduler.h"
+#include "session/run_session.h"
 #include "simlink/hosted_binding.h"
 
 #include <chrono>
@@ -65,6 +66,33 @@ long wineServerPid() {
     return found;
 }
 
+// The pace comes from the benchmark's own loop: the session only says how long to wait.
+class LoopTimer : public StepTimer {
+  public:
+    void setTickHandler(std::function<void()>) override {}
+    void start(int intervalMs) override { interval_ = intervalMs; }
+    void stop() override {}
+    bool isActive() const override { return true; }
+    int interval() const override { return interval_; }
+
+  private:
+    int interval_ = 0;
+};
+
+// Every picture, as a device output would take it.
+class CountingOutput : public PictureOutput {
+  public:
+    long pictures = 0;
+    void showPicture(const Picture &picture, std::chrono::milliseconds) override {
+        last_ = picture;
+        ++pictures;
+    }
+    void close() override {}
+
+  private:
+    Picture last_{};
+};
+
 struct Figures {
     double stepsPerSecond = 0;
     double frontEndCpu = 0; // share of one core
@@ -73,9 +101,11 @@ struct Figures {
 };
 
 Figures run(const SimFunctions &sim, double seconds, long hostPid, long serverPid) {
-    std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE> panel{};
-    const std::uint32_t handle = sim.init("busy");
-    long steps = 0;
+    LoopTimer timer;
+    RunSession session(sim, timer);
+    CountingOutput output;
+    session.addOutput(output);
+    session.initGame("busy");
     double tickTime = 0;
     long ticks = 0;
     const double selfBefore = cpuSecondsOfSelf();
@@ -85,18 +115,15 @@ Figures run(const SimFunctions &sim, double seconds, long hostPid, long serverPi
     const auto end = start + std::chrono::duration<double>(seconds);
     while (Clock::now() < end) {
         const auto tickStart = Clock::now();
-        const int interval = runTick(sim, handle, [&](const Picture &picture) {
-            ++steps;
-            for (std::size_t i = 0; i < picture.size(); ++i)
-                panel[i] = ledRed(picture[i]);
-        });
+        session.tick();
         const auto tickEnd = Clock::now();
         tickTime += std::chrono::duration<double>(tickEnd - tickStart).count();
         ++ticks;
-        std::this_thread::sleep_until(tickEnd + std::chrono::milliseconds(interval));
+        std::this_thread::sleep_until(tickEnd + std::chrono::milliseconds(session.interval()));
     }
+    const long steps = output.pictures;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    sim.exit(handle);
+    session.end();
     Figures f;
     f.stepsPerSecond = static_cast<double>(steps) / elapsed;
     f.frontEndCpu = (cpuSecondsOfSelf() - selfBefore) / elapsed;

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using Calls = std::vector<std::string>;
 
 namespace {
@@ -40,6 +42,7 @@ class LoggingObserver : public SessionObserver {
     }
     void tickEnded() override { log.push_back("tick"); }
     void keyMapChanged() override { log.push_back("key map"); }
+    void gameStopped() override { log.push_back("stopped: " + session_.stopReason()); }
 
   private:
     const RunSession &session_;
@@ -257,6 +260,96 @@ class RunSessionTest : public QObject {
         s.resume();
         QCOMPARE(r.fakeSim.calls.size(), std::size_t(3));
         QVERIFY(!r.timer.isActive());
+    }
+
+    // The library fails during one kind of call; the session notices it right after that call.
+    void aFailedLibraryStopsTheGameOnce_data() {
+        QTest::addColumn<int>("during");
+        QTest::newRow("tick") << 0;
+        QTest::newRow("key") << 1;
+        QTest::newRow("info") << 2;
+    }
+    void aFailedLibraryStopsTheGameOnce() {
+        QFETCH(int, during);
+        Run r;
+        RunSession &s = r.session;
+        r.fakeSim.pictureResults = {1};
+        r.fakeSim.pictures = {Picture{}};
+        s.tick();
+        r.fakeSim.faultText = "host gone";
+        QVERIFY(!s.gameStopped()); // noticed only after a call
+        r.observer.log.clear();
+        if (during == 0)
+            s.tick();
+        else if (during == 1)
+            s.keyboardKey(0x31, true);
+        else
+            s.info();
+        QVERIFY(s.gameStopped());
+        QCOMPARE(s.stopReason(), std::string("host gone"));
+        QVERIFY(!r.timer.isActive());
+        r.fakeSim.calls.clear();
+
+        // No more library calls for this game, and no second message; the inputs still show.
+        r.timer.fire();
+        s.tick();
+        s.resume();
+        QVERIFY(!r.timer.isActive());
+        s.keyboardKey(0x32, true);
+        QVERIFY(s.held(buttonInput(1)));
+        QCOMPARE(s.info()[0], '\0');
+        QVERIFY(r.fakeSim.calls.empty());
+        QCOMPARE(
+            std::count_if(r.observer.log.begin(), r.observer.log.end(),
+                          [](const std::string &line) { return line.rfind("stopped", 0) == 0; }),
+            1);
+
+        // A new load clears it: the binding starts afresh, and the game runs again.
+        s.openGame("other.gtbin");
+        QVERIFY(!s.gameStopped());
+        QVERIFY(s.stopReason().empty());
+        QVERIFY(r.timer.isActive());
+        r.fakeSim.stepResults = {0, 20};
+        s.tick();
+        QCOMPARE(r.fakeSim.calls, (Calls{"Exit(7)", "Init(other.gtbin)", "Step(8)", "GetPicture(8)",
+                                         "Step(8)", "GetPicture(8)"}));
+    }
+
+    void aLoadThatFailsStopsAgain() {
+        Run r;
+        RunSession &s = r.session;
+        r.fakeSim.faultText = "no host";
+        r.fakeSim.faultSurvivesInit = true;
+        s.openGame("other.gtbin");
+        QVERIFY(s.gameStopped());
+        s.reloadGame();
+        QVERIFY(s.gameStopped());
+        QCOMPARE(r.observer.log, (Calls{"stopped: no host", "stopped: no host"}));
+        QVERIFY(!r.timer.isActive());
+    }
+
+    // The library gets the same calls from the table's tick as from its own functions.
+    void aBatchedTickShowsEveryPictureInOrder() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        SimFunctions table = FakeSimLibrary::table();
+        table.tick = [](std::uint32_t handle, SimTickResult *result) {
+            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result->interval = 15;
+            result->steps = 3;
+            result->pictureCount = 2;
+            result->pictures[0].fill(4);
+            result->pictures[1].fill(9);
+        };
+        RunSession s(table, timer);
+        LoggingOutput out("out", fakeSim.calls, &s);
+        s.addOutput(out);
+        s.initGame("game.gtbin");
+        s.tick();
+        QCOMPARE(fakeSim.calls, (Calls{"Init(game.gtbin)", "Tick(7)", "out.show(4,20,led 31)",
+                                       "out.show(9,20,led 83)"}));
+        QCOMPARE(timer.starts.back(), 15);
+        QCOMPARE(s.ledReds()[0], ledRed(9));
     }
 };
 

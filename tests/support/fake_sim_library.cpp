@@ -18,6 +18,8 @@ std::string num(unsigned value) {
 
 uint32_t GLOWTILE_CALL fakeInit(const char *path) {
     fake().calls.push_back("Init(" + std::string(path) + ")");
+    if (!fake().faultSurvivesInit)
+        fake().faultText.clear();
     return fake().nextHandle++;
 }
 int32_t GLOWTILE_CALL fakeExit(uint32_t handle) {
@@ -64,11 +66,15 @@ int32_t GLOWTILE_CALL fakeInfo(char *buffer, int32_t size) {
     return 0;
 }
 
+const char *fakeFault() {
+    return fake().faultText.empty() ? nullptr : fake().faultText.c_str();
+}
+
 } // namespace
 
 SimFunctions FakeSimLibrary::table() {
     return {fakeInit, fakeExit, fakeStep, fakeGetPicture, fakeSetKeyState, fakeSetSnesKeyState,
-            fakeInfo};
+            fakeInfo, nullptr,  fakeFault};
 }
 
 std::vector<std::string> FakeSimLibrary::callsWithoutTicks() const {

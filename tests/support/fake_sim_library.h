@@ -22,6 +22,10 @@ struct FakeSimLibrary {
     // What Info writes into the buffer (at most size bytes, no zero added).
     std::string infoBytes = "Fake library";
     bool recordSteps = true;
+    // What fault() answers; empty for nullptr (a library that works). Init clears it, as the
+    // hosted binding does when it starts a fresh host, unless faultSurvivesInit is set.
+    std::string faultText;
+    bool faultSurvivesInit = false;
 
     // The table the front end is handed; its functions reach the current fake.
     static SimFunctions table();

@@ -63,6 +63,12 @@ class FakeInfoBox : public InfoBox {
         title = t;
         text = x;
     }
+    int warned = 0;
+    QString warning;
+    void warn(QWidget *, const QString &, const QString &x) override {
+        ++warned;
+        warning = x;
+    }
 };
 
 // Records the device calls; opens succeed with handle 42 unless openSucceeds is false.
@@ -72,6 +78,8 @@ class FakeDeviceLink : public DeviceLink {
   public:
     explicit FakeDeviceLink(std::vector<std::string> *log = nullptr) : log_(log ? log : &own_) {}
     bool openSucceeds = true;
+    // What lastError() says after a failed call.
+    std::string error;
     std::vector<std::vector<std::uint8_t>> frames;
 
     DeviceHandle createFile(const char *path) override {
@@ -90,6 +98,7 @@ class FakeDeviceLink : public DeviceLink {
     void closeHandle(DeviceHandle h) override {
         log_->push_back("CloseHandle(" + std::to_string(h) + ")");
     }
+    std::string lastError() const override { return error; }
     // Driven on the caller's thread, so its calls fall into the shared log in their order.
     bool returnsAtOnce() const override { return true; }
     const std::vector<std::string> &log() const { return *log_; }

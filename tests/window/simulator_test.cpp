@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 
@@ -181,6 +182,71 @@ class SimulatorTest : public QObject {
         QCOMPARE(f.deviceOutput.handle(), 42);
         QCOMPARE(toList(f.device.log()),
                  (QStringList{"CreateFile(\\\\.\\GtUsb0)", "CreateFile(\\\\.\\GtUsb0)"}));
+    }
+
+    // The state in words beside the check mark, as the menu shows it and after a tick.
+    void outputStateInWords() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *state = w.menuAction("MenuOS");
+        QVERIFY(state && !state->isEnabled() && !state->isCheckable());
+        QCOMPARE(state->text(), QStringLiteral("Off"));
+
+        f.device.openSucceeds = false;
+        f.device.error = "no device at /run/x";
+        w.onMenuOAClick();
+        QCOMPARE(state->text(), QStringLiteral("Waiting for the device: no device at /run/x"));
+        QVERIFY(w.menuAction("MenuOA")->isChecked()); // the mark still follows the clicks
+
+        f.device.openSucceeds = true;
+        w.onMenuOAClick();
+        QCOMPARE(state->text(), QStringLiteral("Off"));
+        w.onMenuOAClick();
+        QCOMPARE(state->text(), QStringLiteral("Sending"));
+
+        // The device may come or go with no click (the output's own retries): the text is
+        // refreshed when the menu is about to show, and after every tick.
+        state->setText(QStringLiteral("stale"));
+        Q_EMIT qobject_cast<QMenu *>(state->parent())->aboutToShow();
+        QCOMPARE(state->text(), QStringLiteral("Sending"));
+        state->setText(QStringLiteral("stale"));
+        f.session.tick();
+        QCOMPARE(state->text(), QStringLiteral("Sending"));
+    }
+
+    // A library whose host fails mid-game: one message once the tick is over, the game stands
+    // still with its window and output, and File/Open brings a fresh one.
+    void aFailedLibraryIsToldOnceAndOpenResumes() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        w.onMenuOAClick();
+        f.fakeSim.pictureResults = {1, 1};
+        f.fakeSim.pictures = {pictureOf(3), pictureOf(5)};
+        f.session.tick();
+        f.fakeSim.faultText = "The host ended during GlowTileSimStep (it was killed).";
+        f.session.tick();
+        QCOMPARE(f.infoBox.warned, 0); // never inside the tick
+        QTRY_COMPARE(f.infoBox.warned, 1);
+        QVERIFY(f.infoBox.warning.contains(QStringLiteral("it was killed")));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.panel().ledRed[0], ledRed(5));
+        QCOMPARE(f.deviceOutput.sentPictures(), 2u);
+
+        f.fakeSim.calls.clear();
+        f.session.tick();
+        QTest::keyClick(&w, Qt::Key_1);
+        w.onMenuHIClick();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.infoBox.warned, 1);
+        QVERIFY(!f.stepTimer.isActive());
+        QVERIFY(f.fakeSim.calls.empty());
+
+        f.dialog.answers = {QStringLiteral("next.gtbin")};
+        w.onMenuFOClick();
+        QVERIFY(f.stepTimer.isActive());
+        f.session.tick();
+        QCOMPARE(f.fakeSim.count("Step(8)"), 1);
+        QCOMPARE(f.infoBox.warned, 1);
     }
 
     void closingEndsDeviceThenSimulationOnce_data() {
