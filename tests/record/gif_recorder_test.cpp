@@ -3,6 +3,7 @@
 // its delay, looping, and how recordings end or fail.
 #include "record/gif_recorder.h"
 #include "tests/support/gif_decode.h"
+#include "tests/support/named_pictures.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
@@ -14,18 +15,6 @@
 using std::chrono::milliseconds;
 
 namespace {
-
-// Picture 'A', 'B', ...: a few LEDs at different places and brightnesses; '.' is all dark.
-Picture picture(char name) {
-    Picture p{};
-    if (name == '.')
-        return p;
-    const int n = name - 'A' + 1;
-    p[std::size_t((n * 37) % kLedCount)] = std::uint8_t(n % 16);
-    p[std::size_t((n * 101 + 7) % kLedCount)] = 15;
-    p[std::size_t(n)] = std::uint8_t(16 + n);
-    return p;
-}
 
 struct Shown {
     char picture;

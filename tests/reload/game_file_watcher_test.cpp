@@ -3,6 +3,7 @@
 #include "reload/game_file_watcher.h"
 #include "tests/reload/game_bytes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/timed_steps.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -35,27 +36,6 @@ void renameIntoPlace(const QString &path, const QByteArray &bytes) {
     writeFile(temporary, bytes);
     std::filesystem::rename(temporary.toStdString(), path.toStdString());
 }
-
-// Runs the given steps one after another, the given time apart, from the event loop.
-class Steps : public QObject {
-  public:
-    Steps(milliseconds apart, std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(apart);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (next_ < steps_.size())
-                steps_[next_++]();
-            if (next_ == steps_.size())
-                timer_.stop();
-        });
-        timer_.start();
-    }
-    bool done() const { return next_ == steps_.size(); }
-
-  private:
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-};
 
 // Writes bytes into the file in place, a piece at a time, as a slow writer does.
 std::vector<std::function<void()>> inPieces(const QString &path, const QByteArray &bytes,

@@ -3,6 +3,7 @@
 // against the panel, and a GIF recording of stepped ticks decoded again frame by frame.
 #include "record/panel_raster.h"
 #include "tests/support/gif_decode.h"
+#include "tests/support/named_pictures.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -14,18 +15,6 @@ namespace {
 
 QStringList filesIn(const QString &folder) {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-// A few LEDs at different places and brightnesses; '.' is all dark.
-Picture picture(char name) {
-    Picture p{};
-    if (name == '.')
-        return p;
-    const int n = name - 'A' + 1;
-    p[std::size_t((n * 37) % kLedCount)] = std::uint8_t(n % 16);
-    p[std::size_t((n * 101 + 7) % kLedCount)] = 15;
-    p[std::size_t(n)] = std::uint8_t(16 + n);
-    return p;
 }
 
 // "A3 B9": each decoded frame named by the picture it shows, with its delay.

@@ -4,6 +4,7 @@
 #include "tests/reload/game_bytes.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/timed_steps.h"
 
 #include <QAction>
 #include <QFile>
@@ -38,26 +39,6 @@ void sendKey(QWidget &w, QEvent::Type type, int key) {
     QKeyEvent event(type, key, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
-
-// Runs the steps one after another, the given time apart, from the event loop.
-class Steps : public QObject {
-  public:
-    Steps(milliseconds apart, std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(apart);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (next_ < steps_.size())
-                steps_[next_++]();
-            if (next_ == steps_.size())
-                timer_.stop();
-        });
-        timer_.start();
-    }
-
-  private:
-    std::vector<std::function<void()>> steps_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-};
 
 } // namespace
 
