@@ -3,7 +3,6 @@
 #include "record/panel_raster.h"
 
 #include "window/figure_painting.h"
-#include "window/panel_widget.h"
 
 #include <QPainter>
 
@@ -15,18 +14,18 @@ LedColours ledColours(const Picture &picture) {
 }
 
 PanelRaster::PanelRaster(int scale)
-    : scale_(scale), size_(PanelWidget::pixelRect(kBackground).size() * scale),
-      origin_(PanelWidget::pixelRect(kBackground).topLeft()) {}
+    : scale_(scale), size_(pixelRect(kBackground).size() * scale),
+      origin_(pixelRect(kBackground).topLeft()) {}
 
 QRect PanelRaster::ledRect(int i) const {
-    const QRect box = PanelWidget::pixelRect(ledBox(i));
+    const QRect box = pixelRect(ledBox(i));
     return QRect((box.topLeft() - origin_) * scale_, box.size() * scale_);
 }
 
 const QImage &PanelRaster::ledStamp(std::uint8_t red) {
     QImage &stamp = stamps_[red];
     if (stamp.isNull()) {
-        stamp = ledImage(PanelWidget::pixelRect(ledBox(0)).size(), red, scale_);
+        stamp = ledImage(pixelRect(ledBox(0)).size(), red, scale_);
         // Placed pixel for pixel by the callers, so the ratio must not scale it again.
         stamp.setDevicePixelRatio(1);
     }

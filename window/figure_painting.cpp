@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+QRect pixelRect(const Box &box) {
+    return QRect(box.left / kTwipsPerPixel, box.top / kTwipsPerPixel, box.width / kTwipsPerPixel,
+                 box.height / kTwipsPerPixel);
+}
+
 QColor toColor(Rgb c) {
     return QColor(c.red, c.green, c.blue);
 }

@@ -7,12 +7,15 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 class QPainter;
-class QRect;
 class QSize;
 
 QColor toColor(Rgb c);
+
+// A layout box (in twips) in logical pixels.
+QRect pixelRect(const Box &box);
 
 // Fills the figure inside rect without an outline; ovals and circles are antialiased.
 void paintFigure(QPainter &painter, const QRect &rect, Figure figure, Rgb colour);

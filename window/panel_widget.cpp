@@ -61,8 +61,7 @@ PanelWidget::PanelWidget(QWidget *parent) : QWidget(parent) {
 }
 
 QRect PanelWidget::pixelRect(const Box &box) {
-    return QRect(box.left / kTwipsPerPixel, box.top / kTwipsPerPixel, box.width / kTwipsPerPixel,
-                 box.height / kTwipsPerPixel);
+    return ::pixelRect(box);
 }
 
 void PanelWidget::setZoom(int zoom) {
