@@ -10,6 +10,7 @@
 #include "bench/device/standin_process.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
+#include "tests/support/device_test_support.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -41,24 +42,6 @@ double percentile(std::vector<double> samples, double fraction) {
     std::sort(samples.begin(), samples.end());
     return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
 }
-
-// Passes every call on and says it returns at once, so that the output makes its requests on
-// the timer's thread.
-class OnTimerThreadLink : public DeviceLink {
-  public:
-    explicit OnTimerThreadLink(DeviceLink &link) : link_(link) {}
-    DeviceHandle createFile(const char *path) override { return link_.createFile(path); }
-    bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void *input,
-                         std::size_t inputLength, void *output, std::size_t outputLength) override {
-        return link_.deviceIoControl(handle, code, input, inputLength, output, outputLength);
-    }
-    void closeHandle(DeviceHandle handle) override { link_.closeHandle(handle); }
-    std::string lastError() const override { return link_.lastError(); }
-    bool returnsAtOnce() const override { return true; }
-
-  private:
-    DeviceLink &link_;
-};
 
 enum class Device { None, Prompt, Slow, Stopped };
 
@@ -132,7 +115,7 @@ bool runScenario(const Scenario &scenario, bool onTimerThread, int delayMs, int 
         }
     }
     const std::unique_ptr<DeviceLink> platformLink = makePlatformDeviceLink();
-    OnTimerThreadLink timerThreadLink(*platformLink);
+    CallerThreadLink timerThreadLink(*platformLink);
     DeviceLink &link = onTimerThread ? timerThreadLink : *platformLink;
     std::unique_ptr<DisplayOutput> output = std::make_unique<DisplayOutput>(link);
     if (scenario.device != Device::None) {
