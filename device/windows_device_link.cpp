@@ -3,12 +3,6 @@
 // Windows guarantees for kernel handles (HandleToLong / LongToHandle).
 #include "device/platform_device_link.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace {

@@ -4,12 +4,6 @@
 // deadline, which breaks the pipe and returns the blocked call.
 #include "simlink/host_process.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <condition_variable>

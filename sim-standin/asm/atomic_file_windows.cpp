@@ -3,12 +3,6 @@
 // device (NUL, CON) or a pipe is written into; anything else is refused.
 #include "sim-standin/asm/atomic_file.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

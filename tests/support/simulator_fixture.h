@@ -6,6 +6,8 @@
 #include "tests/support/fakes.h"
 #include "tests/support/windowed_run.h"
 
+#include <QStringList>
+
 struct SimulatorFixture {
     FakeSimLibrary fakeSim;
     SimFunctions table = FakeSimLibrary::table();
@@ -26,6 +28,14 @@ struct SimulatorFixture {
         return *window;
     }
 };
+
+// A call log as Qt Test prints it when a comparison fails.
+inline QStringList toList(const std::vector<std::string> &calls) {
+    QStringList list;
+    for (const auto &c : calls)
+        list << QString::fromStdString(c);
+    return list;
+}
 
 inline Picture pictureOf(std::uint8_t value) {
     Picture p;

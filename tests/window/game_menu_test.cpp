@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kBound = 10000; // ms; a generous bound for a busy machine
 
-QStringList toList(const Calls &calls) {
-    QStringList list;
-    for (const auto &c : calls)
-        list << QString::fromStdString(c);
-    return list;
-}
-
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

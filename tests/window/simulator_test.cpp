@@ -12,15 +12,6 @@
 
 using Calls = std::vector<std::string>;
 
-namespace {
-QStringList toList(const Calls &calls) {
-    QStringList list;
-    for (const auto &c : calls)
-        list << QString::fromStdString(c);
-    return list;
-}
-} // namespace
-
 class SimulatorTest : public QObject {
     Q_OBJECT
   private slots:

@@ -21,13 +21,6 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-QStringList toList(const Calls &calls) {
-    QStringList list;
-    for (const auto &c : calls)
-        list << QString::fromStdString(c);
-    return list;
-}
-
 // Drags the files over the window and drops them; returns whether the window took the drop.
 bool drop(Simulator &w, const QStringList &paths) {
     QMimeData data;
