@@ -24,9 +24,11 @@ enum class Kind : std::uint8_t {
     Tick = 8,            // u32 handle                -> u16 interval, u8 steps, u8 n, n * 520 bytes
     Hello = 0x40,        // host's first message: u32 version, u8 bound, text (why not bound)
     Crash = 0x41,        // host's last message: text (the library crashed)
+    Refused = 0x42,      // reply to Init instead of a handle: text (why the path cannot be
+                         // handed to the library); the library was not called
 };
 
-inline constexpr std::uint32_t kProtocolVersion = 1;
+inline constexpr std::uint32_t kProtocolVersion = 2;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a tick of 30 pictures, an info buffer) with room to
 // spare; anything longer is garbage.

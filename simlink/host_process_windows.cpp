@@ -38,6 +38,22 @@ void appendQuoted(std::wstring &line, const std::wstring &arg) {
     line += L'"';
 }
 
+// CreateProcess takes a program path of at most MAX_PATH; a longer one is started by its short
+// form. Empty when there is none.
+std::wstring startablePath(const std::wstring &program) {
+    if (program.size() < MAX_PATH)
+        return program;
+    const std::wstring lengthy = L"\\\\?\\" + program;
+    const DWORD size = GetShortPathNameW(lengthy.c_str(), nullptr, 0);
+    std::wstring shortened(size, L'\0');
+    const DWORD got = size ? GetShortPathNameW(lengthy.c_str(), shortened.data(), size) : 0;
+    if (got == 0 || got >= size)
+        return {};
+    shortened.resize(got);
+    shortened.erase(0, 4);
+    return shortened.size() < MAX_PATH ? shortened : std::wstring();
+}
+
 } // namespace
 
 class HostProcess::Impl {
@@ -130,13 +146,22 @@ bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) 
     startup.StartupInfo.hStdError = nullptr;
     startup.lpAttributeList = attributes;
 
-    std::wstring line;
-    for (const std::string &arg : argv) {
-        if (!line.empty())
-            line += L' ';
-        appendQuoted(line, wide(arg));
+    const std::wstring program = startablePath(wide(argv[0]));
+    if (program.empty()) {
+        why = argv[0] + ": its path is longer than Windows starts programs from and it has no "
+                        "short (8.3) name; move the simulator to a folder with a shorter path";
+        impl_->closePipes();
+        CloseHandle(hostIn);
+        CloseHandle(hostOut);
+        DeleteProcThreadAttributeList(attributes);
+        return false;
     }
-    const std::wstring program = wide(argv[0]);
+    std::wstring line;
+    appendQuoted(line, program);
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        line += L' ';
+        appendQuoted(line, wide(argv[i]));
+    }
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                         EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr,
                                         nullptr, &startup.StartupInfo, &impl_->process);

@@ -5,6 +5,7 @@
 #include "simlink/hosted_binding.h"
 
 #include "simhost/host_protocol.h"
+#include "simhost/library_path.h"
 #include "simlink/host_process.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ class HostClient {
     // Starts the host and reads its greeting; on failure why says what happened.
     bool start(std::string &why) {
         fault_.clear();
+        broken_ = false;
         std::vector<std::string> argv = settings_.command;
         argv.push_back(dllPath_);
         std::string spawnWhy;
@@ -68,6 +70,13 @@ class HostClient {
     // The host ran but could not bind the library; its message says it all.
     bool refused() const { return refused_; }
     bool usable() const { return fault_.empty() && process_.running(); }
+
+    // A game that cannot be handed to the library stops like a faulted one, but the host is
+    // fine and serves the next game.
+    void refuseGame(const std::string &path, const std::string &why) {
+        fault_ = "The game " + path +
+                 " cannot be handed to the Windows simulation library: " + why + ".";
+    }
     const char *fault() const { return fault_.empty() ? nullptr : fault_.c_str(); }
 
     // One request and its reply. False (and the game stopped) when anything goes wrong.
@@ -95,12 +104,13 @@ class HostClient {
             fail(text.substr(0, 400) + " (during " + function + ")");
             return false;
         }
-        if (reply.kind != kind)
+        if (reply.kind != kind && !(kind == Kind::Init && reply.kind == Kind::Refused))
             return garbage(function);
         return true;
     }
 
     bool garbage(const char *function) {
+        broken_ = true;
         process_.stop(true);
         fail(std::string("The simulation library's host answered ") + function +
              " with something that is no answer, so it was stopped.");
@@ -109,8 +119,10 @@ class HostClient {
 
     // Restarts a host that has stopped; false when it cannot be started (fault says why).
     bool restart() {
-        if (usable())
+        if (!broken_ && process_.running()) {
+            fault_.clear();
             return true;
+        }
         std::string why;
         if (start(why))
             return true;
@@ -136,13 +148,18 @@ class HostClient {
         return length == 0 || process_.read(frame.body.data(), length, deadline);
     }
 
-    void fail(const std::string &why) { fault_ = why + kRestartHint; }
+    void fail(const std::string &why) {
+        broken_ = true;
+        fault_ = why + kRestartHint;
+    }
 
     std::string dllPath_;
     HostSettings settings_;
     HostProcess process_;
     std::string fault_;
     bool refused_ = false;
+    // The host must be started afresh before the next game.
+    bool broken_ = false;
 };
 
 std::unique_ptr<HostClient> host;
@@ -158,14 +175,43 @@ bool fixedReply(Writer &request, Kind kind, const char *function, std::uint32_t 
     return true;
 }
 
+// The path as the host can use it: under Wine the host's current folder is not ours to rely
+// on, so a relative path is made absolute here (the empty path stays empty).
+std::string pathForHost(const char *path) {
+    std::string given = path ? path : "";
+#if !defined(_WIN32)
+    if (!given.empty() && given[0] != '/' && given.size() <= simhost::kMaxHandedPath) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+        if (!error)
+            given = absolute.string();
+    }
+#endif
+    return given;
+}
+
 std::uint32_t GLOWTILE_CALL hostedInit(const char *path) {
     if (!host->restart())
         return 0;
+    const std::string handed = pathForHost(path);
+    if (handed.size() > simhost::kMaxHandedPath) {
+        host->refuseGame(handed.substr(0, 60) + "...", simhost::pathTooLongReason(handed.size()));
+        return 0;
+    }
     Writer request(Kind::Init);
-    request.text(path ? path : "");
-    std::uint32_t handle = 0;
-    fixedReply(request, Kind::Init, "GlowTileSimInit", handle);
-    return handle;
+    request.text(handed);
+    Frame reply;
+    if (!host->call(request, Kind::Init, reply, "GlowTileSimInit"))
+        return 0;
+    if (reply.kind == Kind::Refused) {
+        host->refuseGame(handed, std::string(reply.body.begin(), reply.body.end()).substr(0, 600));
+        return 0;
+    }
+    if (reply.body.size() != 4) {
+        host->garbage("GlowTileSimInit");
+        return 0;
+    }
+    return Reader(reply.body).u32();
 }
 
 std::int32_t GLOWTILE_CALL hostedExit(std::uint32_t handle) {
@@ -297,6 +343,21 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
 #if defined(_WIN32)
     return {hostProgram};
 #else
+    // Wine hands the host's own path to Windows as it is, and Windows file names cannot hold
+    // these characters: Wine then cannot even open the program.
+    const auto bad = std::find_if(hostProgram.begin(), hostProgram.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || std::strchr("\"*?<>|\\", c) != nullptr;
+    });
+    if (bad != hostProgram.end()) {
+        const std::string what = static_cast<unsigned char>(*bad) < 32
+                                     ? std::string("a control character")
+                                     : std::string("the character ") + *bad;
+        why = "the library host " + hostProgram +
+              " cannot be started through Wine: its path holds " + what +
+              ", which Windows file names cannot hold; move the simulator to a folder "
+              "without it";
+        return {};
+    }
     const std::string wine = findOnPath("wine");
     if (wine.empty()) {
         why = "it is a 32-bit Windows library, which needs Wine, and wine is not on the path "

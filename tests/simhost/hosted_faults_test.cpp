@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The hosted binding when the host goes wrong: the library crashes, hangs or ends the process,
 // the host is killed, answers garbage, or cannot bind an incomplete library. Each time the
-// calls return, the fault is told in words, and the next Init starts a fresh host.
+// calls return, the fault is told in words, and the next Init starts a fresh host. Paths that a
+// Windows library cannot take as they are reach it in a form it can open, or are refused in
+// words; and a host whose front end is gone ends by itself.
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
 #include "loop/step_scheduler.h"
+#include "simhost/host_protocol.h"
+#include "simlink/host_process.h"
 #include "simlink/hosted_binding.h"
 #include "tests/support/check.h"
+#include "tests/support/temp_folder.h"
 
+#include <filesystem>
 #include <string>
 
 #if defined(_WIN32)
@@ -14,6 +20,7 @@
 #else
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -153,6 +160,112 @@ void testRefusals() {
 #endif
 }
 
+#if !defined(_WIN32)
+// Folders whose names a Windows library could not open before: characters the code page cannot
+// spell, a character Windows names cannot hold, a path past MAX_PATH.
+struct OddFolder {
+    const char *what;
+    std::string name;
+};
+const OddFolder kOddFolders[] = {
+    {"Japanese", "日本語"},
+    {"a quote", "say \"hi\""},
+    {"past MAX_PATH", std::string(120, 'x') + "/" + std::string(150, 'y')},
+};
+
+// The library opens each game (Init returns 8 for a file it can open); a relative path with an
+// accent works from the current folder; a 40,000-character path is refused in words and the
+// host goes on with the next game.
+void testGamePaths() {
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+    if (!check::that(binding.ok, "paths: binds: " + binding.error))
+        return;
+    const SimFunctions &sim = binding.functions;
+    TempFolder folder;
+    for (const OddFolder &odd : kOddFolders) {
+        std::filesystem::create_directories(folder / odd.name);
+        const std::string game = folder.write(odd.name + "/game.gtbin", "game");
+        check::equal(sim.init(game.c_str()), 8u, std::string(odd.what) + ": the library opens it");
+        check::that(sim.fault() == nullptr, std::string(odd.what) + ": no fault");
+    }
+    std::filesystem::create_directories(folder / "é");
+    folder.write("é/game.gtbin", "game");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    check::equal(sim.init("é/game.gtbin"), 8u, "a relative path with an accent opens");
+    std::filesystem::current_path(before);
+
+    const long hostBefore = hostedLibraryProcessId();
+    sim.init(std::string(40'000, 'a').c_str());
+    const std::string fault = faultOf(sim);
+    check::that(contains(fault, "40000 characters long") && contains(fault, "move the file"),
+                "a 40,000-character path is refused in words: " + fault);
+    check::that(plays(sim, sim.init("play")) && hostedLibraryProcessId() == hostBefore,
+                "the same host plays the next game");
+}
+
+// The program installed in such a folder: the host starts from there and loads the library
+// beside it, or, where Wine cannot start it at all, the user learns why and what to do.
+void testHostFolders() {
+    TempFolder folder;
+    for (const OddFolder &odd : kOddFolders) {
+        const std::string dir = folder / odd.name;
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(bin + "/" + kHostProgramName, dir + "/" + kHostProgramName);
+        std::filesystem::copy_file(misbehaving(), dir + "/GlowTileSimDll.dll");
+        HostSettings s;
+        std::string why;
+        s.command = defaultHostCommand(dir, why);
+        if (odd.name.find('"') != std::string::npos) {
+            check::that(s.command.empty() && contains(why, "the character \"") &&
+                            contains(why, "move the simulator"),
+                        std::string(odd.what) + ": the host's folder is refused in words: " + why);
+            continue;
+        }
+        const LibraryBinding binding = bindHostedLibrary(dir + "/GlowTileSimDll.dll", s);
+        check::that(binding.ok && plays(binding.functions, binding.functions.init("play")),
+                    std::string(odd.what) +
+                        ": the host runs the library from there: " + binding.error);
+    }
+}
+#endif
+
+// The front end gone while the library is stuck in a call: the host must not stay behind. Its
+// pipes closing is all it sees when the front end dies; here the test closes them itself.
+void testHostEndsWithItsFrontEnd() {
+    HostProcess process;
+    std::vector<std::string> argv = settings().command;
+    argv.push_back(misbehaving());
+    std::string why;
+    if (!check::that(process.start(argv, why), "the host starts: " + why))
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
+    auto send = [&](simhost::Writer &request) {
+        const auto &bytes = request.message();
+        return process.write(bytes.data(), bytes.size(), deadline);
+    };
+    auto receive = [&](simhost::Kind expected) {
+        std::uint8_t header[simhost::kHeaderSize];
+        simhost::Kind kind{};
+        std::uint32_t length = 0;
+        std::vector<std::uint8_t> body;
+        if (!process.read(header, sizeof header, deadline) ||
+            !simhost::parseHeader(header, kind, length))
+            return false;
+        body.resize(length);
+        return (length == 0 || process.read(body.data(), length, deadline)) && kind == expected;
+    };
+    simhost::Writer init(simhost::Kind::Init);
+    init.text("hang");
+    simhost::Writer tick(simhost::Kind::Tick);
+    tick.u32(7);
+    check::that(receive(simhost::Kind::Hello) && send(init) && receive(simhost::Kind::Init) &&
+                    send(tick),
+                "the host takes the tick that hangs");
+    const std::string how = process.stop();
+    check::that(contains(how, "exited"), "the host ended by itself (it " + how + ")");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -166,5 +279,10 @@ int main(int argc, char **argv) {
     testKilledHost();
     testGarbage();
     testRefusals();
+#if !defined(_WIN32)
+    testGamePaths();
+    testHostFolders();
+#endif
+    testHostEndsWithItsFrontEnd();
     return check::finish();
 }
