@@ -265,6 +265,10 @@ int main(int argc, char **argv) {
         return 2;
     // Listening from the start: loading the library runs its code too.
     PipeStream stream;
+    // From here on Wine has done its part: the front end's wait for Wine ends.
+    simhost::Writer started(simhost::Kind::Started);
+    if (!PipeStream::writeToFrontEnd(started.message().data(), started.message().size()))
+        return 1;
 
     std::string argument = libraryArgument();
     if (argument.empty())

@@ -24,6 +24,7 @@ enum class Kind : std::uint8_t {
     Tick = 8,            // u32 handle                -> u16 interval, u8 steps, u8 n, n * 520 bytes
     Hello = 0x40,        // host's first message: u32 version, u8 bound, text (why not bound)
     Crash = 0x41,        // host's last message: text (the library crashed)
+    Started = 0x43,      // host's very first message, before it loads the library: no body
     Refused = 0x42,      // reply to Init instead of a handle: text (why the path cannot be
                          // handed to the library); the library was not called
 };

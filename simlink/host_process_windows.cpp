@@ -111,7 +111,13 @@ HostProcess::~HostProcess() {
     stop();
 }
 
-bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) {
+bool runToEnd(const std::vector<std::string> &, const std::vector<std::string> &) {
+    // Only Wine's server is run this way, and Windows has none.
+    return false;
+}
+
+bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<std::string> &,
+                        std::string &why) {
     stop();
     impl_->timedOut = false;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
@@ -211,6 +217,19 @@ bool HostProcess::read(void *data, std::size_t size, Deadline deadline) {
     }
     impl_->disarm();
     return ok;
+}
+
+bool HostProcess::readable(Deadline deadline) {
+    for (;;) {
+        DWORD available = 0;
+        if (!impl_->fromHost ||
+            !PeekNamedPipe(impl_->fromHost, nullptr, 0, nullptr, &available, nullptr) ||
+            available > 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Sleep(10);
+    }
 }
 
 bool HostProcess::timedOut() const {

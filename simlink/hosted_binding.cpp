@@ -7,6 +7,9 @@
 #include "simhost/host_protocol.h"
 #include "simhost/library_path.h"
 #include "simlink/host_process.h"
+#if !defined(_WIN32)
+#include "simlink/wine_prefix.h"
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,21 +37,16 @@ class HostClient {
         broken_ = false;
         std::vector<std::string> argv = settings_.command;
         argv.push_back(dllPath_);
+        if (!settings_.beforeStart.empty())
+            runToEnd(settings_.beforeStart, settings_.environment);
         std::string spawnWhy;
-        if (!process_.start(argv, spawnWhy)) {
+        if (!process_.start(argv, settings_.environment, spawnWhy)) {
             why = "the library host could not be started: " + spawnWhy;
             return false;
         }
         Frame hello;
-        const auto deadline = std::chrono::steady_clock::now() + settings_.startLimit;
-        if (!readFrame(hello, deadline) || hello.kind != Kind::Hello) {
-            const bool late = process_.timedOut();
-            const std::string how = process_.stop(late);
-            why = late ? "the library host did not start within " +
-                             std::to_string(settings_.startLimit.count() / 1000) + " seconds"
-                       : "the library host ended before it was ready (it " + how + ")";
+        if (!awaitHello(hello, why))
             return false;
-        }
         Reader in(hello.body);
         const std::uint32_t version = in.u32();
         const bool bound = in.u8() == 1;
@@ -65,6 +63,57 @@ class HostClient {
             return false;
         }
         return true;
+    }
+
+    // The host's first words, Started (it runs) and then Hello. Until it runs, Wine may still
+    // be preparing its prefix, which has no fixed length: the wait ends only once Wine has
+    // made no progress for the whole start limit. From Started on, loading the library has
+    // the start limit.
+    bool awaitHello(Frame &hello, std::string &why) {
+        using Clock = std::chrono::steady_clock;
+        const auto slice = settings_.progressInterval;
+        bool began = !settings_.progress;
+        auto deadline = Clock::now() + settings_.startLimit;
+        std::uint64_t lastProgress = began ? 0 : settings_.progress(process_.processId());
+        for (;;) {
+            if (!began && !process_.readable(Clock::now() + slice)) {
+                const std::uint64_t progress = settings_.progress(process_.processId());
+                if (progress != lastProgress) {
+                    lastProgress = progress;
+                    deadline = Clock::now() + settings_.startLimit;
+                } else if (Clock::now() >= deadline) {
+                    process_.stop(true);
+                    why = "Wine made no progress for " + seconds(settings_.startLimit) +
+                          " while it started the library host";
+                    return false;
+                }
+                continue;
+            }
+            if (!readFrame(hello, deadline)) {
+                const bool late = process_.timedOut();
+                const std::string how = process_.stop(late);
+                why = late ? "the library host did not load the library within " +
+                                 seconds(settings_.startLimit)
+                           : "the library host ended before it was ready (it " + how + ")";
+                return false;
+            }
+            if (hello.kind == Kind::Started && hello.body.empty() && !began) {
+                began = true;
+                deadline = Clock::now() + settings_.startLimit;
+                continue;
+            }
+            if (hello.kind == Kind::Hello)
+                return true;
+            process_.stop(true);
+            why = "the library host greeted with something that is no greeting";
+            return false;
+        }
+    }
+
+    // "5 seconds" (or "250 ms" for the tests' short limits).
+    static std::string seconds(std::chrono::milliseconds limit) {
+        return limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " seconds"
+                                         : std::to_string(limit.count()) + " ms";
     }
 
     // The host ran but could not bind the library; its message says it all.
@@ -89,8 +138,7 @@ class HostClient {
             if (process_.timedOut()) {
                 process_.stop(true);
                 fail(std::string("The simulation library did not answer ") + function + " within " +
-                     std::to_string(settings_.callLimit.count() / 1000) +
-                     " seconds, so its host was stopped.");
+                     seconds(settings_.callLimit) + ", so its host was stopped.");
             } else {
                 const std::string how = process_.stop();
                 fail(std::string("The simulation library's host ended during ") + function +
@@ -367,6 +415,38 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
     }
     return {wine, hostProgram};
 #endif
+}
+
+HostSettings defaultHostSettings(const std::string &executableDir, std::string &why) {
+    HostSettings settings;
+    settings.command = defaultHostCommand(executableDir, why);
+#if !defined(_WIN32)
+    if (settings.command.empty())
+        return settings;
+    const std::string prefix = simulatorWinePrefix();
+    if (prefix.empty()) {
+        settings.command.clear();
+        why = "there is no folder for its Wine prefix: neither GLOWTILE_WINEPREFIX, XDG_DATA_HOME "
+              "nor HOME is set to an absolute path";
+        return settings;
+    }
+    settings.environment = wineEnvironment(prefix);
+    settings.preparing = winePrefixIsNew(prefix);
+    settings.progress = [prefix](long hostPid) { return wineProgress(hostPid, prefix); };
+    // Beside wine, as Debian installs them.
+    const std::string server =
+        (std::filesystem::path(settings.command[0]).parent_path() / "wineserver").string();
+    std::error_code error;
+    if (std::filesystem::exists(server, error))
+        settings.beforeStart = {server, "-p" + std::to_string(kWineServerLingerSeconds)};
+#endif
+    return settings;
+}
+
+std::string hostStartNote(const HostSettings &settings) {
+    return settings.preparing
+               ? "Preparing Wine for the Windows library: this happens once and takes a while"
+               : "Starting the Windows library";
 }
 
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {

@@ -6,11 +6,14 @@
 #include "simlink/library_binding.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-// How long the host may take: to start and load the library (Wine may first have to set up
-// its prefix), and to answer one call or one tick. A call beyond its limit stops the game.
+// How long the host may take: to load the library once it runs (and, while Wine starts it, to
+// show any progress at all), and to answer one call or one tick. A call beyond its limit stops
+// the game.
 inline constexpr std::chrono::milliseconds kHostStartLimit{60'000};
 inline constexpr std::chrono::milliseconds kHostCallLimit{5'000};
 
@@ -20,6 +23,16 @@ struct HostSettings {
     std::vector<std::string> command;
     std::chrono::milliseconds startLimit = kHostStartLimit;
     std::chrono::milliseconds callLimit = kHostCallLimit;
+    // NAME=VALUE settings added to the host's environment (Wine's prefix and switches).
+    std::vector<std::string> environment;
+    // A command run to its end before each start (keeps Wine's server warm); empty for none.
+    std::vector<std::string> beforeStart;
+    // Until the host runs, a number that changes while Wine makes progress with its start (it
+    // is given the host's process id); empty when the start limit is a plain deadline.
+    std::function<std::uint64_t(long hostPid)> progress;
+    std::chrono::milliseconds progressInterval{1000};
+    // The first start makes a new Wine prefix, which takes a while.
+    bool preparing = false;
 };
 
 inline constexpr const char *kHostProgramName = "glowtile-simhost.exe";
@@ -27,6 +40,14 @@ inline constexpr const char *kHostProgramName = "glowtile-simhost.exe";
 // The default command for a host beside the executable, or empty with why (Wine is missing,
 // the host program is missing).
 std::vector<std::string> defaultHostCommand(const std::string &executableDir, std::string &why);
+
+// The program's settings for a host beside the executable: the command and, under Wine, the
+// simulator's own prefix kept warm, with the wait for Wine bound to its progress. An empty
+// command with why when there is no host to start.
+HostSettings defaultHostSettings(const std::string &executableDir, std::string &why);
+
+// What the user is told while the host starts, in words.
+std::string hostStartNote(const HostSettings &settings);
 
 // Starts the host for the library at dllPath and fills the table from it. Replaces the host
 // started by an earlier call. On failure the message names the library and what went wrong.

@@ -154,9 +154,8 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
     LibraryBinding result;
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
-        HostSettings settings;
         std::string why;
-        settings.command = defaultHostCommand(executableDir, why);
+        const HostSettings settings = defaultHostSettings(executableDir, why);
         if (!settings.command.empty())
             return bindHostedLibrary(path, settings);
         result.error =

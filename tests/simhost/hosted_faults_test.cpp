@@ -33,9 +33,8 @@ std::string misbehaving() {
 }
 
 HostSettings settings(std::chrono::milliseconds callLimit = kHostCallLimit) {
-    HostSettings s;
     std::string why;
-    s.command = defaultHostCommand(bin, why);
+    HostSettings s = defaultHostSettings(bin, why);
     check::that(!s.command.empty(), "the host command: " + why);
     s.callLimit = callLimit;
     return s;
@@ -204,6 +203,39 @@ void testGamePaths() {
                 "the same host plays the next game");
 }
 
+// Until the host runs, Wine may be making a new prefix: the start waits as long as Wine makes
+// progress, past the start limit, but a start without any progress fails in words; once the
+// host runs, loading the library has the plain limit. The host stands in as a shell script.
+void testStartWaitsForWine() {
+    const char *const started = "\\000\\000\\000\\000\\103";
+    const char *const hello = "\\005\\000\\000\\000\\100\\002\\000\\000\\000\\001";
+    struct Case {
+        const char *what;
+        std::string script;
+        bool progressing;
+        const char *outcome; // empty: the host is ready
+    };
+    const Case cases[] = {
+        {"slow, with progress", std::string("sleep 0.6; printf '") + started + hello + "'; cat",
+         true, ""},
+        {"no progress at all", "cat", false, "Wine made no progress for 200 ms"},
+        {"running, library stuck", std::string("printf '") + started + "'; cat", true,
+         "did not load the library within 200 ms"},
+    };
+    for (const Case &c : cases) {
+        HostSettings s;
+        s.command = {"/bin/sh", "-c", c.script, "host"};
+        s.startLimit = std::chrono::milliseconds(200);
+        s.progressInterval = std::chrono::milliseconds(20);
+        std::uint64_t polls = 0;
+        s.progress = [&](long) { return c.progressing ? ++polls : 0; };
+        const LibraryBinding binding = bindHostedLibrary("library.dll", s);
+        const std::string outcome = binding.ok ? "" : binding.error;
+        check::that(*c.outcome ? contains(outcome, c.outcome) : binding.ok,
+                    std::string(c.what) + ": " + (binding.ok ? "ready" : outcome));
+    }
+}
+
 // The program installed in such a folder: the host starts from there and loads the library
 // beside it, or, where Wine cannot start it at all, the user learns why and what to do.
 void testHostFolders() {
@@ -213,9 +245,8 @@ void testHostFolders() {
         std::filesystem::create_directories(dir);
         std::filesystem::copy_file(bin + "/" + kHostProgramName, dir + "/" + kHostProgramName);
         std::filesystem::copy_file(misbehaving(), dir + "/GlowTileSimDll.dll");
-        HostSettings s;
         std::string why;
-        s.command = defaultHostCommand(dir, why);
+        const HostSettings s = defaultHostSettings(dir, why);
         if (odd.name.find('"') != std::string::npos) {
             check::that(s.command.empty() && contains(why, "the character \"") &&
                             contains(why, "move the simulator"),
@@ -234,10 +265,11 @@ void testHostFolders() {
 // pipes closing is all it sees when the front end dies; here the test closes them itself.
 void testHostEndsWithItsFrontEnd() {
     HostProcess process;
-    std::vector<std::string> argv = settings().command;
+    const HostSettings s = settings();
+    std::vector<std::string> argv = s.command;
     argv.push_back(misbehaving());
     std::string why;
-    if (!check::that(process.start(argv, why), "the host starts: " + why))
+    if (!check::that(process.start(argv, s.environment, why), "the host starts: " + why))
         return;
     const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
     auto send = [&](simhost::Writer &request) {
@@ -259,8 +291,8 @@ void testHostEndsWithItsFrontEnd() {
     init.text("hang");
     simhost::Writer tick(simhost::Kind::Tick);
     tick.u32(7);
-    check::that(receive(simhost::Kind::Hello) && send(init) && receive(simhost::Kind::Init) &&
-                    send(tick),
+    check::that(receive(simhost::Kind::Started) && receive(simhost::Kind::Hello) && send(init) &&
+                    receive(simhost::Kind::Init) && send(tick),
                 "the host takes the tick that hangs");
     const std::string how = process.stop();
     check::that(contains(how, "exited"), "the host ended by itself (it " + how + ")");
@@ -282,6 +314,7 @@ int main(int argc, char **argv) {
 #if !defined(_WIN32)
     testGamePaths();
     testHostFolders();
+    testStartWaitsForWine();
 #endif
     testHostEndsWithItsFrontEnd();
     return check::finish();
