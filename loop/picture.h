@@ -2,7 +2,7 @@
 // The Picture the library hands over, and the rule that turns a Picture byte into an LED colour.
 #pragma once
 
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <array>
 #include <cstdint>

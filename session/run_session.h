@@ -11,7 +11,7 @@
 #include "session/input_source.h"
 #include "session/session_observer.h"
 #include "session/step_timer.h"
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <array>
 #include <chrono>

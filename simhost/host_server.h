@@ -4,7 +4,7 @@
 #pragma once
 
 #include "simhost/host_protocol.h"
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <cstddef>
 #include <string>
