@@ -20,9 +20,6 @@
 #include <string>
 #include <vector>
 
-// The red component of every LED, by Picture index.
-using LedReds = std::array<std::uint8_t, kLedCount>;
-
 class RunSession {
   public:
     // The timer's pace before the first tick and after every load.
@@ -88,7 +85,7 @@ class RunSession {
     // are coloured. An output must stay alive until it is removed or the run has ended.
     void addOutput(PictureOutput &output);
     void removeOutput(PictureOutput &output);
-    const LedReds &ledReds() const { return ledRed_; }
+    const LedColours &ledReds() const { return ledRed_; }
 
     // --- Input ---
     // A source presses (down) or releases one input. Every call, also one that changes
@@ -137,7 +134,7 @@ class RunSession {
     std::array<std::array<std::uint16_t, kPadCount>, kInputSourceCount> snesKeyState_{};
     KeyMap keyMap_ = KeyMap::defaults();
 
-    LedReds ledRed_;
+    LedColours ledRed_ = kDarkLeds;
     int interval_ = kLoadIntervalMs;
     std::chrono::milliseconds gameTime_{0};
     bool paused_ = false;

@@ -3,7 +3,8 @@
 // It decides nothing; the window changes the state and says which parts need repainting.
 #pragma once
 
-#include "window/panel_state.h"
+#include "panel/led_stamps.h"
+#include "panel/panel_state.h"
 
 #include <QImage>
 #include <QWidget>
@@ -40,7 +41,6 @@ class PanelWidget : public QWidget {
     QString labelCaption(LabelId id) const;
     void syncLedLayer();
     void rebuildLedLayer(qreal ratio);
-    const QImage &ledImage(std::uint8_t red);
 
     PanelState state_;
     // The black background with every LED on it, in device pixels: painting the panel is one
@@ -56,7 +56,7 @@ class PanelWidget : public QWidget {
         int last = 0;
     };
     std::vector<LedSpan> ledSpans_;
-    std::array<QImage, 256> ledImages_;
+    LedStamps ledStamps_ = LedStamps::forPanel(1);
     qreal layerRatio_ = 0;
     int zoom_ = 1;
 };

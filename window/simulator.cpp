@@ -218,7 +218,7 @@ void Simulator::inputChanged(DeviceInput input) {
 
 void Simulator::tickEnded() {
     showOutputState();
-    const LedReds &reds = session_.ledReds();
+    const LedColours &reds = session_.ledReds();
     auto &leds = panel_->state().ledRed;
     for (int i = 0; i < kLedCount; ++i) {
         const auto k = static_cast<std::size_t>(i);

@@ -28,7 +28,7 @@ constexpr int kDown = 5; // pad button k
 constexpr unsigned kUpBit = 0x0800;
 
 // The top row of the paddle in this column, or nothing when no paddle is drawn whole there.
-std::optional<int> paddleTop(const LedReds &reds, int column) {
+std::optional<int> paddleTop(const LedColours &reds, int column) {
     for (int row = 0; row + kPaddleLength <= kPanelRows; ++row) {
         bool whole = true;
         for (int k = 0; k < kPaddleLength && whole; ++k)
