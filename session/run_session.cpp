@@ -122,7 +122,6 @@ void RunSession::resume() {
 
 void RunSession::updatePicture(const Picture &picture) {
     glowTileOutput(picture);
-    ledRed_ = ledColours(picture);
 }
 
 void RunSession::glowTileOutput(const Picture &pixels) {

@@ -75,6 +75,29 @@ QRegion PanelWidget::toWidget(const QRegion &layoutPixels) const {
     return QTransform::fromScale(zoom_, zoom_).map(layoutPixels);
 }
 
+void PanelWidget::showPicture(const Picture &picture, std::chrono::milliseconds) {
+    const LedColours colours = ledColours(picture);
+    for (int i = 0; i < kLedCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (state_.ledRed[k] == colours[k])
+            continue;
+        state_.ledRed[k] = colours[k];
+        const QRect rect = pixelRect(ledBox(i));
+        changedAround_ = changedAround_.united(rect);
+        if (++changedCount_ <= kSeparateRects)
+            changedLeds_ += rect;
+    }
+}
+
+void PanelWidget::paintChangedLeds() {
+    if (changedCount_ == 0)
+        return;
+    repaint(toWidget(changedCount_ <= kSeparateRects ? changedLeds_ : QRegion(changedAround_)));
+    changedLeds_ = QRegion();
+    changedAround_ = QRect();
+    changedCount_ = 0;
+}
+
 void PanelWidget::updateElement(ElementRef ref) {
     update(toWidget(pixelRect(elementBox(ref))));
 }

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The client area: paints the layout's elements from the panel state in their stacking order.
-// It decides nothing; the window changes the state and says which parts need repainting.
+// It decides nothing. It is fed new pictures as every other picture output is, and keeps their
+// colours, the one copy they are painted from; the window changes the rest of the state and says
+// when changed parts are repainted.
 #pragma once
 
+#include "loop/picture_output.h"
 #include "panel/led_stamps.h"
 #include "panel/panel_state.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
 #include <vector>
 
-class PanelWidget : public QWidget {
+class PanelWidget : public QWidget, public PictureOutput {
   public:
     explicit PanelWidget(QWidget *parent = nullptr);
 
@@ -23,6 +27,13 @@ class PanelWidget : public QWidget {
     void updateElement(ElementRef ref);
 
     static QRect pixelRect(const Box &box);
+
+    // The LEDs take the picture's colours; those that changed wait for paintChangedLeds().
+    void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override;
+    void close() override {}
+    bool ledsChanged() const { return changedCount_ > 0; }
+    // Repaints the LEDs changed since the last time, at once.
+    void paintChangedLeds();
 
     // Draws everything this many times larger (1 to 4), the window growing with it; every
     // figure is painted at the larger size, so it stays crisp. Boxes and pixelRect() stay in the
@@ -43,6 +54,13 @@ class PanelWidget : public QWidget {
     void rebuildLedLayer(qreal ratio);
 
     PanelState state_;
+    // LEDs changed since they were last painted. A few changed LEDs are repainted one by one;
+    // beyond that one rectangle around all of them is cheaper than a region of hundreds of
+    // small rectangles.
+    static constexpr int kSeparateRects = 16;
+    QRegion changedLeds_;
+    QRect changedAround_;
+    int changedCount_ = 0;
     // The black background with every LED on it, in device pixels: painting the panel is one
     // copy of this, and a changed LED costs a copy of its own few pixels.
     QImage ledLayer_;

@@ -79,13 +79,17 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
             this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
     });
     session_.addOutput(recorder_);
+    // The screen last: the device gets each picture before the LEDs show it.
+    session_.addOutput(*panel_);
     session_.setObserver(this);
+    clock_.start();
 }
 
 Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
+    session_.removeOutput(*panel_);
     session_.removeOutput(recorder_);
     setGamePads(nullptr);
     session_.setObserver(nullptr);
@@ -218,51 +222,27 @@ void Simulator::inputChanged(DeviceInput input) {
 
 void Simulator::tickEnded() {
     showOutputState();
-    const LedColours &reds = session_.ledReds();
-    auto &leds = panel_->state().ledRed;
-    for (int i = 0; i < kLedCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (leds[k] == reds[k])
-            continue;
-        leds[k] = reds[k];
-        const QRect rect = PanelWidget::pixelRect(ledBox(i));
-        changedAround_ = changedAround_.united(rect);
-        if (++changedCount_ <= kSeparateRects)
-            changedLeds_ += rect;
-    }
-    // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
-    if (changedCount_ > 0 && ledView_ && ledView_->isVisible())
-        ledView_->update();
-    if (changedCount_ == 0 || paintTimer_.isActive())
+    if (!panel_->ledsChanged())
         return;
-    // The screen shows at most one picture per refresh: a game that ticks faster has its
-    // LEDs painted once per refresh, the last tick's. Otherwise they are painted now rather
-    // than at the toolkit's next update.
-    const qint64 sincePaint = lastPaint_.isValid() ? lastPaint_.elapsed() : kLongAgo;
-    const int period = refreshPeriodMs();
-    if (sincePaint >= period)
+    // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
+    if (ledView_ && ledView_->isVisible())
+        ledView_->update();
+    if (paintTimer_.isActive())
+        return;
+    const int wait = pacer_.waitBeforePaint(
+        clock_.elapsed(), RepaintPacer::periodMs(screen() ? screen()->refreshRate() : 0));
+    if (wait == 0)
         paintChangedLeds();
     else
-        paintTimer_.start(int(period - sincePaint));
+        paintTimer_.start(wait);
 }
 
 void Simulator::paintChangedLeds() {
     paintTimer_.stop();
-    if (changedCount_ == 0)
+    if (!panel_->ledsChanged())
         return;
-    panel_->repaint(
-        panel_->toWidget(changedCount_ <= kSeparateRects ? changedLeds_ : QRegion(changedAround_)));
-    changedLeds_ = QRegion();
-    changedAround_ = QRect();
-    changedCount_ = 0;
-    lastPaint_.start();
-}
-
-int Simulator::refreshPeriodMs() const {
-    const qreal rate = screen() ? screen()->refreshRate() : 0;
-    // Whole milliseconds, rounded down so that a game in step with the screen is painted on
-    // every tick; rates a screen cannot have count as 60 Hz.
-    return rate >= 24 && rate <= 1000 ? int(1000 / rate) : 16;
+    panel_->paintChangedLeds();
+    pacer_.painted(clock_.elapsed());
 }
 
 void Simulator::keyMapChanged() {
@@ -480,7 +460,7 @@ void Simulator::savePicture() {
     const QString folder = captureFolder_->folder(this);
     if (folder.isEmpty())
         return;
-    const ScreenshotSaver::Result result = ScreenshotSaver().save(session_.ledReds(), folder);
+    const ScreenshotSaver::Result result = ScreenshotSaver().save(panel_->state().ledRed, folder);
     if (!result.ok())
         infoBox_.show(this, QString::fromLatin1(kCaption), result.error);
 }

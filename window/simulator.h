@@ -10,10 +10,10 @@
 #include "reload/game_file_watcher.h"
 #include "session/session_observer.h"
 #include "window/panel_widget.h"
+#include "window/repaint_pacer.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QRegion>
 #include <QTimer>
 
 #include <memory>
@@ -105,7 +105,6 @@ class Simulator : public QMainWindow, private SessionObserver {
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
-    int refreshPeriodMs() const;
     void showOutputState();
     void tellGameStopped();
 
@@ -144,15 +143,9 @@ class Simulator : public QMainWindow, private SessionObserver {
     QMenu *menuH_ = nullptr;
     QAction *menuHI_ = nullptr;
 
-    // LEDs changed since they were last painted, and when that was. A few changed LEDs are
-    // repainted one by one; beyond that one rectangle around all of them is cheaper than a
-    // region of hundreds of small rectangles.
-    static constexpr int kSeparateRects = 16;
-    static constexpr qint64 kLongAgo = 1 << 30;
-    QRegion changedLeds_;
-    QRect changedAround_;
-    int changedCount_ = 0;
-    QElapsedTimer lastPaint_;
+    // When the changed LEDs are painted, on the clock that runs from the window's creation.
+    RepaintPacer pacer_;
+    QElapsedTimer clock_;
     QTimer paintTimer_;
 
     // The game tools. The recorder is a picture output for the whole run, so that a recording

@@ -53,7 +53,7 @@ class GamePadsPongTest : public QObject {
     void closingReleasesThePadsBeforeTheGameEnds();
 
   private:
-    std::optional<int> top(int column) const { return paddleTop(run_->session.ledReds(), column); }
+    std::optional<int> top(int column) const { return paddleTop(run_->window->panel().ledRed, column); }
     bool shown(DeviceInput input) const {
         const DeviceInputInfo &info = inputInfo(input);
         return run_->window->panel().indicatorShown[std::size_t(padOf(info.group))][info.indicator];
