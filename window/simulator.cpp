@@ -8,8 +8,6 @@
 #include "input/key_map.h"
 #include "input/key_names.h"
 #include "input/virtual_key.h"
-#include "record/capture_file.h"
-#include "record/screenshot_saver.h"
 #include "session/run_session.h"
 #include "window/app_icon.h"
 #include "window/argument_text.h"
@@ -41,14 +39,12 @@
 #include <array>
 #include <cctype>
 
-const char *const Simulator::kCaption = "GLOWtile-Simulator";
-
 Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
                      InfoBox &infoBox, QWidget *parent)
     : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
       infoBox_(infoBox), panel_(new PanelWidget(this)),
       fileWatcher_(std::make_unique<GameFileWatcher>()),
-      captureFolder_(std::make_unique<CaptureFolder>(qtFolderDialog_)) {
+      captures_(std::make_unique<CaptureController>(qtFolderDialog_)) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -73,12 +69,7 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
             releaseKeyboard();
     });
     connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    recorder_.setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
-    });
-    session_.addOutput(recorder_);
+    watchRecorder();
     // The screen last: the device gets each picture before the LEDs show it.
     session_.addOutput(*panel_);
     session_.setObserver(this);
@@ -90,7 +81,7 @@ Simulator::~Simulator() {
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
     session_.removeOutput(*panel_);
-    session_.removeOutput(recorder_);
+    session_.removeOutput(captures_->recorder());
     setGamePads(nullptr);
     session_.setObserver(nullptr);
 }
@@ -130,8 +121,6 @@ QAction *Simulator::menuAction(const char *name) const {
 }
 
 void Simulator::load(const std::string &argumentText) {
-    deviceOutput_.resetHandle();
-
     show();
     // The window must be on screen and painted before a dialog appears or a game loads. On X11
     // the window is mapped asynchronously, so wait (briefly) until the server has exposed it.
@@ -391,7 +380,20 @@ void Simulator::createViewMenu() {
 }
 
 void Simulator::setFolderDialog(FolderDialog &dialog) {
-    captureFolder_ = std::make_unique<CaptureFolder>(dialog);
+    session_.removeOutput(captures_->recorder());
+    session_.removeOutput(*panel_);
+    captures_ = std::make_unique<CaptureController>(dialog);
+    watchRecorder();
+    session_.addOutput(*panel_);
+}
+
+void Simulator::watchRecorder() {
+    captures_->recorder().setFailureHandler([this](const QString &why) {
+        // Inside a tick: the message box waits until the tick is over.
+        QMetaObject::invokeMethod(
+            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+    });
+    session_.addOutput(captures_->recorder());
 }
 
 void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source) {
@@ -457,12 +459,9 @@ void Simulator::stepTick() {
 }
 
 void Simulator::savePicture() {
-    const QString folder = captureFolder_->folder(this);
-    if (folder.isEmpty())
-        return;
-    const ScreenshotSaver::Result result = ScreenshotSaver().save(panel_->state().ledRed, folder);
-    if (!result.ok())
-        infoBox_.show(this, QString::fromLatin1(kCaption), result.error);
+    const QString error = captures_->savePicture(panel_->state().ledRed, this);
+    if (!error.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), error);
 }
 
 void Simulator::setRecording(bool recording) {
@@ -470,30 +469,16 @@ void Simulator::setRecording(bool recording) {
         menuGG_->setChecked(recording);
         return;
     }
-    if (recording == recorder_.recording())
+    if (recording == captures_->recording())
         return;
-    if (!recording) {
-        if (!recorder_.stop(session_.gameTime()))
-            infoBox_.show(this, QString::fromLatin1(kCaption), recorder_.errorText());
-        showTitle();
-        return;
-    }
-    QString error;
-    const QString folder = session_.ended() ? QString() : captureFolder_->folder(this);
-    if (!folder.isEmpty()) {
-        const NewCaptureFiles files =
-            createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
-        error = files.error;
-        if (error.isEmpty() && !recorder_.start(files.paths.front(), session_.gameTime())) {
-            error = recorder_.errorText();
-            QFile::remove(files.paths.front());
-        }
-    }
-    if (!recorder_.recording()) {
+    const QString error =
+        recording
+            ? (session_.ended() ? QString() : captures_->startRecording(session_.gameTime(), this))
+            : captures_->stopRecording(session_.gameTime());
+    if (recording && !captures_->recording())
         menuGG_->setChecked(false);
-        if (!error.isEmpty())
-            infoBox_.show(this, QString::fromLatin1(kCaption), error);
-    }
+    if (!error.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), error);
     showTitle();
 }
 
@@ -507,7 +492,7 @@ void Simulator::showTitle() {
     QStringList marks;
     if (session_.paused())
         marks << QStringLiteral("paused");
-    if (recorder_.recording())
+    if (captures_->recording())
         marks << QStringLiteral("recording");
     QString title = QString::fromLatin1(kCaption);
     if (!marks.isEmpty())

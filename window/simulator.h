@@ -4,11 +4,11 @@
 // lives in the session.
 #pragma once
 
-#include "record/capture_folder.h"
-#include "record/gif_recorder.h"
+#include "record/capture_controller.h"
 #include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
 #include "session/session_observer.h"
+#include "window/caption.h"
 #include "window/panel_widget.h"
 #include "window/repaint_pacer.h"
 
@@ -31,7 +31,7 @@ class RunSession;
 
 class Simulator : public QMainWindow, private SessionObserver {
   public:
-    static const char *const kCaption;
+    static constexpr const char *kCaption = ::kCaption;
 
     // Everything given must outlive the window. The window listens to the session until it is
     // destroyed.
@@ -80,7 +80,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
-    const GifRecorder &recorder() const { return recorder_; }
+    const GifRecorder &recorder() const { return captures_->recorder(); }
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -102,6 +102,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
+    void watchRecorder();
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
@@ -148,11 +149,9 @@ class Simulator : public QMainWindow, private SessionObserver {
     QElapsedTimer clock_;
     QTimer paintTimer_;
 
-    // The game tools. The recorder is a picture output for the whole run, so that a recording
-    // starts with the picture on screen.
+    // The game tools.
     std::unique_ptr<GameFileWatcher> fileWatcher_;
     QtFolderDialog qtFolderDialog_;
-    std::unique_ptr<CaptureFolder> captureFolder_;
-    GifRecorder recorder_;
+    std::unique_ptr<CaptureController> captures_;
     std::unique_ptr<LedView> ledView_;
 };
