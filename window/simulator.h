@@ -95,8 +95,7 @@ class Simulator : public QMainWindow, private SessionObserver {
 
   private:
     void createMenus();
-    void createGameMenu();
-    void createViewMenu();
+    bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
     void beforeLoad();
     void afterLoad();
@@ -123,26 +122,17 @@ class Simulator : public QMainWindow, private SessionObserver {
     GamePadPoller *gamePads_ = nullptr;
 
     PanelWidget *panel_;
-    QMenu *menuF_ = nullptr;
-    QAction *menuFO_ = nullptr;
-    QAction *menuFQ_ = nullptr;
-    QMenu *menuO_ = nullptr;
-    QAction *menuOA_ = nullptr;
-    QAction *menuOS_ = nullptr; // the output's state in words, never clickable
-    QMenu *menuI_ = nullptr;
-    QAction *menuIK_ = nullptr;
-    QMenu *menuG_ = nullptr;
-    QAction *menuGR_ = nullptr; // Reload
-    QAction *menuGC_ = nullptr; // Reload when the file changes
-    QAction *menuGP_ = nullptr; // Pause
-    QAction *menuGS_ = nullptr; // Step tick
-    QAction *menuGI_ = nullptr; // Save picture
-    QAction *menuGG_ = nullptr; // Record GIF
-    QMenu *menuV_ = nullptr;
-    QAction *menuVZ_[4] = {};   // Zoom 1x to 4x
-    QAction *menuVF_ = nullptr; // Full screen
-    QMenu *menuH_ = nullptr;
-    QAction *menuHI_ = nullptr;
+    // The menu items that the program itself changes; the rest are in the menu table alone.
+    QMenu *outputMenu_ = nullptr;
+    QMenu *gameMenu_ = nullptr;
+    QAction *outputItem_ = nullptr;      // MenuOA
+    QAction *outputStateItem_ = nullptr; // MenuOS, the output's state in words, never clickable
+    QAction *reloadOnChangeItem_ = nullptr;
+    QAction *pauseItem_ = nullptr;
+    QAction *stepItem_ = nullptr;
+    QAction *recordItem_ = nullptr;
+    QAction *zoomItems_[4] = {};
+    QAction *fullScreenItem_ = nullptr;
 
     // When the changed LEDs are painted, on the clock that runs from the window's creation.
     RepaintPacer pacer_;
