@@ -76,26 +76,27 @@ QRegion PanelWidget::toWidget(const QRegion &layoutPixels) const {
 }
 
 void PanelWidget::showPicture(const Picture &picture, std::chrono::milliseconds) {
-    const LedColours colours = ledColours(picture);
-    for (int i = 0; i < kLedCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (state_.ledRed[k] == colours[k])
-            continue;
-        state_.ledRed[k] = colours[k];
-        const QRect rect = pixelRect(ledBox(i));
-        changedAround_ = changedAround_.united(rect);
-        if (++changedCount_ <= kSeparateRects)
-            changedLeds_ += rect;
-    }
+    // Every picture of a tick lands here; only the last one's colours are painted, so the
+    // changed LEDs are found once, when they are.
+    state_.ledRed = ledColours(picture);
 }
 
 void PanelWidget::paintChangedLeds() {
-    if (changedCount_ == 0)
-        return;
-    repaint(toWidget(changedCount_ <= kSeparateRects ? changedLeds_ : QRegion(changedAround_)));
-    changedLeds_ = QRegion();
-    changedAround_ = QRect();
-    changedCount_ = 0;
+    QRegion separate;
+    QRect around;
+    int count = 0;
+    for (int i = 0; i < kLedCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (state_.ledRed[k] == paintedRed_[k])
+            continue;
+        const QRect rect = pixelRect(ledBox(i));
+        around = around.united(rect);
+        if (++count <= kSeparateRects)
+            separate += rect;
+    }
+    paintedRed_ = state_.ledRed;
+    if (count > 0)
+        repaint(toWidget(count <= kSeparateRects ? separate : QRegion(around)));
 }
 
 void PanelWidget::updateElement(ElementRef ref) {

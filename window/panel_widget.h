@@ -31,8 +31,9 @@ class PanelWidget : public QWidget, public PictureOutput {
     // The LEDs take the picture's colours; those that changed wait for paintChangedLeds().
     void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override;
     void close() override {}
-    bool ledsChanged() const { return changedCount_ > 0; }
-    // Repaints the LEDs changed since the last time, at once.
+    // Whether any LED's colour differs from the one last painted.
+    bool ledsChanged() const { return state_.ledRed != paintedRed_; }
+    // Repaints the LEDs whose colour changed since they were last painted, at once.
     void paintChangedLeds();
 
     // Draws everything this many times larger (1 to 4), the window growing with it; every
@@ -54,13 +55,11 @@ class PanelWidget : public QWidget, public PictureOutput {
     void rebuildLedLayer(qreal ratio);
 
     PanelState state_;
-    // LEDs changed since they were last painted. A few changed LEDs are repainted one by one;
-    // beyond that one rectangle around all of them is cheaper than a region of hundreds of
-    // small rectangles.
+    // The colours last painted on screen. A few changed LEDs are repainted one by one; beyond
+    // that one rectangle around all of them is cheaper than a region of hundreds of small
+    // rectangles.
     static constexpr int kSeparateRects = 16;
-    QRegion changedLeds_;
-    QRect changedAround_;
-    int changedCount_ = 0;
+    LedColours paintedRed_ = kDarkLeds;
     // The black background with every LED on it, in device pixels: painting the panel is one
     // copy of this, and a changed LED costs a copy of its own few pixels.
     QImage ledLayer_;
