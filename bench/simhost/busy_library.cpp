@@ -3,7 +3,7 @@
 // and brings a new picture, after a fixed amount of work that stands for a game's step. Built
 // with STEP_COST_MS it is a slow game instead: each step takes that long and asks for a 20 ms
 // pause, so every tick is one step that costs the library STEP_COST_MS.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <cstdint>
 #include <cstring>

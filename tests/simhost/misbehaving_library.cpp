@@ -3,7 +3,7 @@
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
 // "exit" ends the process. Init returns 8 for a path it can open as a file, else 7. Built without
 // GlowTileSimInfo it is an incomplete library.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <cstdio>
 #include <cstring>
