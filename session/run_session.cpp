@@ -47,6 +47,10 @@ void RunSession::startGame(const std::string &path) {
     gamePath_ = path;
     gameTime_ = {};
     checkFault();
+    // A fault before this load (a tick with no game yet) stopped the timer; the game loaded now
+    // must run. A running timer keeps its pace, as start-up leaves it.
+    if (!stepTimer_.isActive())
+        restartTimer();
 }
 
 void RunSession::checkFault() {

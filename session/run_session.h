@@ -37,7 +37,7 @@ class RunSession {
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
-    // its pace.
+    // its pace (it starts again if a failed library stopped it before).
     void initGame(const std::string &path);
     // The Open command once a file is chosen: ends the running simulation (handle 0 included),
     // starts the new one and sets the pace back to 20 ms.

@@ -603,14 +603,17 @@ void Simulator::showOutputState() {
 
 void Simulator::gameStopped() {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
-    // that nothing of the run waits on the user. The binding's reason says how to go on.
-    QMetaObject::invokeMethod(this, &Simulator::tellGameStopped, Qt::QueuedConnection);
+    // that nothing of the run waits on the user. It is told even when a game has been loaded
+    // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
+    const QString reason = QString::fromStdString(session_.stopReason());
+    const QString what = session_.gamePath() ? QStringLiteral("The game has stopped.")
+                                             : QStringLiteral("The simulation library stopped "
+                                                              "before a game was loaded.");
+    QMetaObject::invokeMethod(
+        this, [this, what, reason] { tellGameStopped(what + QStringLiteral("\n\n") + reason); },
+        Qt::QueuedConnection);
 }
 
-void Simulator::tellGameStopped() {
-    if (!session_.gameStopped()) // a new game was loaded meanwhile
-        return;
-    const QString reason = QString::fromStdString(session_.stopReason());
-    infoBox_.warn(this, QString::fromLatin1(kCaption),
-                  QStringLiteral("The game has stopped.\n\n%1").arg(reason));
+void Simulator::tellGameStopped(const QString &message) {
+    infoBox_.warn(this, QString::fromLatin1(kCaption), message);
 }

@@ -106,7 +106,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void releaseKeyboard();
     void paintChangedLeds();
     void showOutputState();
-    void tellGameStopped();
+    void tellGameStopped(const QString &message);
 
     // SessionObserver
     void inputChanged(DeviceInput input) override;

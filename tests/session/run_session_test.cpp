@@ -311,6 +311,34 @@ class RunSessionTest : public QObject {
                                          "Step(8)", "GetPicture(8)"}));
     }
 
+    // The timer runs before any game, so a library can fail on a tick with handle 0; the load
+    // that follows, at start-up or from the menu, must still run its game.
+    void aLoadAfterAnEarlyFaultRunsItsGame_data() {
+        QTest::addColumn<bool>("atStartUp");
+        QTest::newRow("start-up's load") << true;
+        QTest::newRow("File/Open") << false;
+    }
+    void aLoadAfterAnEarlyFaultRunsItsGame() {
+        QFETCH(bool, atStartUp);
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        fakeSim.faultText = "host gone";
+        s.tick();
+        QVERIFY(s.gameStopped());
+        QVERIFY(!timer.isActive());
+        if (atStartUp)
+            s.initGame("game.gtbin");
+        else
+            s.openGame("game.gtbin");
+        QVERIFY(!s.gameStopped());
+        QVERIFY(timer.isActive());
+        fakeSim.calls.clear();
+        fakeSim.stepResults = {20};
+        timer.fire();
+        QCOMPARE(fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)"}));
+    }
+
     void aLoadThatFailsStopsAgain() {
         Run r;
         RunSession &s = r.session;
