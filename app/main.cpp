@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Program start: binds the simulation library, then runs the Simulator window until it closes.
+// Program start: binds the simulation library, then runs the Simulator window until it closes. A
+// library in its host starts beside the window, which does not wait for it.
 #include "app/command_line.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
@@ -12,6 +13,7 @@
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/keys_dialog.h"
+#include "window/library_start.h"
 #include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
@@ -37,14 +39,26 @@ int main(int argc, char **argv) {
         return status;
     const std::string &argumentText = commandLine.argumentText;
 
-    const LibraryBinding binding =
-        bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
+    const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
+    const auto refuse = [](const std::string &why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        QMessageBox::critical(QApplication::activeWindow(),
+                              QString::fromLatin1(Simulator::kCaption),
+                              QString::fromLocal8Bit(why.c_str()));
+    };
+    const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
-        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(binding.error.c_str()));
+        refuse(binding.error);
         return 1;
     }
+    // Wine's start overlaps the window's from here on. A host that cannot start ends the
+    // program as a missing library does, only later.
+    int failed = 0;
+    LibraryStart libraryStart(binding, executableDir, [&](const std::string &why) {
+        refuse(why);
+        failed = 1;
+        QCoreApplication::exit(1);
+    });
 
     requestDetectableAutoRepeat();
     const auto deviceLink = makePlatformDeviceLink();
@@ -63,6 +77,11 @@ int main(int argc, char **argv) {
     KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
     keyMapping.useSavedMap(&simulator);
     simulator.setKeyMapping(&keyMapping);
+    libraryStart.attach(session, simulator);
     simulator.load(argumentText);
-    return app.exec();
+    // Told while the start-up still waited for the window, before the event loop ran.
+    if (failed)
+        return failed;
+    const int status = app.exec();
+    return failed ? failed : status;
 }

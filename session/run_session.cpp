@@ -5,6 +5,7 @@
 #include "loop/step_scheduler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 std::size_t at(InputSource source) {
@@ -26,12 +27,20 @@ RunSession::~RunSession() {
 void RunSession::initGame(const std::string &path) {
     if (ended_)
         return;
+    if (libraryStarting_) {
+        pendingLoad_ = PendingLoad{path, pendingLoad_ && pendingLoad_->open};
+        return;
+    }
     startGame(path);
 }
 
 void RunSession::openGame(const std::string &path) {
     if (ended_)
         return;
+    if (libraryStarting_) {
+        pendingLoad_ = PendingLoad{path, true};
+        return;
+    }
     // A stopped game is still ended: the binding answers at once when its host is gone.
     sim_.exit(simHandle_);
     startGame(path);
@@ -66,6 +75,31 @@ void RunSession::checkFault() {
         observer_->gameStopped();
 }
 
+void RunSession::awaitLibrary() {
+    if (!ended_ && simHandle_ == 0 && !gamePath_)
+        libraryStarting_ = true;
+}
+
+void RunSession::libraryReady() {
+    if (!libraryStarting_)
+        return;
+    libraryStarting_ = false;
+    if (ended_)
+        return;
+    if (const std::optional<PendingLoad> load = std::exchange(pendingLoad_, std::nullopt)) {
+        if (load->open)
+            openGame(load->path);
+        else
+            initGame(load->path);
+    }
+    // The library learns the keys held meanwhile as it would have from their events.
+    if (keyState() != 0)
+        sendState(InputGroup::Buttons);
+    for (int pad = 0; pad < kPadCount; ++pad)
+        if (snesKeyState(pad) != 0)
+            sendState(pad == 0 ? InputGroup::FirstPad : InputGroup::SecondPad);
+}
+
 void RunSession::reloadGame() {
     if (gamePath_)
         openGame(std::string(*gamePath_));
@@ -78,13 +112,14 @@ void RunSession::end() {
     // The outputs go first: the simulation's end must not find a frame still on its way.
     for (PictureOutput *output : outputs_)
         output->close();
-    sim_.exit(simHandle_);
+    if (!libraryStarting_)
+        sim_.exit(simHandle_);
     stepTimer_.stop();
 }
 
 std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
-    if (gameStopped_)
+    if (gameStopped_ || libraryStarting_)
         return buffer;
     sim_.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
     checkFault();
@@ -96,6 +131,9 @@ void RunSession::tick() {
         return;
     // A tick by hand; the timer stands still until the next load.
     if (gameStopped_)
+        return;
+    // No library to call yet: the timer goes on at its pace.
+    if (libraryStarting_)
         return;
     gameTime_ += std::chrono::milliseconds(interval_);
     interval_ =
@@ -193,7 +231,7 @@ void RunSession::clearInputs() {
 }
 
 void RunSession::sendState(InputGroup group) {
-    if (gameStopped_)
+    if (gameStopped_ || libraryStarting_)
         return;
     if (group == InputGroup::Buttons) {
         sim_.setKeyState(simHandle_, keyState());

@@ -55,6 +55,17 @@ class RunSession {
     // The library's info text: the whole buffer it filled (all zeros once the game stopped).
     std::array<char, GLOWTILE_INFO_SIZE> info();
 
+    // --- A library that is still starting ---
+    // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.
+    // Only before the first load. Until libraryReady(), ticks make no library call (the timer
+    // keeps its pace), a load waits (the last one counts, as an Open command if any was one),
+    // keys are held without a call, Info is empty and the end makes no call.
+    void awaitLibrary();
+    // The waiting load runs, then the buttons and pad words held meanwhile (those not all
+    // released) reach the library, so that it first sees the keys held now.
+    void libraryReady();
+    bool libraryStarting() const { return libraryStarting_; }
+
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers
     // nonsense). The session notices it after every load, tick, key call and Info call: the
@@ -140,4 +151,10 @@ class RunSession {
     bool ended_ = false;
     bool gameStopped_ = false;
     std::string stopReason_;
+    struct PendingLoad {
+        std::string path;
+        bool open = false;
+    };
+    bool libraryStarting_ = false;
+    std::optional<PendingLoad> pendingLoad_;
 };

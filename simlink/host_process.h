@@ -38,6 +38,8 @@ class HostProcess {
     bool running() const;
     // The host's process id, for the benchmark's CPU figures.
     long processId() const;
+    // Ends a host by its process id at once, from any thread; its reads and writes then fail.
+    static void kill(long processId);
 
     class Impl;
 

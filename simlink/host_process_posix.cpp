@@ -278,3 +278,8 @@ bool HostProcess::running() const {
 long HostProcess::processId() const {
     return impl_->pid;
 }
+
+void HostProcess::kill(long processId) {
+    if (processId > 0)
+        ::kill(static_cast<pid_t>(processId), SIGKILL);
+}

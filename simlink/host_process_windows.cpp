@@ -269,3 +269,11 @@ bool HostProcess::running() const {
 long HostProcess::processId() const {
     return static_cast<long>(impl_->process.dwProcessId);
 }
+
+void HostProcess::kill(long processId) {
+    if (const HANDLE process =
+            OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(processId))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+}

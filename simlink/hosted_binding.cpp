@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,13 @@ class HostClient {
     HostClient(std::string dllPath, HostSettings settings)
         : dllPath_(std::move(dllPath)), settings_(std::move(settings)) {}
 
+    // Ends a start still waiting for the host (from another thread): the program is closing.
+    static void cancelStart() {
+        cancelled_ = true;
+        if (const long pid = startingPid_.load(); pid > 0)
+            HostProcess::kill(pid);
+    }
+
     // Starts the host and reads its greeting; on failure why says what happened.
     bool start(std::string &why) {
         fault_.clear();
@@ -44,8 +52,13 @@ class HostClient {
             why = "the library host could not be started: " + spawnWhy;
             return false;
         }
+        startingPid_ = process_.processId();
+        if (cancelled_)
+            HostProcess::kill(process_.processId());
         Frame hello;
-        if (!awaitHello(hello, why))
+        const bool greeted = awaitHello(hello, why);
+        startingPid_ = -1;
+        if (!greeted)
             return false;
         Reader in(hello.body);
         const std::uint32_t version = in.u32();
@@ -208,6 +221,8 @@ class HostClient {
     bool refused_ = false;
     // The host must be started afresh before the next game.
     bool broken_ = false;
+    static inline std::atomic<long> startingPid_{-1};
+    static inline std::atomic<bool> cancelled_{false};
 };
 
 std::unique_ptr<HostClient> host;
@@ -432,6 +447,9 @@ HostSettings defaultHostSettings(const std::string &executableDir, std::string &
     }
     settings.environment = wineEnvironment(prefix);
     settings.preparing = winePrefixIsNew(prefix);
+    // Wine makes the prefix itself, but not the folders above it.
+    std::error_code made;
+    std::filesystem::create_directories(prefix, made);
     settings.progress = [prefix](long hostPid) { return wineProgress(hostPid, prefix); };
     // Beside wine, as Debian installs them.
     const std::string server =
@@ -449,11 +467,19 @@ std::string hostStartNote(const HostSettings &settings) {
                : "Starting the Windows library";
 }
 
+SimFunctions hostedFunctions() {
+    return {hostedInit,       hostedExit,        hostedStep,
+            hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
+            hostedInfo,       hostedTick,        hostedFault};
+}
+
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {
     LibraryBinding result;
-    host = std::make_unique<HostClient>(dllPath, settings);
+    std::unique_ptr<HostClient> starting = std::make_unique<HostClient>(dllPath, settings);
     std::string why;
-    if (!host->start(why)) {
+    const bool started = starting->start(why);
+    host = std::move(starting);
+    if (!started) {
         result.error = host->refused() ? why
                                        : "The simulation library GlowTileSimDll at " + dllPath +
                                              " could not be used: " + why + ".";
@@ -463,10 +489,27 @@ LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings 
     result.ok = true;
     result.hosted = true;
     result.loadedFrom = dllPath;
-    result.functions = {hostedInit,       hostedExit,        hostedStep,
-                        hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
-                        hostedInfo,       hostedTick,        hostedFault};
+    result.functions = hostedFunctions();
     return result;
+}
+
+HostStart::HostStart(std::string dllPath, HostSettings settings, std::function<void()> done)
+    : thread_([this, dllPath = std::move(dllPath), settings = std::move(settings),
+               done = std::move(done)] {
+          result_ = bindHostedLibrary(dllPath, settings);
+          finished_ = true;
+          if (done)
+              done();
+      }) {}
+
+HostStart::~HostStart() {
+    cancel();
+    thread_.join();
+}
+
+void HostStart::cancel() {
+    if (!finished_)
+        HostClient::cancelStart();
 }
 
 long hostedLibraryProcessId() {

@@ -5,10 +5,12 @@
 
 #include "simlink/library_binding.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // How long the host may take: to load the library once it runs (and, while Wine starts it, to
@@ -52,6 +54,30 @@ std::string hostStartNote(const HostSettings &settings);
 // Starts the host for the library at dllPath and fills the table from it. Replaces the host
 // started by an earlier call. On failure the message names the library and what went wrong.
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings);
+
+// The table of the hosted library, for a run that starts before its host is ready; no call
+// may be made before HostStart has finished with success.
+SimFunctions hostedFunctions();
+
+// Starts the host on a thread of its own, so that the window need not wait for Wine. done()
+// runs on that thread once the host is ready or has failed; result() tells which.
+class HostStart {
+  public:
+    HostStart(std::string dllPath, HostSettings settings, std::function<void()> done);
+    // Ends a start still under way (the host is stopped) and waits for the thread.
+    ~HostStart();
+    HostStart(const HostStart &) = delete;
+    HostStart &operator=(const HostStart &) = delete;
+
+    void cancel();
+    // Only once done() has run.
+    const LibraryBinding &result() const { return result_; }
+
+  private:
+    LibraryBinding result_;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
 
 // The running host's process id (for measurements), or -1.
 long hostedLibraryProcessId();

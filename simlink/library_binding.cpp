@@ -150,12 +150,18 @@ bool bindInProcess(const std::string &path, bool systemSearch, const std::string
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
 // words.
 LibraryBinding bindForeignDll(const std::string &executableDir, const std::string &path,
-                              PeKind kind) {
+                              PeKind kind, bool hostLater) {
     LibraryBinding result;
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
         std::string why;
         const HostSettings settings = defaultHostSettings(executableDir, why);
+        if (!settings.command.empty() && hostLater) {
+            result.ok = result.hosted = result.hostPending = true;
+            result.loadedFrom = path;
+            result.functions = hostedFunctions();
+            return result;
+        }
         if (!settings.command.empty())
             return bindHostedLibrary(path, settings);
         result.error =
@@ -173,7 +179,7 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
 
 } // namespace
 
-LibraryBinding bindSimLibrary(const std::string &executableDir) {
+LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater) {
     LibraryBinding result;
     const std::string fileName = simLibraryFileName();
     const std::string beside = besideExecutable(executableDir, fileName);
@@ -186,7 +192,7 @@ LibraryBinding bindSimLibrary(const std::string &executableDir) {
     const bool loadable = kind == (sizeof(void *) == 8 ? PeKind::Dll64 : PeKind::Dll32);
     if (kind == PeKind::Dll32 || kind == PeKind::Dll64) {
         if (!loadable)
-            return bindForeignDll(executableDir, beside, kind);
+            return bindForeignDll(executableDir, beside, kind, hostLater);
     }
     if (bindInProcess(beside, false, beside, report, result, line))
         return result;
@@ -197,7 +203,7 @@ LibraryBinding bindSimLibrary(const std::string &executableDir) {
     report += line;
     const std::string dll = besideExecutable(executableDir, "GlowTileSimDll.dll");
     if (!fileExists(beside) && fileExists(dll))
-        return bindForeignDll(executableDir, dll, peKindOf(dll));
+        return bindForeignDll(executableDir, dll, peKindOf(dll), hostLater);
 #endif
 
     const std::string place = kSystemSearch;

@@ -69,8 +69,10 @@ std::string simulatorWinePrefix() {
 }
 
 bool winePrefixIsNew(const std::string &prefix) {
+    // wineboot writes it once the prefix is made; the registry files only come when Wine's
+    // server leaves, a minute later.
     struct stat info {};
-    return ::stat((prefix + "/system.reg").c_str(), &info) != 0;
+    return ::stat((prefix + "/.update-timestamp").c_str(), &info) != 0;
 }
 
 std::vector<std::string> wineEnvironment(const std::string &prefix) {

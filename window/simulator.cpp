@@ -509,8 +509,15 @@ void Simulator::recordingFailed(const QString &why) {
     infoBox_.show(this, QString::fromLatin1(kCaption), why);
 }
 
+void Simulator::setLibraryNote(const QString &note) {
+    libraryNote_ = note;
+    showTitle();
+}
+
 void Simulator::showTitle() {
     QStringList marks;
+    if (!libraryNote_.isEmpty())
+        marks << libraryNote_;
     if (session_.paused())
         marks << QStringLiteral("paused");
     if (captures_->recording())

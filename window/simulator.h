@@ -57,7 +57,9 @@ class Simulator : public QMainWindow, private SessionObserver {
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
     void setZoom(int zoom);            // View/Zoom 1x to 4x
-    void setFullScreen(bool on);       // View/Full screen
+    // What the title adds while the library is not there yet; empty for nothing.
+    void setLibraryNote(const QString &note);
+    void setFullScreen(bool on); // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
 
@@ -122,6 +124,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     GamePadPoller *gamePads_ = nullptr;
 
     PanelWidget *panel_;
+    QString libraryNote_;
     // The menu items that the program itself changes; the rest are in the menu table alone.
     QMenu *outputMenu_ = nullptr;
     QMenu *gameMenu_ = nullptr;

@@ -339,6 +339,60 @@ class RunSessionTest : public QObject {
         QCOMPARE(fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)"}));
     }
 
+    // A library whose host is still starting: the run goes on without library calls, the load
+    // waits for it, and the library then first sees the keys held at that moment.
+    void aLoadWaitsForAStartingLibrary_data() {
+        QTest::addColumn<int>("loads"); // 0: none, 1: the start-up's, 2: start-up's, then Open
+        QTest::addColumn<Calls>("whenReady");
+        QTest::newRow("no game yet") << 0 << Calls{"SetKeyState(0,1)", "SetSnesKeyState(0,0,2048)"};
+        QTest::newRow("the start-up's game")
+            << 1 << Calls{"Init(a.gtbin)", "SetKeyState(7,1)", "SetSnesKeyState(7,0,2048)"};
+        QTest::newRow("opened meanwhile")
+            << 2
+            << Calls{"Exit(0)", "Init(b.gtbin)", "SetKeyState(7,1)", "SetSnesKeyState(7,0,2048)"};
+    }
+    void aLoadWaitsForAStartingLibrary() {
+        QFETCH(int, loads);
+        QFETCH(Calls, whenReady);
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        s.awaitLibrary();
+        QVERIFY(s.libraryStarting());
+        if (loads >= 1)
+            s.initGame("a.gtbin");
+        if (loads >= 2)
+            s.openGame("b.gtbin");
+        timer.fire();
+        s.keyboardKey(0x31, true); // button 1
+        s.keyboardKey(0x57, true); // W: first pad, Up
+        s.keyboardKey(0x32, true); // button 2, let go again
+        s.keyboardKey(0x32, false);
+        QCOMPARE(s.info()[0], '\0');
+        QVERIFY(fakeSim.calls.empty());
+        QVERIFY(timer.isActive());
+        QVERIFY(s.held(buttonInput(0)));
+
+        s.libraryReady();
+        QCOMPARE(fakeSim.calls, whenReady);
+        fakeSim.calls.clear();
+        fakeSim.stepResults = {20};
+        timer.fire();
+        const std::string handle = loads ? "7" : "0";
+        QCOMPARE(fakeSim.calls, (Calls{"Step(" + handle + ")", "GetPicture(" + handle + ")"}));
+    }
+
+    void closingWhileTheLibraryStartsMakesNoCall() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        s.awaitLibrary();
+        s.initGame("a.gtbin");
+        s.end();
+        s.libraryReady();
+        QVERIFY(fakeSim.calls.empty());
+    }
+
     void aLoadThatFailsStopsAgain() {
         Run r;
         RunSession &s = r.session;
