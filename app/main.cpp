@@ -9,6 +9,7 @@
 #include "input/key_map_settings.h"
 #include "session/platform_step_timer.h"
 #include "session/run_session.h"
+#include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
@@ -64,7 +65,12 @@ int main(int argc, char **argv) {
     const auto deviceLink = makePlatformDeviceLink();
     DisplayOutput deviceOutput(*deviceLink);
     const auto stepTimer = makePlatformStepTimer();
+    // Before the session, which uses it until it ends.
+    ThreadTickWorker tickWorker;
     RunSession session(binding.functions, *stepTimer);
+    // A hosted library computes its ticks in its own process: the window need not wait.
+    if (binding.hosted)
+        session.setTickWorker(&tickWorker);
     session.addOutput(deviceOutput);
     QtOpenDialog dialog;
     QtInfoBox infoBox;

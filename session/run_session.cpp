@@ -5,6 +5,7 @@
 #include "loop/step_scheduler.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -20,11 +21,14 @@ RunSession::RunSession(const SimFunctions &sim, StepTimer &stepTimer)
 }
 
 RunSession::~RunSession() {
+    // Its end refers to this session.
+    finishTick();
     stepTimer_.stop();
     stepTimer_.setTickHandler({});
 }
 
 void RunSession::initGame(const std::string &path) {
+    finishTick();
     if (ended_)
         return;
     if (libraryStarting_) {
@@ -35,6 +39,7 @@ void RunSession::initGame(const std::string &path) {
 }
 
 void RunSession::openGame(const std::string &path) {
+    finishTick();
     if (ended_)
         return;
     if (libraryStarting_) {
@@ -106,6 +111,7 @@ void RunSession::reloadGame() {
 }
 
 void RunSession::end() {
+    finishTick();
     if (ended_)
         return;
     ended_ = true;
@@ -118,6 +124,7 @@ void RunSession::end() {
 }
 
 std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
+    finishTick();
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
     if (gameStopped_ || libraryStarting_)
         return buffer;
@@ -135,13 +142,58 @@ void RunSession::tick() {
     // No library to call yet: the timer goes on at its pace.
     if (libraryStarting_)
         return;
+    // Ticks never overlap: one under way finishes first.
+    if (tickUnderWay_)
+        return;
     gameTime_ += std::chrono::milliseconds(interval_);
+    if (tickWorker_ && sim_.tick) {
+        // The host computes while the window goes on; the tick ends on this thread.
+        tickUnderWay_ = true;
+        stepTimer_.stop();
+        auto batch = std::make_shared<SimTickResult>();
+        worker().run([tick = sim_.tick, handle = simHandle_, batch] { tick(handle, batch.get()); },
+                     [this, batch] { endTick(*batch); });
+        return;
+    }
     interval_ =
         runTick(sim_, simHandle_, [this](const Picture &picture) { updatePicture(picture); });
+    afterTick();
+}
+
+void RunSession::endTick(const SimTickResult &batch) {
+    for (int i = 0; i < batch.pictureCount; ++i)
+        updatePicture(static_cast<const Picture &>(batch.pictures[static_cast<std::size_t>(i)]));
+    interval_ = batch.interval;
+    tickUnderWay_ = false;
+    afterTick();
+    // What came during the tick, in the order it came.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(waiting_);
+    for (auto &step : waiting)
+        step();
+}
+
+void RunSession::afterTick() {
     restartTimer();
     checkFault();
     if (observer_)
         observer_->tickEnded();
+}
+
+TickWorker &RunSession::worker() {
+    return *tickWorker_;
+}
+
+void RunSession::whenNoTick(std::function<void()> step) {
+    if (tickUnderWay_)
+        waiting_.push_back(std::move(step));
+    else
+        step();
+}
+
+void RunSession::finishTick() {
+    if (tickUnderWay_)
+        tickWorker_->finish();
 }
 
 void RunSession::restartTimer() {
@@ -233,13 +285,20 @@ void RunSession::clearInputs() {
 void RunSession::sendState(InputGroup group) {
     if (gameStopped_ || libraryStarting_)
         return;
-    if (group == InputGroup::Buttons) {
-        sim_.setKeyState(simHandle_, keyState());
-    } else {
-        const int pad = padOf(group);
-        sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), snesKeyState(pad));
-    }
-    checkFault();
+    // During a tick each change waits for its end, with the value it had, so that every step
+    // of the tick sees the same keys and the library gets every change once, in order.
+    const std::uint8_t keys = keyState();
+    const int pad = group == InputGroup::Buttons ? 0 : padOf(group);
+    const std::uint16_t word = snesKeyState(pad);
+    whenNoTick([this, group, keys, pad, word] {
+        if (gameStopped_ || ended_)
+            return;
+        if (group == InputGroup::Buttons)
+            sim_.setKeyState(simHandle_, keys);
+        else
+            sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
+        checkFault();
+    });
 }
 
 bool RunSession::heldBy(InputSource source, DeviceInput input) const {

@@ -11,11 +11,13 @@
 #include "session/input_source.h"
 #include "session/session_observer.h"
 #include "session/step_timer.h"
+#include "session/tick_worker.h"
 #include "simapi/sim_functions.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +78,16 @@ class RunSession {
     const std::string &stopReason() const { return stopReason_; }
 
     // --- Ticks ---
+    // A library in its host ticks there in one exchange; with a worker that exchange runs on
+    // its thread, and the window goes on meanwhile. Ticks still never overlap, and all steps of
+    // one see the same keys: key changes during a tick reach the library after it, in order,
+    // each once; loads, Info and the end wait for its end; whenNoTick() holds anything else
+    // that must come after it. A library in this process always ticks on this thread. The
+    // worker must outlive the session.
+    void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
+    bool tickUnderWay() const { return tickUnderWay_; }
+    // Runs step now, or after the tick under way, after what came before it.
+    void whenNoTick(std::function<void()> step);
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
     // after each, then the next countdown (unless paused).
     void tick();
@@ -126,6 +138,10 @@ class RunSession {
 
   private:
     void startGame(const std::string &path);
+    void endTick(const SimTickResult &batch);
+    void afterTick();
+    void finishTick();
+    TickWorker &worker();
     void updatePicture(const Picture &picture);
     void glowTileOutput(const Picture &pixels);
     void sendState(InputGroup group);
@@ -156,5 +172,8 @@ class RunSession {
         bool open = false;
     };
     bool libraryStarting_ = false;
+    TickWorker *tickWorker_ = nullptr;
+    bool tickUnderWay_ = false;
+    std::vector<std::function<void()>> waiting_;
     std::optional<PendingLoad> pendingLoad_;
 };

@@ -251,9 +251,14 @@ void Simulator::onMenuFQClick() {
 }
 
 void Simulator::onMenuOAClick() {
-    deviceOutput_.toggle();
+    // During a hosted tick the toggle comes after it, as it would between ticks: the tick's
+    // pictures go where the output stood when it began.
+    session_.whenNoTick([this] {
+        deviceOutput_.toggle();
+        outputItem_->setChecked(deviceOutput_.checked());
+        showOutputState();
+    });
     outputItem_->setChecked(deviceOutput_.checked());
-    showOutputState();
 }
 
 void Simulator::onMenuIKClick() {

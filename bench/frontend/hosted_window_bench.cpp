@@ -9,9 +9,11 @@
 // BIN_FOLDER holds the in-process stand-in and the demo game, WIN32_BIN_FOLDER the host and the
 // 32-bit stand-in. Wine runs in prefixes of the benchmark's own (never the user's); the child
 // processes start the window as the program does.
+#include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
 #include "tests/support/windowed_run.h"
+#include "window/library_start.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,17 +95,26 @@ std::int32_t GLOWTILE_CALL timedSetKeyState(std::uint32_t handle, std::uint8_t k
 // uneven times and prints the median and worst delays to the repaint and to SetKeyState.
 int child(int argc, char **argv, bool keys, const std::string &folder, const std::string &game) {
     QApplication app(argc, argv);
-    LibraryBinding binding = bindSimLibrary(folder);
+    // As the program starts: the host (if any) begins beside the window.
+    LibraryBinding binding = bindSimLibrary(folder, true);
     if (!binding.ok) {
         std::fprintf(stderr, "%s\n", binding.error.c_str());
         return 1;
     }
+    LibraryStart libraryStart(binding, folder, [&](const std::string &why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        QCoreApplication::exit(1);
+    });
     realSetKeyState = binding.functions.setKeyState;
     binding.functions.setKeyState = timedSetKeyState;
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
+    ThreadTickWorker tickWorker;
     WindowedRun run(binding.functions, device, dialog, info);
+    if (binding.hosted)
+        run.session.setTickWorker(&tickWorker);
+    libraryStart.attach(run.session, *run.window);
     FirstPicture firstPicture;
     run.session.addOutput(firstPicture);
     PaintWatch paints;
@@ -206,6 +217,8 @@ Run spawn(const char *mode, const std::string &folder, const std::string &game,
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
+        // Only as standard output: Wine's services would keep a stray copy for a minute.
+        close(fds[1]);
         close(fds[0]);
         // Both names: older builds take Wine's own variable, newer ones their own.
         setenv("WINEPREFIX", prefix.c_str(), 1);

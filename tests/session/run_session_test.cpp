@@ -2,12 +2,15 @@
 // The run session without a window, through the fake library table and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
 #include "session/run_session.h"
+#include "session/thread_tick_worker.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 using Calls = std::vector<std::string>;
 
@@ -427,6 +430,114 @@ class RunSessionTest : public QObject {
         QCOMPARE(fakeSim.calls,
                  (Calls{"Init(game.gtbin)", "Tick(7)", "out.show(4,20)", "out.show(9,20)"}));
         QCOMPARE(timer.starts.back(), 15);
+    }
+
+    // A hosted tick on the worker: the window goes on meanwhile, and what comes during the
+    // tick reaches the library after it, in order, each once; the next countdown starts from
+    // the tick's end. Each row ends the tick in its own way.
+    void aTickOnTheWorkerKeepsTheOrderOfCalls_data() {
+        QTest::addColumn<int>("endedBy"); // 0: the worker, 1: Info, 2: File/Open, 3: the end
+        QTest::addColumn<Calls>("after");
+        const Calls tick = {"Tick(7)",          "out.show(4,20)",   "SetKeyState(7,1)",
+                            "SetKeyState(7,0)", "SetKeyState(7,2)", "toggle"};
+        const auto then = [&](const Calls &more) {
+            Calls all = tick;
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        };
+        QTest::newRow("the worker") << 0 << tick;
+        QTest::newRow("Info") << 1 << then({"Info(1024)"});
+        QTest::newRow("File/Open") << 2 << then({"Exit(7)", "Init(next.gtbin)"});
+        QTest::newRow("the end") << 3 << then({"out.close", "Exit(7)"});
+    }
+    void aTickOnTheWorkerKeepsTheOrderOfCalls() {
+        QFETCH(int, endedBy);
+        QFETCH(Calls, after);
+        struct HandWorker : TickWorker {
+            std::function<void()> work, done;
+            void run(std::function<void()> w, std::function<void()> d) override {
+                work = std::move(w);
+                done = std::move(d);
+            }
+            void finish() override {
+                if (auto w = std::exchange(work, {}))
+                    w();
+                if (auto d = std::exchange(done, {}))
+                    d();
+            }
+        } worker;
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        SimFunctions table = FakeSimLibrary::table();
+        table.tick = [](std::uint32_t handle, SimTickResult *result) {
+            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result->interval = 15;
+            result->steps = 1;
+            result->pictureCount = 1;
+            result->pictures[0].fill(4);
+        };
+        RunSession s(table, timer);
+        s.setTickWorker(&worker);
+        LoggingOutput out("out", fakeSim.calls);
+        s.addOutput(out);
+        s.initGame("game.gtbin");
+        fakeSim.calls.clear();
+
+        timer.fire();
+        QVERIFY(s.tickUnderWay());
+        QVERIFY(!timer.isActive());
+        timer.fire(); // no second tick while one is under way
+        s.keyboardKey(0x31, true);
+        QVERIFY(s.held(buttonInput(0))); // the indicator's state changes at once
+        s.keyboardKey(0x31, false);
+        s.keyboardKey(0x32, true);
+        s.whenNoTick([&] { fakeSim.calls.push_back("toggle"); });
+        QVERIFY(fakeSim.calls.empty());
+
+        if (endedBy == 0)
+            worker.finish();
+        else if (endedBy == 1)
+            s.info();
+        else if (endedBy == 2)
+            s.openGame("next.gtbin");
+        else
+            s.end();
+        QCOMPARE(fakeSim.calls, after);
+        QVERIFY(!s.tickUnderWay());
+        QCOMPARE(timer.isActive(), endedBy != 3);
+        if (endedBy == 0)
+            QCOMPARE(timer.starts.back(), 15);
+    }
+
+    // The program's worker: the work runs on its thread, each end once on this one, whether it
+    // comes through the event loop or through finish().
+    void theThreadWorkerEndsEachWorkOnce() {
+        ThreadTickWorker worker;
+        const auto self = std::this_thread::get_id();
+        std::thread::id workedOn;
+        int ends = 0;
+        worker.run([&] { workedOn = std::this_thread::get_id(); }, [&] { ++ends; });
+        QTRY_COMPARE(ends, 1);
+        QVERIFY(workedOn != self);
+        worker.run([] {}, [&] { ++ends; });
+        worker.finish();
+        QCOMPARE(ends, 2);
+        QCoreApplication::processEvents();
+        worker.finish();
+        QCOMPARE(ends, 2);
+    }
+
+    void anInProcessLibraryTicksOnThisThread() {
+        struct UnusedWorker : TickWorker {
+            void run(std::function<void()>, std::function<void()>) override { QFAIL("used"); }
+            void finish() override {}
+        } worker;
+        Run r;
+        r.session.setTickWorker(&worker);
+        r.fakeSim.stepResults = {20};
+        r.timer.fire();
+        QCOMPARE(r.fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)"}));
+        QVERIFY(!r.session.tickUnderWay());
     }
 };
 
