@@ -32,6 +32,8 @@ class HostClient {
     HostClient(std::string dllPath, HostSettings settings)
         : dllPath_(std::move(dllPath)), settings_(std::move(settings)) {}
 
+    // A start from now on may run; the one before was cancelled or is over.
+    static void allowStart() { cancelled_ = false; }
     // Ends a start still waiting for the host (from another thread): the program is closing.
     static void cancelStart() {
         cancelled_ = true;
@@ -86,6 +88,7 @@ class HostClient {
         using Clock = std::chrono::steady_clock;
         const auto slice = settings_.progressInterval;
         bool began = !settings_.progress;
+        bool sawStarted = false;
         auto deadline = Clock::now() + settings_.startLimit;
         std::uint64_t lastProgress = began ? 0 : settings_.progress(process_.processId());
         for (;;) {
@@ -110,8 +113,8 @@ class HostClient {
                            : "the library host ended before it was ready (it " + how + ")";
                 return false;
             }
-            if (hello.kind == Kind::Started && hello.body.empty() && !began) {
-                began = true;
+            if (hello.kind == Kind::Started && hello.body.empty() && !sawStarted) {
+                sawStarted = began = true;
                 deadline = Clock::now() + settings_.startLimit;
                 continue;
             }
@@ -493,14 +496,16 @@ LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings 
     return result;
 }
 
-HostStart::HostStart(std::string dllPath, HostSettings settings, std::function<void()> done)
-    : thread_([this, dllPath = std::move(dllPath), settings = std::move(settings),
-               done = std::move(done)] {
-          result_ = bindHostedLibrary(dllPath, settings);
-          finished_ = true;
-          if (done)
-              done();
-      }) {}
+HostStart::HostStart(std::string dllPath, HostSettings settings, std::function<void()> done) {
+    HostClient::allowStart();
+    thread_ = std::thread([this, dllPath = std::move(dllPath), settings = std::move(settings),
+                           done = std::move(done)] {
+        result_ = bindHostedLibrary(dllPath, settings);
+        finished_ = true;
+        if (done)
+            done();
+    });
+}
 
 HostStart::~HostStart() {
     cancel();

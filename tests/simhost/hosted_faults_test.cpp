@@ -12,7 +12,9 @@
 #include "tests/support/check.h"
 #include "tests/support/temp_folder.h"
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #if defined(_WIN32)
@@ -236,6 +238,33 @@ void testStartWaitsForWine() {
     }
 }
 
+// The start beside the window: done() comes once the host is ready and the table plays; a start
+// still waiting when the program closes ends at once with its host.
+void testStartOnItsOwnThread() {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    {
+        HostStart start(misbehaving(), settings(), [&] {
+            std::lock_guard lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done; });
+        check::that(start.result().ok &&
+                        plays(start.result().functions, start.result().functions.init("play")),
+                    "a host started on its own thread plays: " + start.result().error);
+    }
+    HostSettings never;
+    never.command = {"/bin/sh", "-c", "cat", "host"};
+    never.progress = [](long) { return std::uint64_t{0}; };
+    const auto before = std::chrono::steady_clock::now();
+    { HostStart start("library.dll", never, nullptr); }
+    check::that(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
+                "closing ends a start that waits for its host");
+}
+
 // The program installed in such a folder: the host starts from there and loads the library
 // beside it, or, where Wine cannot start it at all, the user learns why and what to do.
 void testHostFolders() {
@@ -315,6 +344,7 @@ int main(int argc, char **argv) {
     testGamePaths();
     testHostFolders();
     testStartWaitsForWine();
+    testStartOnItsOwnThread();
 #endif
     testHostEndsWithItsFrontEnd();
     return check::finish();
