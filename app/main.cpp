@@ -1,18 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
-#include "device/display_output.h"
-#include "device/platform_device_link.h"
+#include "app/program.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
-#include "session/platform_step_timer.h"
-#include "session/run_session.h"
 #include "simlink/library_binding.h"
-#include "window/info_box.h"
-#include "window/key_mapping.h"
-#include "window/keys_dialog.h"
-#include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -35,7 +28,6 @@ int main(int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
-    const std::string &argumentText = commandLine.argumentText;
 
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
@@ -47,22 +39,10 @@ int main(int argc, char **argv) {
     }
 
     requestDetectableAutoRepeat();
-    const auto deviceLink = makePlatformDeviceLink();
-    DisplayOutput deviceOutput(*deviceLink);
-    const auto stepTimer = makePlatformStepTimer();
-    RunSession session(binding.functions, *stepTimer);
-    session.addOutput(deviceOutput);
-    QtOpenDialog dialog;
-    QtInfoBox infoBox;
-    // Before the window, which hands the pads' buttons on until it goes.
+    // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
-    Simulator simulator(session, deviceOutput, dialog, infoBox);
-    simulator.setGamePads(&gamePads);
     KeyMapSettings keyMapSettings;
-    QtKeysDialogs keysDialogs;
-    KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
-    keyMapping.useSavedMap(&simulator);
-    simulator.setKeyMapping(&keyMapping);
-    simulator.load(argumentText);
+    Program program(binding.functions, {.keyMapSettings = &keyMapSettings, .gamePads = &gamePads});
+    program.start(commandLine.argumentText);
     return app.exec();
 }
