@@ -44,7 +44,7 @@ QString quoted(const QString &text) {
 
 // The map the group holds, or why it cannot be used; settings is inside the group.
 SavedKeyMap readGroup(QSettings &settings) {
-    const auto refused = [](const QString &why) { return SavedKeyMap{std::nullopt, why}; };
+    const auto refused = [](const QString &why) -> SavedKeyMap { return failure(why); };
 
     const std::optional<int> version = wholeNumber(settings.value(kVersionKey));
     if (!version)
@@ -88,7 +88,7 @@ SavedKeyMap readGroup(QSettings &settings) {
             return refused(QStringLiteral("it gives the key %1 to two inputs").arg(caption));
         map.assign(input, key);
     }
-    return {map, QString()};
+    return std::optional(map);
 }
 
 } // namespace
@@ -108,9 +108,9 @@ SavedKeyMap KeyMapSettings::load() const {
     QSettings &settings = *settings_;
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return {std::nullopt, QStringLiteral("the file cannot be read")};
+        return failure(QStringLiteral("the file cannot be read"));
     settings.beginGroup(kGroup);
-    SavedKeyMap saved;
+    SavedKeyMap saved = std::optional<KeyMap>();
     if (!settings.allKeys().isEmpty())
         saved = readGroup(settings);
     settings.endGroup();

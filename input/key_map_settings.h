@@ -3,6 +3,7 @@
 // read at start, and checked as a whole before any of it is used.
 #pragma once
 
+#include "base/expected.h"
 #include "input/key_map.h"
 
 #include <QString>
@@ -12,11 +13,9 @@
 
 class QSettings;
 
-// What a start finds: no saved map, a usable one, or one that cannot be used and why.
-struct SavedKeyMap {
-    std::optional<KeyMap> map;
-    QString problem; // empty unless a saved map was found and refused
-};
+// What a start finds: no saved map (nullopt), a usable one, or why the saved one cannot be
+// used.
+using SavedKeyMap = Expected<std::optional<KeyMap>, QString>;
 
 class KeyMapSettings {
   public:

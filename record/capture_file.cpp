@@ -31,9 +31,9 @@ QString captureStem(const QDateTime &when) {
     return QStringLiteral("glowtile-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
 }
 
-NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
-                                   const QStringList &endings) {
-    NewCaptureFiles result;
+Expected<QStringList, QString> createCaptureFiles(const QString &folder, const QDateTime &when,
+                                                  const QStringList &endings) {
+    QString error;
     const QDir dir(folder);
     const QString stem = captureStem(when);
     for (int n = 1; n <= kMaxSuffix; ++n) {
@@ -42,22 +42,19 @@ NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
         Claim outcome = Claim::Created;
         for (const QString &ending : endings) {
             const QString path = dir.filePath(name + ending);
-            outcome = claim(path, result.error);
+            outcome = claim(path, error);
             if (outcome != Claim::Created)
                 break;
             created << path;
         }
-        if (outcome == Claim::Created) {
-            result.paths = created;
-            return result;
-        }
+        if (outcome == Claim::Created)
+            return created;
         // Only our own empty files go again: the set must share one stem.
         for (const QString &path : created)
             QFile::remove(path);
         if (outcome == Claim::Failed)
-            return result;
+            return failure(error);
     }
-    result.error = QStringLiteral("No free file name for %1 in %2")
-                       .arg(stem, QDir::toNativeSeparators(folder));
-    return result;
+    return failure(QStringLiteral("No free file name for %1 in %2")
+                       .arg(stem, QDir::toNativeSeparators(folder)));
 }

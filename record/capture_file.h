@@ -3,6 +3,8 @@
 // already there.
 #pragma once
 
+#include "base/expected.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -10,13 +12,9 @@
 // "glowtile-YYYYMMDD-HHMMSS-mmm" in the time's own (local) zone.
 QString captureStem(const QDateTime &when);
 
-struct NewCaptureFiles {
-    QStringList paths; // one per ending, in the order given; empty on failure
-    QString error;
-};
-
 // Creates one new, empty file per ending (".png", "@3x.png", ".gif") under one stem in folder.
 // When any of the names is taken, "-2", "-3", ... follow the stem. Existing files are never
 // opened, so nothing is replaced, even by a file that appears meanwhile.
-NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
-                                   const QStringList &endings);
+// Returns the paths, one per ending in the order given, or why they could not be made.
+Expected<QStringList, QString> createCaptureFiles(const QString &folder, const QDateTime &when,
+                                                  const QStringList &endings);

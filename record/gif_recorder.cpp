@@ -44,13 +44,13 @@ milliseconds GifRecorder::ownTime(milliseconds gameTime) {
     return latestTime_;
 }
 
-bool GifRecorder::start(const QString &path, milliseconds gameTime) {
+Expected<void, QString> GifRecorder::start(const QString &path, milliseconds gameTime) {
     if (recording())
-        stop(gameTime);
+        (void)stop(gameTime);
     error_.clear();
     if (!stream_.open(path)) {
         error_ = stream_.errorText();
-        return false;
+        return failure(error_);
     }
     path_ = path;
     recording_ = true;
@@ -64,7 +64,7 @@ bool GifRecorder::start(const QString &path, milliseconds gameTime) {
     pending_ = ledColours(latest_);
     pendingStart_ = now;
     latestTime_ = now;
-    return true;
+    return {};
 }
 
 void GifRecorder::showPicture(const Picture &picture, milliseconds gameTime) {
@@ -143,22 +143,22 @@ bool GifRecorder::finish() {
     return true;
 }
 
-bool GifRecorder::stop(milliseconds gameTime) {
+Expected<void, QString> GifRecorder::stop(milliseconds gameTime) {
     if (!recording()) {
         if (error_.isEmpty())
             error_ = QStringLiteral("No recording is running");
-        return false;
+        return failure(error_);
     }
     const milliseconds now = ownTime(gameTime);
     settle(ledColours(latest_), latestTime_);
-    if (!recording() || !putPending(now, true))
-        return false;
-    return finish();
+    if (!recording() || !putPending(now, true) || !finish())
+        return failure(error_);
+    return {};
 }
 
 void GifRecorder::close() {
     if (recording())
-        stop(latestTime_ - clockShift_);
+        (void)stop(latestTime_ - clockShift_);
 }
 
 void GifRecorder::failed() {

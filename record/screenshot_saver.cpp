@@ -11,24 +11,26 @@
 
 ScreenshotSaver::ScreenshotSaver(Clock now) : now_(std::move(now)) {}
 
-ScreenshotSaver::Result ScreenshotSaver::save(const LedColours &colours, const QString &folder) {
+Expected<QStringList, QString> ScreenshotSaver::save(const LedColours &colours,
+                                                     const QString &folder) {
     constexpr std::array kScales{1, kLargeScale};
-    const NewCaptureFiles files = createCaptureFiles(
+    const Expected<QStringList, QString> files = createCaptureFiles(
         folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)});
-    Result result{files.paths, files.error};
-    for (std::size_t k = 0; result.ok() && k < kScales.size(); ++k) {
-        const QString &path = files.paths[qsizetype(k)];
+    if (!files)
+        return files;
+    for (std::size_t k = 0; k < kScales.size(); ++k) {
+        const QString &path = files->at(qsizetype(k));
         QFile file(path);
         const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                              renderPanel(colours, kScales[k]).save(&file, "PNG") && file.flush();
-        if (!written)
-            result.error = QStringLiteral("Cannot write %1: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString());
+        if (!written) {
+            const QString why = QStringLiteral("Cannot write %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), file.errorString());
+            file.close();
+            for (const QString &made : *files)
+                QFile::remove(made);
+            return failure(why);
+        }
     }
-    if (!result.ok()) {
-        for (const QString &path : result.paths)
-            QFile::remove(path);
-        result.paths.clear();
-    }
-    return result;
+    return files;
 }

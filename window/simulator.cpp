@@ -455,9 +455,8 @@ void Simulator::stepTick() {
 }
 
 void Simulator::savePicture() {
-    const QString error = captures_.savePicture(panel_->state().ledRed, this);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (const auto saved = captures_.savePicture(panel_->state().ledRed, this); !saved)
+        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
 }
 
 void Simulator::setRecording(bool recording) {
@@ -465,14 +464,14 @@ void Simulator::setRecording(bool recording) {
         return;
     if (recording == captures_.recording())
         return;
-    const QString error =
-        recording
-            ? (session_.ended() ? QString() : captures_.startRecording(session_.gameTime(), this))
-            : captures_.stopRecording(session_.gameTime());
+    const Expected<void, QString> done = !recording ? captures_.stopRecording(session_.gameTime())
+                                         : session_.ended()
+                                             ? Expected<void, QString>()
+                                             : captures_.startRecording(session_.gameTime(), this);
     if (recording && !captures_.recording())
         recordItem_->setChecked(false);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (!done)
+        infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
     showTitle();
 }
 

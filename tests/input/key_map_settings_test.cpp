@@ -47,14 +47,15 @@ class KeyMapSettingsTest : public QObject {
     void nothingSavedIsNoProblem() {
         TempFolder dir;
         const SavedKeyMap saved = KeyMapSettings(fileIn(dir, "none.ini")).load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY(saved.problem.isEmpty());
+        QVERIFY(saved);
+        QCOMPARE(*saved, std::nullopt);
 
         // A configuration with other entries but no key map is the same.
         const QString other = fileIn(dir, "other.ini");
         QSettings(other, QSettings::IniFormat).setValue(QStringLiteral("window/zoom"), 2);
-        QCOMPARE(KeyMapSettings(other).load().map, std::nullopt);
-        QVERIFY(KeyMapSettings(other).load().problem.isEmpty());
+        const SavedKeyMap otherGroups = KeyMapSettings(other).load();
+        QVERIFY(otherGroups);
+        QCOMPARE(*otherGroups, std::nullopt);
     }
 
     void roundTrip() {
@@ -66,8 +67,8 @@ class KeyMapSettingsTest : public QObject {
         for (const KeyMap &map : {KeyMap::defaults(), changed}) {
             QVERIFY(KeyMapSettings(file).save(map));
             const SavedKeyMap saved = KeyMapSettings(file).load();
-            QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
-            QCOMPARE(saved.map, std::optional(map));
+            QVERIFY2(saved, qPrintable(saved ? QString() : saved.error()));
+            QCOMPARE(*saved, std::optional(map));
         }
         // Stored by the inputs' stable names, an input without a key as 0.
         QSettings raw(file, QSettings::IniFormat);
@@ -102,8 +103,8 @@ class KeyMapSettingsTest : public QObject {
         const QString file = fileIn(dir, "keys.ini");
         saveDefaultsAndEdit(file, edit);
         const SavedKeyMap saved = KeyMapSettings(file).load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY2(saved.problem.contains(problem), qPrintable(saved.problem));
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().contains(problem), qPrintable(saved.error()));
     }
 
     void aFileThatIsNoSettingsFileIsReported() {
@@ -112,8 +113,8 @@ class KeyMapSettingsTest : public QObject {
                                              '\n', 0xFF, 0x00, '=', '\n', 'v', '\n'};
         const std::string path = dir.write("keys.ini", junk);
         const SavedKeyMap saved = KeyMapSettings(QString::fromStdString(path)).load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY(!saved.problem.isEmpty());
+        QVERIFY(!saved);
+        QVERIFY(!saved.error().isEmpty());
     }
 };
 

@@ -89,11 +89,13 @@ class GifRecorderTest : public QObject {
         GifRecorder recorder(1);
         for (const Shown &s : parseShown(before))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
-        QVERIFY2(recorder.start(path, milliseconds(start)), qPrintable(recorder.errorText()));
+        const auto started = recorder.start(path, milliseconds(start));
+        QVERIFY2(started, qPrintable(started ? QString() : started.error()));
         QVERIFY(recorder.recording());
         for (const Shown &s : parseShown(during))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
-        QVERIFY2(recorder.stop(milliseconds(stop)), qPrintable(recorder.errorText()));
+        const auto stopped = recorder.stop(milliseconds(stop));
+        QVERIFY2(stopped, qPrintable(stopped ? QString() : stopped.error()));
         QVERIFY(!recorder.recording());
         const DecodedGif gif = decode(path);
         QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
@@ -157,10 +159,11 @@ class GifRecorderTest : public QObject {
         TempFolder dir;
         GifRecorder recorder(1);
         const QString path = QString::fromStdString(dir / "missing/r.gif");
-        QVERIFY(!recorder.start(path, milliseconds(0)));
+        const auto started = recorder.start(path, milliseconds(0));
+        QVERIFY(!started);
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.errorText().contains(QDir::toNativeSeparators(path)),
-                 qPrintable(recorder.errorText()));
+        QVERIFY2(started.error().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(started.error()));
         recorder.showPicture(picture('A'), milliseconds(10));
         QVERIFY(!recorder.stop(milliseconds(20)));
         QVERIFY(!QFileInfo::exists(path));
@@ -180,16 +183,14 @@ class GifRecorderTest : public QObject {
             p.fill(std::uint8_t(tick % 16));
             recorder.showPicture(p, milliseconds(20 * tick));
         }
-        if (recorder.recording()) {
-            QVERIFY(reported.isEmpty());
-            QVERIFY(!recorder.stop(milliseconds(50000)));
-        } else {
-            QCOMPARE(reported, QStringList{recorder.errorText()});
-            QVERIFY(!recorder.stop(milliseconds(50000)));
-        }
+        const bool endedByItself = !recorder.recording();
+        const auto stopped = recorder.stop(milliseconds(50000));
+        QVERIFY(!stopped);
+        // Reported once when it ended by itself, and stop() then says the same.
+        QCOMPARE(reported, endedByItself ? QStringList{stopped.error()} : QStringList{});
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.errorText().contains(QStringLiteral("space"), Qt::CaseInsensitive),
-                 qPrintable(recorder.errorText()));
+        QVERIFY2(stopped.error().contains(QStringLiteral("space"), Qt::CaseInsensitive),
+                 qPrintable(stopped.error()));
     }
 };
 

@@ -48,14 +48,14 @@ class ScreenshotTest : public QObject {
         TempFolder dir;
         ScreenshotSaver saver([] { return kWhen; });
         const LedColours colours = knownColours();
-        const ScreenshotSaver::Result result = saver.save(colours, folderOf(dir));
-        QVERIFY2(result.ok(), qPrintable(result.error));
+        const auto result = saver.save(colours, folderOf(dir));
+        QVERIFY2(result, qPrintable(result ? QString() : result.error()));
         QCOMPARE(namesIn(folderOf(dir)), QStringList({kStem + ".png", kStem + "@3x.png"}));
-        QCOMPARE(result.paths, QStringList({QDir(folderOf(dir)).filePath(kStem + ".png"),
-                                            QDir(folderOf(dir)).filePath(kStem + "@3x.png")}));
+        QCOMPARE(*result, QStringList({QDir(folderOf(dir)).filePath(kStem + ".png"),
+                                       QDir(folderOf(dir)).filePath(kStem + "@3x.png")}));
         const int scales[] = {1, ScreenshotSaver::kLargeScale};
         for (int k = 0; k < 2; ++k) {
-            QImage saved(result.paths[k]);
+            QImage saved(result->at(k));
             saved.setDevicePixelRatio(1); // Qt reads the "@3x" in the name as a pixel ratio
             QCOMPARE(saved.size(), QSize(329, 409) * scales[k]);
             PanelRaster raster(scales[k]);
@@ -90,9 +90,9 @@ class ScreenshotTest : public QObject {
             file.write("keep");
         }
         ScreenshotSaver saver([] { return kWhen; });
-        const ScreenshotSaver::Result result = saver.save(knownColours(), folder.path());
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.paths,
+        const auto result = saver.save(knownColours(), folder.path());
+        QVERIFY2(result, qPrintable(result ? QString() : result.error()));
+        QCOMPARE(*result,
                  QStringList({folder.filePath(expected[0]), folder.filePath(expected[1])}));
         for (const QString &name : existing) {
             QFile file(folder.filePath(name));
@@ -110,11 +110,10 @@ class ScreenshotTest : public QObject {
         file.close();
         ScreenshotSaver saver([] { return kWhen; });
         for (const QString &folder : {notAFolder, QDir(folderOf(dir)).filePath("missing")}) {
-            const ScreenshotSaver::Result result = saver.save(knownColours(), folder);
-            QVERIFY(!result.ok());
-            QVERIFY(result.paths.isEmpty());
-            QVERIFY2(result.error.contains(QDir::toNativeSeparators(folder)),
-                     qPrintable(result.error));
+            const auto result = saver.save(knownColours(), folder);
+            QVERIFY(!result);
+            QVERIFY2(result.error().contains(QDir::toNativeSeparators(folder)),
+                     qPrintable(result.error()));
         }
         QCOMPARE(namesIn(folderOf(dir)), QStringList{"file"});
     }

@@ -96,13 +96,13 @@ class KeyMappingTest : public QObject {
         m.dialogs.answer = remapped();
         w.onMenuIKClick();
         QCOMPARE(m.f->session.keyMap(), remapped());
-        QCOMPARE(KeyMapSettings(m.file).load().map, std::optional(remapped()));
+        QCOMPARE(KeyMapSettings(m.file).load().value(), std::optional(remapped()));
 
         // Restoring the defaults is a change too.
         m.dialogs.answer = KeyMap::defaults();
         w.onMenuIKClick();
         QCOMPARE(m.f->session.keyMap(), KeyMap::defaults());
-        QCOMPARE(KeyMapSettings(m.file).load().map, std::optional(KeyMap::defaults()));
+        QCOMPARE(KeyMapSettings(m.file).load().value(), std::optional(KeyMap::defaults()));
         QCOMPARE(m.dialogs.warned, 0);
     }
 
