@@ -31,10 +31,10 @@ int main(int argc, char **argv) {
 
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
         QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(binding.error.c_str()));
+                              QString::fromLocal8Bit(binding.error().c_str()));
         return 1;
     }
 
@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
     KeyMapSettings keyMapSettings;
-    Program program(binding.functions, {.keyMapSettings = &keyMapSettings, .gamePads = &gamePads});
+    Program program(binding->functions, {.keyMapSettings = &keyMapSettings, .gamePads = &gamePads});
     program.start(commandLine.argumentText);
     return app.exec();
 }

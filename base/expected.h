@@ -33,6 +33,8 @@ template <typename T, typename E> class [[nodiscard]] Expected {
     const T &operator*() const { return value(); }
 
     const E &error() const { return std::get<1>(state_); }
+    // The error, or an empty one on success: for a message that is made either way.
+    E errorOrEmpty() const { return ok() ? E() : error(); }
 
   private:
     std::variant<T, E> state_;
@@ -47,6 +49,7 @@ template <typename E> class [[nodiscard]] Expected<void, E> {
     bool ok() const { return !error_; }
     explicit operator bool() const { return ok(); }
     const E &error() const { return *error_; }
+    E errorOrEmpty() const { return error_.value_or(E()); }
 
   private:
     std::optional<E> error_;

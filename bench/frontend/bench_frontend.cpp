@@ -263,14 +263,14 @@ int startupChild(int argc, char **argv, const char *game) {
     QApplication app(argc, argv);
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
-    Program run(binding.functions,
+    Program run(binding->functions,
                 {.deviceLink = &device, .openDialog = &dialog, .infoBox = &info});
     struct PaintWatch : QObject {
         bool eventFilter(QObject *, QEvent *event) override {
@@ -337,10 +337,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (what == "idle" || what == "all") {
         const LibraryBinding binding = bindSimLibrary(dir);
-        if (binding.ok)
-            benchIdle(binding.functions);
+        if (binding.ok())
+            benchIdle(binding->functions);
         else
-            std::fprintf(stderr, "%s\n", binding.error.c_str());
+            std::fprintf(stderr, "%s\n", binding.error().c_str());
     }
     if (what == "timing" || what == "all")
         benchTiming();

@@ -251,8 +251,8 @@ void DisplayDeviceTest::framesArriveInOrder_data() {
 void DisplayDeviceTest::framesArriveInOrder() {
     QFETCH(bool, standInLibrary);
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    start(standInLibrary ? binding.functions : scripted::table,
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    start(standInLibrary ? binding->functions : scripted::table,
           GLOWTILE_BIN_DIR "/games/demo.gtbin");
     if (QTest::currentTestFailed())
         return;
@@ -286,8 +286,8 @@ void DisplayDeviceTest::framesArriveInOrder() {
 
 void DisplayDeviceTest::killedDeviceStopsNothing() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    start(binding.functions, GLOWTILE_BIN_DIR "/games/demo.gtbin");
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    start(binding->functions, GLOWTILE_BIN_DIR "/games/demo.gtbin");
     if (QTest::currentTestFailed())
         return;
     for (int tick = 0; tick < kTicks / 2; ++tick)

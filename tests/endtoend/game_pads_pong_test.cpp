@@ -82,8 +82,8 @@ void GamePadsPongTest::cleanupTestCase() {
 
 void GamePadsPongTest::init() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding.functions);
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    library_ = std::make_unique<RecordingLibrary>(binding->functions);
     pads_ = std::make_unique<GamePadPoller>();
     run_ = std::make_unique<Program>(library_->table(), ProgramParts{.deviceLink = &device_,
                                                                      .openDialog = &dialog_,

@@ -160,8 +160,8 @@ void KeyboardX11Test::initTestCase() {
     QVERIFY(requestDetectableAutoRepeat());
 
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding.functions);
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    library_ = std::make_unique<RecordingLibrary>(binding->functions);
     run_ = std::make_unique<Program>(
         library_->table(),
         ProgramParts{.deviceLink = &device_, .openDialog = &dialog_, .infoBox = &infoBox_});

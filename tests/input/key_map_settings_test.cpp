@@ -67,7 +67,7 @@ class KeyMapSettingsTest : public QObject {
         for (const KeyMap &map : {KeyMap::defaults(), changed}) {
             QVERIFY(KeyMapSettings(file).save(map));
             const SavedKeyMap saved = KeyMapSettings(file).load();
-            QVERIFY2(saved, qPrintable(saved ? QString() : saved.error()));
+            QVERIFY2(saved, qPrintable(saved.errorOrEmpty()));
             QCOMPARE(*saved, std::optional(map));
         }
         // Stored by the inputs' stable names, an input without a key as 0.

@@ -90,12 +90,12 @@ class GifRecorderTest : public QObject {
         for (const Shown &s : parseShown(before))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
         const auto started = recorder.start(path, milliseconds(start));
-        QVERIFY2(started, qPrintable(started ? QString() : started.error()));
+        QVERIFY2(started, qPrintable(started.errorOrEmpty()));
         QVERIFY(recorder.recording());
         for (const Shown &s : parseShown(during))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
         const auto stopped = recorder.stop(milliseconds(stop));
-        QVERIFY2(stopped, qPrintable(stopped ? QString() : stopped.error()));
+        QVERIFY2(stopped, qPrintable(stopped.errorOrEmpty()));
         QVERIFY(!recorder.recording());
         const DecodedGif gif = decode(path);
         QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));

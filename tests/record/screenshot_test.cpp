@@ -49,7 +49,7 @@ class ScreenshotTest : public QObject {
         ScreenshotSaver saver([] { return kWhen; });
         const LedColours colours = knownColours();
         const auto result = saver.save(colours, folderOf(dir));
-        QVERIFY2(result, qPrintable(result ? QString() : result.error()));
+        QVERIFY2(result, qPrintable(result.errorOrEmpty()));
         QCOMPARE(namesIn(folderOf(dir)), QStringList({kStem + ".png", kStem + "@3x.png"}));
         QCOMPARE(*result, QStringList({QDir(folderOf(dir)).filePath(kStem + ".png"),
                                        QDir(folderOf(dir)).filePath(kStem + "@3x.png")}));
@@ -91,7 +91,7 @@ class ScreenshotTest : public QObject {
         }
         ScreenshotSaver saver([] { return kWhen; });
         const auto result = saver.save(knownColours(), folder.path());
-        QVERIFY2(result, qPrintable(result ? QString() : result.error()));
+        QVERIFY2(result, qPrintable(result.errorOrEmpty()));
         QCOMPARE(*result,
                  QStringList({folder.filePath(expected[0]), folder.filePath(expected[1])}));
         for (const QString &name : existing) {
