@@ -2,6 +2,10 @@
 // The timing of a GIF recording: which pictures become frames, and for how long.
 #include "record/gif_recorder.h"
 
+#include "record/capture_file.h"
+
+#include <QDir>
+
 #include <algorithm>
 
 using std::chrono::milliseconds;
@@ -45,14 +49,25 @@ milliseconds GifRecorder::ownTime(milliseconds gameTime) {
 }
 
 bool GifRecorder::start(const QString &path, milliseconds gameTime) {
+    NewFile file;
+    std::error_code error;
+    if (!NewFile::openEmpty(systemPath(path), file, error)) {
+        error_ = QStringLiteral("Cannot create %1: %2.")
+                     .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.message()));
+        return false;
+    }
+    return start(std::move(file), gameTime);
+}
+
+bool GifRecorder::start(NewFile file, milliseconds gameTime) {
     if (recording())
         stop(gameTime);
     error_.clear();
-    if (!stream_.open(path)) {
+    if (!stream_.open(std::move(file))) {
         error_ = stream_.errorText();
         return false;
     }
-    path_ = path;
+    path_ = stream_.path();
     recording_ = true;
     frames_.clear();
     lastFrameQueued_ = false;
