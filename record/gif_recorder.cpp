@@ -2,10 +2,6 @@
 // The timing of a GIF recording: which pictures become frames, and for how long.
 #include "record/gif_recorder.h"
 
-#include "record/capture_file.h"
-
-#include <QDir>
-
 #include <algorithm>
 
 using std::chrono::milliseconds;
@@ -46,17 +42,6 @@ milliseconds GifRecorder::ownTime(milliseconds gameTime) {
     // A new game's clock begins at 0 again: carry on from the last picture's time.
     clockShift_ += latestTime_ - time;
     return latestTime_;
-}
-
-bool GifRecorder::start(const QString &path, milliseconds gameTime) {
-    NewFile file;
-    std::error_code error;
-    if (!NewFile::openEmpty(systemPath(path), file, error)) {
-        error_ = QStringLiteral("Cannot create %1: %2.")
-                     .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(error.message()));
-        return false;
-    }
-    return start(std::move(file), gameTime);
 }
 
 bool GifRecorder::start(NewFile file, milliseconds gameTime) {
@@ -165,10 +150,13 @@ bool GifRecorder::stop(milliseconds gameTime) {
         return false;
     }
     const milliseconds now = ownTime(gameTime);
+    // A failure found here is this call's result; the handler is for a recording that ends by
+    // itself, and would report it a second time.
+    stopping_ = true;
     settle(ledColours(latest_), latestTime_);
-    if (!recording() || !putPending(now, true))
-        return false;
-    return finish();
+    const bool whole = recording() && putPending(now, true) && finish();
+    stopping_ = false;
+    return whole;
 }
 
 void GifRecorder::close() {
@@ -177,6 +165,6 @@ void GifRecorder::close() {
 }
 
 void GifRecorder::failed() {
-    if (onFailure_)
+    if (onFailure_ && !stopping_)
         onFailure_(error_);
 }

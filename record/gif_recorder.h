@@ -32,7 +32,6 @@ class GifRecorder : public PictureOutput {
     // recording that is running first. Returns false, with errorText(), when the file cannot be
     // written.
     bool start(NewFile file, std::chrono::milliseconds gameTime);
-    bool start(const QString &path, std::chrono::milliseconds gameTime);
     // Ends the recording: the last picture stays until gameTime (at least 20 ms)
     // and the file is finished. Returns false, with errorText(), when it could not be written
     // or no recording was running.
@@ -75,6 +74,7 @@ class GifRecorder : public PictureOutput {
     bool encoderFailed_ = false;
 
     std::function<void(const QString &)> onFailure_;
+    bool stopping_ = false;
     QString error_;
 
     // The last picture shown and its game time. Later pictures of the same time replace it,

@@ -39,9 +39,6 @@ class NewFile {
     static Outcome create(const std::filesystem::path &path, NewFile &file, std::error_code &error,
                           Disk &disk = Disk::real());
 
-    // An empty regular file that create() made and closed, never through a link.
-    static bool openEmpty(const std::filesystem::path &path, NewFile &file, std::error_code &error);
-
     bool isOpen() const;
     const std::filesystem::path &path() const { return path_; }
     // Bytes written so far; the file's position.

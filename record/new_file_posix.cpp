@@ -58,24 +58,6 @@ NewFile::Outcome NewFile::create(const std::filesystem::path &path, NewFile &fil
     return Outcome::Created;
 }
 
-bool NewFile::openEmpty(const std::filesystem::path &path, NewFile &file, std::error_code &error) {
-    file = NewFile();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
-        error = fd < 0 ? lastError() : std::make_error_code(std::errc::file_exists);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    file.fd_ = fd;
-    file.device_ = status.st_dev;
-    file.inode_ = status.st_ino;
-    file.path_ = path;
-    file.disk_ = &Disk::real();
-    return true;
-}
-
 bool NewFile::isOpen() const {
     return fd_ >= 0;
 }

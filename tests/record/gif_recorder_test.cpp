@@ -171,13 +171,15 @@ class GifRecorderTest : public QObject {
         QCOMPARE(describe(decode(destroyed).frames, 1), QStringLiteral("B2 C2"));
     }
 
-    void unwritablePathIsAnError() {
+    void aFileThatTakesNothingIsAnError() {
         TempFolder dir;
         GifRecorder recorder(1);
-        const QString path = QString::fromStdString(dir / "missing/r.gif");
-        QVERIFY(!recorder.start(path, milliseconds(0)));
+        const QString path = QString::fromStdString(dir / "r.gif");
+        FullDisk disk(0);
+        QVERIFY(!recorder.start(created(path, disk), milliseconds(0)));
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.errorText().contains(QDir::toNativeSeparators(path)),
+        QVERIFY2(recorder.errorText().contains(
+                     QDir::toNativeSeparators(QString::fromStdString(dir.path()))),
                  qPrintable(recorder.errorText()));
         recorder.showPicture(picture('A'), milliseconds(10));
         QVERIFY(!recorder.stop(milliseconds(20)));
@@ -217,10 +219,12 @@ class GifRecorderTest : public QObject {
         recorder.setFailureHandler([&](const QString &error) { reported << error; });
         if (recorder.start(created(path, disk), milliseconds(0))) {
             playForty(recorder);
-            if (recorder.recording())
+            if (recorder.recording()) {
                 QVERIFY(!recorder.stop(kFortyEnd));
-            else
+                QCOMPARE(reported, QStringList{}); // stop's own result, not reported twice
+            } else {
                 QCOMPARE(reported, QStringList{recorder.errorText()});
+            }
         }
         QVERIFY(!recorder.recording());
         const QString error = recorder.errorText();
@@ -275,10 +279,12 @@ class GifRecorderTest : public QObject {
             QVERIFY(QFile::remove(path));
         if (framesAfter)
             playForty(recorder);
-        if (recorder.recording())
+        if (recorder.recording()) {
             QVERIFY(!recorder.stop(kFortyEnd));
-        else
+            QCOMPARE(reported, QStringList{}); // stop's own result, not reported twice
+        } else {
             QCOMPARE(reported, QStringList{recorder.errorText()});
+        }
         QVERIFY(!recorder.recording());
         const QString error = recorder.errorText();
         QVERIFY2(
