@@ -12,6 +12,10 @@ Disk &Disk::real() {
 }
 
 bool NewFile::write(const void *data, std::size_t size, std::error_code &error) {
+    if (!isOpen()) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
     const auto *bytes = static_cast<const unsigned char *>(data);
     while (size > 0) {
         const std::size_t written = disk_->write(*this, bytes, size, error);
