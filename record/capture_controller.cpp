@@ -6,7 +6,6 @@
 #include "record/screenshot_saver.h"
 
 #include <QDateTime>
-#include <QFile>
 
 CaptureController::CaptureController(FolderDialog &dialog) : folder_(dialog) {}
 
@@ -24,16 +23,18 @@ Expected<void, QString> CaptureController::startRecording(std::chrono::milliseco
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    const auto files =
+    NewCaptureFiles files =
         createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
-    if (!files)
-        return failure(files.error());
-    auto started = recorder_.start(files->front(), gameTime);
-    if (!started)
-        QFile::remove(files->front());
-    return started;
+    if (!files.error.isEmpty())
+        return failure(files.error);
+    // A recording that cannot start removes its file itself.
+    if (!recorder_.start(std::move(files.files.front()), gameTime))
+        return failure(recorder_.errorText());
+    return {};
 }
 
 Expected<void, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
-    return recorder_.stop(gameTime);
+    if (!recorder_.stop(gameTime))
+        return failure(recorder_.errorText());
+    return {};
 }

@@ -44,15 +44,15 @@ milliseconds GifRecorder::ownTime(milliseconds gameTime) {
     return latestTime_;
 }
 
-Expected<void, QString> GifRecorder::start(const QString &path, milliseconds gameTime) {
+bool GifRecorder::start(NewFile file, milliseconds gameTime) {
     if (recording())
-        (void)stop(gameTime);
+        stop(gameTime);
     error_.clear();
-    if (!stream_.open(path)) {
+    if (!stream_.open(std::move(file))) {
         error_ = stream_.errorText();
-        return failure(error_);
+        return false;
     }
-    path_ = path;
+    path_ = stream_.path();
     recording_ = true;
     frames_.clear();
     lastFrameQueued_ = false;
@@ -64,7 +64,7 @@ Expected<void, QString> GifRecorder::start(const QString &path, milliseconds gam
     pending_ = ledColours(latest_);
     pendingStart_ = now;
     latestTime_ = now;
-    return {};
+    return true;
 }
 
 void GifRecorder::showPicture(const Picture &picture, milliseconds gameTime) {
@@ -143,25 +143,28 @@ bool GifRecorder::finish() {
     return true;
 }
 
-Expected<void, QString> GifRecorder::stop(milliseconds gameTime) {
+bool GifRecorder::stop(milliseconds gameTime) {
     if (!recording()) {
         if (error_.isEmpty())
             error_ = QStringLiteral("No recording is running");
-        return failure(error_);
+        return false;
     }
     const milliseconds now = ownTime(gameTime);
+    // A failure found here is this call's result; the handler is for a recording that ends by
+    // itself, and would report it a second time.
+    stopping_ = true;
     settle(ledColours(latest_), latestTime_);
-    if (!recording() || !putPending(now, true) || !finish())
-        return failure(error_);
-    return {};
+    const bool whole = recording() && putPending(now, true) && finish();
+    stopping_ = false;
+    return whole;
 }
 
 void GifRecorder::close() {
     if (recording())
-        (void)stop(latestTime_ - clockShift_);
+        stop(latestTime_ - clockShift_);
 }
 
 void GifRecorder::failed() {
-    if (onFailure_)
+    if (onFailure_ && !stopping_)
         onFailure_(error_);
 }

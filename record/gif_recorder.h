@@ -5,7 +5,6 @@
 // tick only hands over the LED colours of a finished frame.
 #pragma once
 
-#include "base/expected.h"
 #include "loop/picture_output.h"
 #include "record/gif_stream.h"
 
@@ -28,19 +27,21 @@ class GifRecorder : public PictureOutput {
     explicit GifRecorder(int scale = kDefaultScale);
     ~GifRecorder() override;
 
-    // Starts a recording into path (created, or emptied). Its first picture is the one on screen
+    // Starts a recording into the new file. Its first picture is the one on screen
     // now: the last picture this output was shown, or an all-dark panel before any. Stops a
-    // recording that is running first. Fails, saying why, when the file cannot be written.
-    Expected<void, QString> start(const QString &path, std::chrono::milliseconds gameTime);
+    // recording that is running first. Returns false, with errorText(), when the file cannot be
+    // written.
+    bool start(NewFile file, std::chrono::milliseconds gameTime);
     // Ends the recording: the last picture stays until gameTime (at least 20 ms)
-    // and the file is finished. Fails, saying why, when it could not be written or no recording
-    // was running.
-    Expected<void, QString> stop(std::chrono::milliseconds gameTime);
+    // and the file is finished. Returns false, with errorText(), when it could not be written
+    // or no recording was running.
+    bool stop(std::chrono::milliseconds gameTime);
 
     bool recording() const { return recording_; }
     QString path() const { return path_; }
-    // Called with the reason when a recording ends by itself because the file could not be
-    // written (a full disk). It runs inside showPicture, that is inside a tick, on the caller's
+    const QString &errorText() const { return error_; }
+    // Called when a recording ends by itself because the file could not be written (a full
+    // disk) or was deleted. It runs inside showPicture, that is inside a tick, on the caller's
     // thread.
     void setFailureHandler(std::function<void(const QString &)> handler);
 
@@ -73,6 +74,7 @@ class GifRecorder : public PictureOutput {
     bool encoderFailed_ = false;
 
     std::function<void(const QString &)> onFailure_;
+    bool stopping_ = false;
     QString error_;
 
     // The last picture shown and its game time. Later pictures of the same time replace it,

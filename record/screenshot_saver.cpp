@@ -4,33 +4,47 @@
 
 #include "record/capture_file.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 
 #include <array>
 
-ScreenshotSaver::ScreenshotSaver(Clock now) : now_(std::move(now)) {}
+ScreenshotSaver::ScreenshotSaver(Clock now, Disk &disk) : now_(std::move(now)), disk_(disk) {}
 
 Expected<QStringList, QString> ScreenshotSaver::save(const LedColours &colours,
                                                      const QString &folder) {
     constexpr std::array kScales{1, kLargeScale};
-    const Expected<QStringList, QString> files = createCaptureFiles(
-        folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)});
-    if (!files)
-        return files;
+    NewCaptureFiles files = createCaptureFiles(
+        folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)},
+        disk_);
+    if (!files.error.isEmpty())
+        return failure(files.error);
+    const auto failed = [&](const QString &problem) -> Expected<QStringList, QString> {
+        for (NewFile &file : files.files)
+            file.remove();
+        return failure(
+            QStringLiteral("The picture could not be saved: %1. No file was kept.").arg(problem));
+    };
+    // Both are written before either is closed, so that a failure can still remove both.
+    std::error_code error;
     for (std::size_t k = 0; k < kScales.size(); ++k) {
-        const QString &path = files->at(qsizetype(k));
-        QFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             renderPanel(colours, kScales[k]).save(&file, "PNG") && file.flush();
-        if (!written) {
-            const QString why = QStringLiteral("Cannot write %1: %2")
-                                    .arg(QDir::toNativeSeparators(path), file.errorString());
-            file.close();
-            for (const QString &made : *files)
-                QFile::remove(made);
-            return failure(why);
-        }
+        // Encoded in memory first, so that a failure is the system's own, which says why.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderPanel(colours, kScales[k]).save(&buffer, "PNG"))
+            return failed(QStringLiteral("the picture cannot be made into a PNG file"));
+        if (!files.files[k].write(png.constData(), std::size_t(png.size()), error))
+            return failed(writeProblem(error, files.paths[qsizetype(k)]));
     }
-    return files;
+    for (std::size_t k = 0; k < kScales.size(); ++k) {
+        const QString &path = files.paths[qsizetype(k)];
+        if (files.files[k].deleted())
+            return failed(QStringLiteral("%1 was deleted while it was written")
+                              .arg(QDir::toNativeSeparators(path)));
+    }
+    for (std::size_t k = 0; k < kScales.size(); ++k)
+        if (!files.files[k].close(error))
+            return failed(writeProblem(error, files.paths[qsizetype(k)]));
+    return files.paths;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/expected.h"
+#include "record/new_file.h"
 #include "record/panel_raster.h"
 
 #include <QDateTime>
@@ -19,7 +20,8 @@ class ScreenshotSaver {
     static constexpr int kLargeScale = 3;
 
     using Clock = std::function<QDateTime()>;
-    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime);
+    // The files are written to disk, which must outlive the saver.
+    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime, Disk &disk = Disk::real());
 
     // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder and returns their paths,
     // the 1x file first, or why they could not be written. On failure neither file is left
@@ -28,4 +30,5 @@ class ScreenshotSaver {
 
   private:
     Clock now_;
+    Disk &disk_;
 };

@@ -5,9 +5,11 @@
 // file's growth, and the memory over a ten-minute recording.
 //
 //   bench_record [costs|memory|all]
+#include "record/capture_file.h"
 #include "record/gif_recorder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -120,15 +122,22 @@ struct Run {
 
 enum class Mode { NoRecorder, Idle, Recording };
 
+// The runs reuse their file names in the bench's own folder.
+NewFile freshFile(const QString &path) {
+    QFile::remove(path);
+    NewFile file;
+    std::error_code error;
+    NewFile::create(systemPath(path), file, error);
+    return file;
+}
+
 Run run(Stream stream, int scale, long long ticks, const QString &path, Mode mode) {
     GifRecorder recorder(scale);
     PictureMaker maker(stream);
     Picture p{};
-    if (mode == Mode::Recording) {
-        if (const auto started = recorder.start(path, milliseconds(0)); !started) {
-            std::fprintf(stderr, "cannot record: %s\n", qPrintable(started.error()));
-            std::exit(1);
-        }
+    if (mode == Mode::Recording && !recorder.start(freshFile(path), milliseconds(0))) {
+        std::fprintf(stderr, "cannot record: %s\n", qPrintable(recorder.errorText()));
+        std::exit(1);
     }
     Run r;
     double within = 0;
@@ -150,7 +159,7 @@ Run run(Stream stream, int scale, long long ticks, const QString &path, Mode mod
         }
     }
     if (mode == Mode::Recording)
-        (void)recorder.stop(milliseconds(ticks * kTickMs));
+        recorder.stop(milliseconds(ticks * kTickMs));
     r.threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
     r.processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
     r.withinTickNs = within / double(ticks * (kStepsPerTick - 1)) * 1e9;
@@ -203,10 +212,7 @@ void memory(const QString &folder) {
     Picture p{};
     const long peak0 = maxRssKb();
     const long rss0 = currentRssKb();
-    if (const auto started = recorder.start(path, milliseconds(0)); !started) {
-        std::fprintf(stderr, "cannot record: %s\n", qPrintable(started.error()));
-        std::exit(1);
-    }
+    recorder.start(freshFile(path), milliseconds(0));
     const long long ticks = 10LL * 60 * 1000 / kTickMs;
     std::printf("Ten-minute recording at %dx (%lld ticks, %lld pictures), %s\n",
                 GifRecorder::kDefaultScale, ticks, ticks * kStepsPerTick, streamName(Stream::Ball));
@@ -222,7 +228,7 @@ void memory(const QString &folder) {
                         (tick + 1) * kTickMs / 60000, currentRssKb(),
                         double(QFileInfo(path).size()) / 1e6);
     }
-    (void)recorder.stop(milliseconds(ticks * kTickMs));
+    recorder.stop(milliseconds(ticks * kTickMs));
     const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     std::printf("  peak resident growth: %ld kB (peak %ld kB before, %ld kB after)\n",
                 maxRssKb() - peak0, peak0, maxRssKb());
