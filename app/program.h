@@ -35,6 +35,7 @@ struct ProgramParts {
     KeyMapSettings *keyMapSettings = nullptr;
     // Without pads the program plays from the keyboard alone.
     GamePadPoller *gamePads = nullptr;
+    // How a rewritten game file is waited for; tests want it shorter than people do.
     GameFileWatcher::Timing reloadTiming{};
     GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
 };
