@@ -13,16 +13,16 @@ std::unique_ptr<DeviceLink> platformLinkUnless(const DeviceLink *given) {
     return given ? nullptr : makePlatformDeviceLink();
 }
 
-template <typename T> T &givenOr(T *given, T &own) {
-    return given ? *given : own;
+template <typename T> T &givenOr(T *given, T *own) {
+    return given ? *given : *own;
 }
 
 } // namespace
 
 Program::Program(const SimFunctions &sim, const ProgramParts &parts)
     : platformLink_(platformLinkUnless(parts.deviceLink)), gamePads_(parts.gamePads),
-      deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, *platformLink_)),
-      captures_(givenOr<FolderDialog>(parts.folderDialog, qtFolderDialog_)),
+      deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
+      captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_)),
       stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
     // Outputs.
     session_.addOutput(deviceOutput_);
@@ -34,15 +34,15 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
             session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
         });
     if (parts.keyMapSettings)
-        keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, qtKeysDialogs_),
+        keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
                             *parts.keyMapSettings);
     // The window, over the session.
     window_ = std::make_unique<Simulator>(SimulatorParts{
         .session = session_,
         .deviceOutput = deviceOutput_,
         .captures = captures_,
-        .openDialog = givenOr<OpenDialog>(parts.openDialog, qtOpenDialog_),
-        .infoBox = givenOr<InfoBox>(parts.infoBox, qtInfoBox_),
+        .openDialog = givenOr<OpenDialog>(parts.openDialog, &qtOpenDialog_),
+        .infoBox = givenOr<InfoBox>(parts.infoBox, &qtInfoBox_),
         .keyMapping = keyMapping_ ? &*keyMapping_ : nullptr,
         .gamePads = gamePads_,
         .reloadTiming = parts.reloadTiming,
