@@ -41,7 +41,9 @@ constexpr cli::ToolSpec kTool{
     "Stands in for the GLOWtile display device: listens on the device socket GtUsb0 and\n"
     "shows every frame the simulator sends in the terminal. Ctrl-C ends it.",
     kOptions,
-    "The counts of frames, end-of-frames, refused requests and opens are printed at the end.\n"
+    "The device folder is $XDG_RUNTIME_DIR when it is an absolute path, else glowtile-UID in\n"
+    "$TMPDIR or /tmp. The counts of frames, end-of-frames, refused requests and opens are\n"
+    "printed at the end.\n"
     "Exit status: 0 after a clean end, 1 when the device cannot be served (an unsafe device\n"
     "folder, another stand-in on the socket, a record file that cannot be written), 2 for a\n"
     "bad command line."};
