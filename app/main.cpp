@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
+#include "app/toolkit_options.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
@@ -19,12 +20,14 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char **argv) {
-    // --help and --version are answered before the toolkit starts, so that they work without
-    // a display; an unknown option may still be one of Qt's, so that waits.
-    if (const CommandLine early = parseCommandLine(argc, argv);
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+    // Help, the version and an unknown option are answered before the toolkit starts, so that
+    // they work without a display; Qt's own options are known and left to Qt.
+    std::vector<char *> ours = withoutToolkitOptions(argc, argv);
+    if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
+        early.action != CommandLine::Action::Run)
         return answerCommandLine(early, stdout, stderr);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
