@@ -2,6 +2,7 @@
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
@@ -12,12 +13,14 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char **argv) {
-    // --help and --version are answered before the toolkit starts, so that they work without
-    // a display; an unknown option may still be one of Qt's, so that waits.
-    if (const CommandLine early = parseCommandLine(argc, argv);
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+    // Help, the version and an unknown option are answered before the toolkit starts, so that
+    // they work without a display; Qt's own options are known and left to Qt.
+    std::vector<char *> ours = withoutToolkitOptions(argc, argv);
+    if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
+        early.action != CommandLine::Action::Run)
         return answerCommandLine(early, stdout, stderr);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
