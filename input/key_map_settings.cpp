@@ -165,10 +165,9 @@ SavedKeyMap KeyMapSettings::load() const {
     return saved;
 }
 
-bool KeyMapSettings::save(const KeyMap &map) {
-    saveProblem_ = fileProblem();
-    if (!saveProblem_.isEmpty())
-        return false;
+Expected<void, QString> KeyMapSettings::save(const KeyMap &map) {
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return failure(problem);
     QSettings &settings = *this->settings();
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
@@ -180,6 +179,6 @@ bool KeyMapSettings::save(const KeyMap &map) {
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        saveProblem_ = QStringLiteral("the file cannot be written");
-    return saveProblem_.isEmpty();
+        return failure(QStringLiteral("the file cannot be written"));
+    return {};
 }

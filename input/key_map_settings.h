@@ -33,10 +33,8 @@ class KeyMapSettings {
     KeyMapSettings &operator=(const KeyMapSettings &) = delete;
 
     SavedKeyMap load() const;
-    // Replaces the saved map as a whole; false when it could not be written, and saveProblem()
-    // says why.
-    bool save(const KeyMap &map);
-    const QString &saveProblem() const { return saveProblem_; }
+    // Replaces the saved map as a whole; fails, saying why, when it could not be written.
+    Expected<void, QString> save(const KeyMap &map);
     // Where the map is kept, to name in a report.
     QString location() const;
 
@@ -46,5 +44,4 @@ class KeyMapSettings {
 
     QString file_; // empty where the settings are not a file
     mutable std::unique_ptr<QSettings> settings_;
-    QString saveProblem_;
 };

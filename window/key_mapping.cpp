@@ -28,9 +28,9 @@ void KeyMapping::edit(QWidget *parent) {
     if (!map || *map == session_.keyMap())
         return;
     session_.setKeyMap(*map);
-    if (!settings_.save(*map))
+    if (const auto saved = settings_.save(*map); !saved)
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys could not be saved in %1: %2. They are used "
                                      "until the program ends.")
-                          .arg(settings_.location(), settings_.saveProblem()));
+                          .arg(settings_.location(), saved.error()));
 }

@@ -175,9 +175,10 @@ class KeyMapSettingsTest : public QObject {
         QVERIFY(!saved);
         QVERIFY2(saved.error().contains(QStringLiteral("not a regular file")),
                  qPrintable(saved.error()));
-        QVERIFY(!settings.save(KeyMap::defaults()));
-        QVERIFY2(settings.saveProblem().contains(QStringLiteral("not a regular file")),
-                 qPrintable(settings.saveProblem()));
+        const auto written = settings.save(KeyMap::defaults());
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(QStringLiteral("not a regular file")),
+                 qPrintable(written.error()));
         QCOMPARE(QFileInfo(file).isSymLink(), throughALink);
         const auto type = std::filesystem::status(thing).type();
         QCOMPARE(type,
