@@ -2,32 +2,28 @@
 // Program start: binds the simulation library, then runs the Simulator window until it closes. A
 // library in its host starts beside the window, which does not wait for it.
 #include "app/command_line.h"
-#include "device/display_output.h"
-#include "device/platform_device_link.h"
+#include "app/program.h"
+#include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
-#include "session/platform_step_timer.h"
-#include "session/run_session.h"
 #include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
-#include "window/info_box.h"
-#include "window/key_mapping.h"
-#include "window/keys_dialog.h"
 #include "window/library_start.h"
-#include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 #include <cstdio>
+#include <vector>
 
 int main(int argc, char **argv) {
-    // --help and --version are answered before the toolkit starts, so that they work without
-    // a display; an unknown option may still be one of Qt's, so that waits.
-    if (const CommandLine early = parseCommandLine(argc, argv);
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+    // Help, the version and an unknown option are answered before the toolkit starts, so that
+    // they work without a display; Qt's own options are known and left to Qt.
+    std::vector<char *> ours = withoutToolkitOptions(argc, argv);
+    if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
+        early.action != CommandLine::Action::Run)
         return answerCommandLine(early, stdout, stderr);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
@@ -38,7 +34,6 @@ int main(int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
-    const std::string &argumentText = commandLine.argumentText;
 
     const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
     const auto refuse = [](const std::string &why) {
@@ -48,43 +43,30 @@ int main(int argc, char **argv) {
                               QString::fromLocal8Bit(why.c_str()));
     };
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
-    if (!binding.ok) {
-        refuse(binding.error);
+    if (!binding.ok()) {
+        refuse(binding.error());
         return 1;
     }
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
-    LibraryStart libraryStart(binding, executableDir, [&](const std::string &why) {
+    LibraryStart libraryStart(*binding, executableDir, [&](const std::string &why) {
         refuse(why);
         failed = 1;
         QCoreApplication::exit(1);
     });
 
     requestDetectableAutoRepeat();
-    const auto deviceLink = makePlatformDeviceLink();
-    DisplayOutput deviceOutput(*deviceLink);
-    const auto stepTimer = makePlatformStepTimer();
-    // Before the session, which uses it until it ends.
-    ThreadTickWorker tickWorker;
-    RunSession session(binding.functions, *stepTimer);
-    // A hosted library computes its ticks in its own process: the window need not wait.
-    if (binding.hosted)
-        session.setTickWorker(&tickWorker);
-    session.addOutput(deviceOutput);
-    QtOpenDialog dialog;
-    QtInfoBox infoBox;
-    // Before the window, which hands the pads' buttons on until it goes.
+    // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
-    Simulator simulator(session, deviceOutput, dialog, infoBox);
-    simulator.setGamePads(&gamePads);
     KeyMapSettings keyMapSettings;
-    QtKeysDialogs keysDialogs;
-    KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
-    keyMapping.useSavedMap(&simulator);
-    simulator.setKeyMapping(&keyMapping);
-    libraryStart.attach(session, simulator);
-    simulator.load(argumentText);
+    // A hosted library computes its ticks in its own process: the window need not wait.
+    ThreadTickWorker tickWorker;
+    Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
+                                         .gamePads = &gamePads,
+                                         .tickWorker = binding->hosted ? &tickWorker : nullptr});
+    libraryStart.attach(program.session(), program.window());
+    program.start(commandLine.argumentText);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;

@@ -3,6 +3,7 @@
 // read at start, and checked as a whole before any of it is used.
 #pragma once
 
+#include "base/expected.h"
 #include "input/key_map.h"
 
 #include <QString>
@@ -12,11 +13,9 @@
 
 class QSettings;
 
-// What a start finds: no saved map, a usable one, or one that cannot be used and why.
-struct SavedKeyMap {
-    std::optional<KeyMap> map;
-    QString problem; // empty unless a saved map was found and refused
-};
+// What a start finds: no saved map (nullopt), a usable one, or why the saved one cannot be
+// used.
+using SavedKeyMap = Expected<std::optional<KeyMap>, QString>;
 
 class KeyMapSettings {
   public:
@@ -25,18 +24,24 @@ class KeyMapSettings {
 
     // The user's configuration, as the application's organisation and name place it.
     KeyMapSettings();
-    // An INI file of its own, for tests and tools.
+    // An INI file of its own, for tests and tools. A link is followed: the file it points to is
+    // read and written, and the link stays. Anything but a regular file is never read nor
+    // replaced.
     explicit KeyMapSettings(const QString &iniFile);
     ~KeyMapSettings();
     KeyMapSettings(const KeyMapSettings &) = delete;
     KeyMapSettings &operator=(const KeyMapSettings &) = delete;
 
     SavedKeyMap load() const;
-    // Replaces the saved map as a whole; false when it could not be written.
-    bool save(const KeyMap &map);
+    // Replaces the saved map as a whole; fails, saying why, when it could not be written.
+    Expected<void, QString> save(const KeyMap &map);
     // Where the map is kept, to name in a report.
     QString location() const;
 
   private:
-    std::unique_ptr<QSettings> settings_;
+    QString fileProblem() const;
+    QSettings *settings() const;
+
+    QString file_; // empty where the settings are not a file
+    mutable std::unique_ptr<QSettings> settings_;
 };

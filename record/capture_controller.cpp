@@ -6,31 +6,35 @@
 #include "record/screenshot_saver.h"
 
 #include <QDateTime>
-#include <QFile>
 
 CaptureController::CaptureController(FolderDialog &dialog) : folder_(dialog) {}
 
-QString CaptureController::savePicture(const LedColours &colours, QWidget *parent) {
+Expected<void, QString> CaptureController::savePicture(const LedColours &colours, QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    return ScreenshotSaver().save(colours, folder).error;
+    if (const auto saved = ScreenshotSaver().save(colours, folder); !saved)
+        return failure(saved.error());
+    return {};
 }
 
-QString CaptureController::startRecording(std::chrono::milliseconds gameTime, QWidget *parent) {
+Expected<void, QString> CaptureController::startRecording(std::chrono::milliseconds gameTime,
+                                                          QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    const NewCaptureFiles files =
+    NewCaptureFiles files =
         createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
-        return files.error;
-    if (recorder_.start(files.paths.front(), gameTime))
-        return {};
-    QFile::remove(files.paths.front());
-    return recorder_.errorText();
+        return failure(files.error);
+    // A recording that cannot start removes its file itself.
+    if (!recorder_.start(std::move(files.files.front()), gameTime))
+        return failure(recorder_.errorText());
+    return {};
 }
 
-QString CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
-    return recorder_.stop(gameTime) ? QString() : recorder_.errorText();
+Expected<void, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
+    if (!recorder_.stop(gameTime))
+        return failure(recorder_.errorText());
+    return {};
 }

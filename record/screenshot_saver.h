@@ -3,6 +3,8 @@
 // chats.
 #pragma once
 
+#include "base/expected.h"
+#include "record/new_file.h"
 #include "record/panel_raster.h"
 
 #include <QDateTime>
@@ -18,18 +20,15 @@ class ScreenshotSaver {
     static constexpr int kLargeScale = 3;
 
     using Clock = std::function<QDateTime()>;
-    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime);
+    // The files are written to disk, which must outlive the saver.
+    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime, Disk &disk = Disk::real());
 
-    struct Result {
-        QStringList paths; // the 1x file, then the large one
-        QString error;
-        bool ok() const { return error.isEmpty(); }
-    };
-
-    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder. On failure neither file
-    // is left behind.
-    Result save(const LedColours &colours, const QString &folder);
+    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder and returns their paths,
+    // the 1x file first, or why they could not be written. On failure neither file is left
+    // behind.
+    Expected<QStringList, QString> save(const LedColours &colours, const QString &folder);
 
   private:
     Clock now_;
+    Disk &disk_;
 };

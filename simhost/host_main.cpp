@@ -275,23 +275,22 @@ int main(int argc, char **argv) {
         argument = argv[1];
     const simhost::LibraryPath spelled = pathForLibrary(argument);
     const std::string libraryPath = spelled.path;
-    LibraryBinding binding;
-    if (spelled.ok)
-        binding = bindSimLibraryFile(libraryPath);
-    else
-        binding.error = "The simulation library GlowTileSimDll at " + argument +
-                        " cannot be handed to the Windows loader: " + spelled.why + ".";
+    const LibraryBinding binding =
+        spelled.ok ? bindSimLibraryFile(libraryPath)
+                   : LibraryBinding(
+                         failure("The simulation library GlowTileSimDll at " + argument +
+                                 " cannot be handed to the Windows loader: " + spelled.why + "."));
     simhost::Writer hello(simhost::Kind::Hello);
-    hello.u32(simhost::kProtocolVersion).u8(binding.ok ? 1 : 0).text(binding.error);
+    hello.u32(simhost::kProtocolVersion).u8(binding.ok() ? 1 : 0).text(binding.errorOrEmpty());
     const auto &bytes = hello.message();
-    if (!PipeStream::writeToFrontEnd(bytes.data(), bytes.size()) || !binding.ok)
+    if (!PipeStream::writeToFrontEnd(bytes.data(), bytes.size()) || !binding.ok())
         return 1;
 
     // By an address inside it: the loader may know the library by another spelling of its path.
     GetModuleHandleExA(
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCSTR>(reinterpret_cast<void *>(binding.functions.init)), &library);
+        reinterpret_cast<LPCSTR>(reinterpret_cast<void *>(binding->functions.init)), &library);
     SetUnhandledExceptionFilter(reportCrash);
-    simhost::serve(binding.functions, stream, pathForLibrary);
+    simhost::serve(binding->functions, stream, pathForLibrary);
     return 0;
 }

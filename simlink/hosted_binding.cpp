@@ -477,30 +477,26 @@ SimFunctions hostedFunctions() {
 }
 
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {
-    LibraryBinding result;
     std::unique_ptr<HostClient> starting = std::make_unique<HostClient>(dllPath, settings);
     std::string why;
     const bool started = starting->start(why);
     host = std::move(starting);
     if (!started) {
-        result.error = host->refused() ? why
-                                       : "The simulation library GlowTileSimDll at " + dllPath +
-                                             " could not be used: " + why + ".";
+        const bool refused = host->refused();
         host.reset();
-        return result;
+        if (refused)
+            return failure(why);
+        return failure("The simulation library GlowTileSimDll at " + dllPath +
+                       " could not be used: " + why + ".");
     }
-    result.ok = true;
-    result.hosted = true;
-    result.loadedFrom = dllPath;
-    result.functions = hostedFunctions();
-    return result;
+    return BoundLibrary{hostedFunctions(), dllPath, true};
 }
 
 HostStart::HostStart(std::string dllPath, HostSettings settings, std::function<void()> done) {
     HostClient::allowStart();
     thread_ = std::thread([this, dllPath = std::move(dllPath), settings = std::move(settings),
                            done = std::move(done)] {
-        result_ = bindHostedLibrary(dllPath, settings);
+        result_.emplace(bindHostedLibrary(dllPath, settings));
         finished_ = true;
         if (done)
             done();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,10 +72,10 @@ class HostStart {
 
     void cancel();
     // Only once done() has run.
-    const LibraryBinding &result() const { return result_; }
+    const LibraryBinding &result() const { return *result_; }
 
   private:
-    LibraryBinding result_;
+    std::optional<LibraryBinding> result_;
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };

@@ -7,7 +7,7 @@
 
 #include <QMetaObject>
 
-LibraryStart::LibraryStart(const LibraryBinding &binding, const std::string &executableDir,
+LibraryStart::LibraryStart(const BoundLibrary &binding, const std::string &executableDir,
                            std::function<void(const std::string &why)> failed)
     : failed_(std::move(failed)) {
     if (!binding.hostPending)
@@ -39,8 +39,8 @@ void LibraryStart::hostFinished() {
     if (window_)
         window_->setLibraryNote({});
     const LibraryBinding &result = start_->result();
-    if (!result.ok) {
-        failed_(result.error);
+    if (!result.ok()) {
+        failed_(result.error());
         return;
     }
     if (session_)

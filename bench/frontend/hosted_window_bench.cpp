@@ -9,10 +9,10 @@
 // BIN_FOLDER holds the in-process stand-in and the demo game, WIN32_BIN_FOLDER the host and the
 // 32-bit stand-in. Wine runs in prefixes of the benchmark's own (never the user's); the child
 // processes start the window as the program does.
+#include "app/program.h"
 #include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
-#include "tests/support/windowed_run.h"
 #include "window/library_start.h"
 
 #include <QApplication>
@@ -97,30 +97,31 @@ int child(int argc, char **argv, bool keys, const std::string &folder, const std
     QApplication app(argc, argv);
     // As the program starts: the host (if any) begins beside the window.
     LibraryBinding binding = bindSimLibrary(folder, true);
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
-    LibraryStart libraryStart(binding, folder, [&](const std::string &why) {
+    LibraryStart libraryStart(*binding, folder, [&](const std::string &why) {
         std::fprintf(stderr, "%s\n", why.c_str());
         QCoreApplication::exit(1);
     });
-    realSetKeyState = binding.functions.setKeyState;
-    binding.functions.setKeyState = timedSetKeyState;
+    realSetKeyState = binding->functions.setKeyState;
+    binding->functions.setKeyState = timedSetKeyState;
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
     ThreadTickWorker tickWorker;
-    WindowedRun run(binding.functions, device, dialog, info);
-    if (binding.hosted)
-        run.session.setTickWorker(&tickWorker);
-    libraryStart.attach(run.session, *run.window);
+    Program run(binding->functions, {.deviceLink = &device,
+                                     .openDialog = &dialog,
+                                     .infoBox = &info,
+                                     .tickWorker = binding->hosted ? &tickWorker : nullptr});
+    libraryStart.attach(run.session(), run.window());
     FirstPicture firstPicture;
-    run.session.addOutput(firstPicture);
+    run.session().addOutput(firstPicture);
     PaintWatch paints;
     paints.arm();
-    run.window->panelWidget()->installEventFilter(&paints);
-    run.window->load(game);
+    run.window().panelWidget()->installEventFilter(&paints);
+    run.start(game);
 
     // The keys come from another thread at uneven times, as a player's do: also while a tick
     // holds the GUI thread. The next key waits until the last one was seen through.
@@ -142,7 +143,7 @@ int child(int argc, char **argv, bool keys, const std::string &folder, const std
         ++handled;
         paints.arm();
     };
-    run.window->installEventFilter(&keyWatch);
+    run.window().installEventFilter(&keyWatch);
     std::thread player;
     QTimer poll;
     poll.setTimerType(Qt::PreciseTimer);
@@ -167,7 +168,7 @@ int child(int argc, char **argv, bool keys, const std::string &folder, const std
                     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 50 + 30));
                     postedAt[std::size_t(i)] = nowMs();
                     QCoreApplication::postEvent(
-                        run.window.get(),
+                        &run.window(),
                         new QKeyEvent(i % 2 == 0 ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_1,
                                       Qt::NoModifier, QStringLiteral("1")));
                 }
@@ -195,7 +196,7 @@ int child(int argc, char **argv, bool keys, const std::string &folder, const std
     const int status = app.exec();
     if (player.joinable())
         player.join();
-    run.session.end();
+    run.session().end();
     return status;
 }
 

@@ -99,9 +99,9 @@ void testLibraryFaults() {
     };
     for (const Case &c : cases) {
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
-        if (!check::that(binding.ok, std::string(c.game) + ": binds: " + binding.error))
+        if (!check::that(binding.ok(), std::string(c.game) + ": binds: " + binding.errorOrEmpty()))
             continue;
-        const SimFunctions &sim = binding.functions;
+        const SimFunctions &sim = binding->functions;
         check::that(plays(sim, sim.init("play")), std::string(c.game) + ": plays at first");
         const std::uint32_t handle = sim.init(c.game);
         SimTickResult tick;
@@ -110,14 +110,18 @@ void testLibraryFaults() {
         expectStoppedThenRestart(sim, c.game, c.words);
     }
     const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
-    crashing.functions.step(crashing.functions.init("crash"));
-    check::that(contains(faultOf(crashing.functions), "in the simulation library"),
-                "a crash inside the library is the library's: " + faultOf(crashing.functions));
+    if (!check::that(crashing.ok(), "crashing: binds: " + crashing.errorOrEmpty()))
+        return;
+    crashing->functions.step(crashing->functions.init("crash"));
+    check::that(contains(faultOf(crashing->functions), "in the simulation library"),
+                "a crash inside the library is the library's: " + faultOf(crashing->functions));
 }
 
 void testKilledHost() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-    const SimFunctions &sim = binding.functions;
+    if (!check::that(binding.ok(), "killed: binds: " + binding.errorOrEmpty()))
+        return;
+    const SimFunctions &sim = binding->functions;
     const std::uint32_t handle = sim.init("play");
     check::that(plays(sim, handle), "killed: plays before");
     killHost();
@@ -130,9 +134,9 @@ void testGarbage() {
     HostSettings s;
     s.command = {garbageHost};
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
-    if (!check::that(binding.ok, "garbage host greets: " + binding.error))
+    if (!check::that(binding.ok(), "garbage host greets: " + binding.errorOrEmpty()))
         return;
-    const SimFunctions &sim = binding.functions;
+    const SimFunctions &sim = binding->functions;
     const std::uint32_t handle = sim.init("play");
     int pictures = 0;
     runTick(sim, handle, [&](const Picture &) { ++pictures; });
@@ -143,11 +147,12 @@ void testGarbage() {
 void testRefusals() {
     const LibraryBinding incomplete =
         bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
-    check::that(!incomplete.ok && contains(incomplete.error, "lacks the function GlowTileSimInfo"),
-                "an incomplete DLL is refused by name: " + incomplete.error);
+    check::that(!incomplete &&
+                    contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
+                "an incomplete DLL is refused by name: " + incomplete.errorOrEmpty());
     const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
-    check::that(!absent.ok && contains(absent.error, "could not be loaded"),
-                "a missing DLL is told in words: " + absent.error);
+    check::that(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
+                "a missing DLL is told in words: " + absent.errorOrEmpty());
     std::string why;
     check::that(defaultHostCommand(bin + "/test-libraries", why).empty() &&
                     contains(why, "glowtile-simhost.exe is missing"),
@@ -179,9 +184,9 @@ const OddFolder kOddFolders[] = {
 // host goes on with the next game.
 void testGamePaths() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-    if (!check::that(binding.ok, "paths: binds: " + binding.error))
+    if (!check::that(binding.ok(), "paths: binds: " + binding.errorOrEmpty()))
         return;
-    const SimFunctions &sim = binding.functions;
+    const SimFunctions &sim = binding->functions;
     TempFolder folder;
     for (const OddFolder &odd : kOddFolders) {
         std::filesystem::create_directories(folder / odd.name);
@@ -232,9 +237,9 @@ void testStartWaitsForWine() {
         std::uint64_t polls = 0;
         s.progress = [&](long) { return c.progressing ? ++polls : 0; };
         const LibraryBinding binding = bindHostedLibrary("library.dll", s);
-        const std::string outcome = binding.ok ? "" : binding.error;
-        check::that(*c.outcome ? contains(outcome, c.outcome) : binding.ok,
-                    std::string(c.what) + ": " + (binding.ok ? "ready" : outcome));
+        const std::string outcome = binding.ok() ? "" : binding.errorOrEmpty();
+        check::that(*c.outcome ? contains(outcome, c.outcome) : binding.ok(),
+                    std::string(c.what) + ": " + (binding.ok() ? "ready" : outcome));
     }
 }
 
@@ -252,9 +257,9 @@ void testStartOnItsOwnThread() {
         });
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return done; });
-        check::that(start.result().ok &&
-                        plays(start.result().functions, start.result().functions.init("play")),
-                    "a host started on its own thread plays: " + start.result().error);
+        check::that(start.result().ok() &&
+                        plays(start.result()->functions, start.result()->functions.init("play")),
+                    "a host started on its own thread plays: " + start.result().errorOrEmpty());
     }
     HostSettings never;
     never.command = {"/bin/sh", "-c", "cat", "host"};
@@ -283,9 +288,9 @@ void testHostFolders() {
             continue;
         }
         const LibraryBinding binding = bindHostedLibrary(dir + "/GlowTileSimDll.dll", s);
-        check::that(binding.ok && plays(binding.functions, binding.functions.init("play")),
+        check::that(binding.ok() && plays(binding->functions, binding->functions.init("play")),
                     std::string(odd.what) +
-                        ": the host runs the library from there: " + binding.error);
+                        ": the host runs the library from there: " + binding.errorOrEmpty());
     }
 }
 #endif
