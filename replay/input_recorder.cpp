@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// Recording a session's inputs and pictures.
+#include "replay/input_recorder.h"
+
+#include "replay/game_digest.h"
+#include "replay/picture_checksum.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+ReplaySource replaySource(InputSource source) {
+    switch (source) {
+    case InputSource::Keyboard:
+        return ReplaySource::Keyboard;
+    case InputSource::FirstGamePad:
+        return ReplaySource::FirstPad;
+    case InputSource::SecondGamePad:
+        return ReplaySource::SecondPad;
+    case InputSource::Replay:
+        return ReplaySource::Replay;
+    }
+    return ReplaySource::Keyboard;
+}
+
+} // namespace
+
+void InputRecorder::arm(const QString &path) {
+    armedPath_ = path;
+    error_.clear();
+}
+
+bool InputRecorder::stop(std::uint64_t steps) {
+    armedPath_.clear();
+    if (!writer_.isOpen())
+        return true;
+    if (writer_.finish(steps))
+        return true;
+    error_ = QString::fromStdString(writer_.error());
+    return false;
+}
+
+void InputRecorder::gameStarted(const std::string &gamePath) {
+    if (armedPath_.isEmpty())
+        return;
+    const bool ok = start(QString::fromLocal8Bit(gamePath.c_str()));
+    armedPath_.clear();
+    if (!ok && onEnd_)
+        onEnd_(false);
+}
+
+bool InputRecorder::start(const QString &gamePath) {
+    path_ = armedPath_;
+    const QString name = QFileInfo(gamePath).fileName();
+    const std::optional<std::string> digest = gameFileSha256(gamePath);
+    const std::string nameBytes = name.toStdString();
+    if (!digest)
+        error_ = QStringLiteral("cannot read the game file %1").arg(gamePath);
+    else if (!isReplayGameName(nameBytes))
+        error_ = QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name);
+    else if (!writer_.open(path_.toStdString(), nameBytes, *digest))
+        error_ = QString::fromStdString(writer_.error());
+    else
+        return true;
+    // Nothing is left behind by a recording that never started.
+    QFile::remove(path_);
+    return false;
+}
+
+void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) {
+    writer_.add({ReplayEventKind::Keys, steps, 0, keys, 0, replaySource(source)});
+}
+
+void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
+                                     InputSource source) {
+    writer_.add({ReplayEventKind::Pad, steps, static_cast<std::uint8_t>(pad), word, 0,
+                 replaySource(source)});
+}
+
+void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
+    if (writer_.isOpen())
+        writer_.add({ReplayEventKind::Picture, step, 0, 0, pictureChecksum(picture),
+                     ReplaySource::Keyboard});
+}
+
+void InputRecorder::gameEnding(std::uint64_t steps) {
+    if (!writer_.isOpen())
+        return;
+    const bool ok = stop(steps);
+    if (onEnd_)
+        onEnd_(ok);
+}
