@@ -9,7 +9,7 @@
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
 #include "session/library_call_listener.h"
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One run of the simulator without any window: the simulation library and its handle, the
-// paced ticks, the buttons held by each input source, the LED picture and the outputs that
-// every new picture goes to. The window shows this state and forwards its events here.
+// paced ticks, the buttons held by each input source and the outputs that every new picture
+// goes to, the screen's panel among them. The window shows this state and forwards its events here.
 #pragma once
 
 #include "input/device_inputs.h"
@@ -13,7 +13,7 @@
 #include "session/library_call_listener.h"
 #include "session/session_observer.h"
 #include "session/step_timer.h"
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <array>
 #include <chrono>
@@ -21,9 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The red component of every LED, by Picture index.
-using LedReds = std::array<std::uint8_t, kLedCount>;
 
 class RunSession {
   public:
@@ -92,11 +89,11 @@ class RunSession {
     const StepTimer &stepTimer() const { return stepTimer_; }
 
     // --- Pictures ---
-    // Every new picture goes to each output in the order they were added, before the LEDs
-    // are coloured. An output must stay alive until it is removed or the run has ended.
+    // Every new picture goes to each output in the order they were added; the screen's panel
+    // is one of them, added last, so that the device gets a picture before the LEDs are
+    // coloured. An output must stay alive until it is removed or the run has ended.
     void addOutput(PictureOutput &output);
     void removeOutput(PictureOutput &output);
-    const LedReds &ledReds() const { return ledRed_; }
 
     // --- Playback ---
     // From the next load on, the script's calls go to the library at their steps, each tick
@@ -160,7 +157,6 @@ class RunSession {
     std::array<std::array<std::uint16_t, kPadCount>, kInputSourceCount> snesKeyState_{};
     KeyMap keyMap_ = KeyMap::defaults();
 
-    LedReds ledRed_;
     int interval_ = kLoadIntervalMs;
     std::chrono::milliseconds gameTime_{0};
     bool paused_ = false;

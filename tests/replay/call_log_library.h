@@ -4,7 +4,7 @@
 // picture fetches it made in the host.
 #pragma once
 
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <string>
 #include <vector>
