@@ -2,6 +2,7 @@
 // Options of the program's own command line.
 #include "app/command_line.h"
 
+#include "replay/replay_options.h"
 #include "window/argument_text.h"
 
 #include <array>
@@ -80,7 +81,9 @@ std::string usageText() {
            "\n"
            "The other arguments, joined by single spaces, name the game; a name that begins\n"
            "with a double quote ends at the next one. Qt's own options, such as -platform,\n"
-           "are taken as well.\n";
+           "are taken as well.\n"
+           "\n" +
+           replayUsageText();
 }
 
 std::string versionText() {

@@ -31,6 +31,16 @@ QString CaptureController::startRecording(std::chrono::milliseconds gameTime, QW
     return recorder_.errorText();
 }
 
+QString CaptureController::newFile(const QString &ending, QWidget *parent, QString &error) {
+    const QString folder = folder_.folder(parent);
+    if (folder.isEmpty())
+        return {};
+    const NewCaptureFiles files =
+        createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
+    error = files.error;
+    return files.paths.isEmpty() ? QString() : files.paths.front();
+}
+
 QString CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
     return recorder_.stop(gameTime) ? QString() : recorder_.errorText();
 }

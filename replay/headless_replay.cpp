@@ -4,15 +4,11 @@
 
 #include "record/gif_recorder.h"
 #include "record/panel_raster.h"
-#include "replay/game_digest.h"
 #include "replay/manual_step_timer.h"
 #include "replay/picture_checksum.h"
+#include "replay/replay_loading.h"
 #include "replay/replay_script.h"
 #include "session/run_session.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -31,14 +27,6 @@ void print(std::FILE *to, const QString &line) {
 
 } // namespace
 
-std::string recordedGamePath(const QString &replayPath, const Replay &replay) {
-    return QFileInfo(replayPath)
-        .dir()
-        .filePath(QString::fromStdString(replay.gameName))
-        .toLocal8Bit()
-        .toStdString();
-}
-
 HeadlessReplay::HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options)
     : sim_(sim), options_(options) {
     pending_ = options_.picturesAt;
@@ -52,30 +40,13 @@ int HeadlessReplay::fail(std::FILE *err, const QString &message) {
 }
 
 int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::FILE *err) {
-    const QString replayPath = QString::fromLocal8Bit(options_.replay.value_or("").c_str());
-    QFile file(replayPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(err, QStringLiteral("cannot read the recording %1").arg(replayPath));
-    // One byte more than any recording may have, so that the reader sees it is too large.
-    const QByteArray bytes = file.read(qint64(kMaxReplayBytes) + 1);
-    const ReplayParse parsed =
-        parseReplay(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!parsed.replay)
-        return fail(err, replayPath + QStringLiteral(": ") +
-                             QString::fromStdString(parsed.error.text()));
-    const Replay &replay = *parsed.replay;
-
-    const std::string gamePath =
-        gamePathGiven.empty() ? recordedGamePath(replayPath, replay) : gamePathGiven;
-    const QString game = QString::fromLocal8Bit(gamePath.c_str());
-    const std::optional<std::string> digest = gameFileSha256(game);
-    if (!digest)
-        return fail(err, QStringLiteral("cannot read the game %1").arg(game));
-    if (*digest != replay.gameSha256 && !options_.force)
-        return fail(err, QStringLiteral("%1 is not the game that was recorded (its SHA-256 is %2, "
-                                        "the recording's %3); --force plays it all the same")
-                             .arg(game, QString::fromStdString(*digest),
-                                  QString::fromStdString(replay.gameSha256)));
+    const LoadedReplay loaded =
+        loadReplay(QString::fromLocal8Bit(options_.replay.value_or("").c_str()), gamePathGiven,
+                   options_.force);
+    if (!loaded.replay)
+        return fail(err, loaded.error);
+    const Replay &replay = *loaded.replay;
+    const std::string &gamePath = loaded.gamePath;
 
     const std::uint64_t lastPicture = pending_.empty() ? 0 : pending_.back().step;
     if (options_.untilStep && lastPicture > *options_.untilStep)

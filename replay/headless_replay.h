@@ -16,9 +16,6 @@
 #include <cstdio>
 #include <optional>
 
-// The recording's game, looked for by name beside the recording.
-std::string recordedGamePath(const QString &replayPath, const Replay &replay);
-
 class HeadlessReplay : public LibraryCallListener {
   public:
     // Exit statuses.

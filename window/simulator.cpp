@@ -70,6 +70,12 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
     });
     connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
     watchRecorder();
+    inputRecorder_.setEndHandler([this](bool ok) {
+        // Inside a load or the run's end: a message waits until that is over.
+        QMetaObject::invokeMethod(
+            this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
+    });
+    session_.addListener(inputRecorder_);
     // The screen last: the device gets each picture before the LEDs show it.
     session_.addOutput(*panel_);
     session_.setObserver(this);
@@ -82,6 +88,7 @@ Simulator::~Simulator() {
     ledView_.reset();
     session_.removeOutput(*panel_);
     session_.removeOutput(captures_->recorder());
+    session_.removeListener(inputRecorder_);
     setGamePads(nullptr);
     session_.setObserver(nullptr);
 }
@@ -89,7 +96,7 @@ Simulator::~Simulator() {
 namespace {
 
 // One row per menu item, in the menus' order; a new menu title starts a new menu and a row
-// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F7,
+// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F8,
 // F11, F12, Pause, or one pressed with Ctrl), so no shortcut swallows a game's key. A checkable
 // item's handler hears every change of its mark, a plain one every click.
 struct MenuItemRow {
@@ -129,6 +136,7 @@ const QList<MenuItemRow> &menuTable() {
          true,
          nullptr,
          &S::setRecording},
+        {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
         // Between Output and Help: File, Output and Help keep their order, and Help stays
         // last, where people look for it.
         {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
@@ -170,6 +178,7 @@ void Simulator::createMenus() {
     pauseItem_ = menuAction("MenuGP");
     stepItem_ = menuAction("MenuGS");
     recordItem_ = menuAction("MenuGG");
+    recordInputsItem_ = menuAction("MenuGN");
     fullScreenItem_ = menuAction("MenuVF");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
@@ -442,6 +451,8 @@ void Simulator::beforeLoad() {
 }
 
 void Simulator::afterLoad() {
+    // A recording of inputs or a playback may have started or ended with the load.
+    showTitle();
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
@@ -503,6 +514,52 @@ void Simulator::setRecording(bool recording) {
     showTitle();
 }
 
+void Simulator::recordInputsFromStart(const QString &path) {
+    inputRecorder_.arm(path);
+    recordInputsItem_->setChecked(true);
+}
+
+// A recording of inputs starts at an Init, so that its steps count from the game's start:
+// checking the item reloads the running game (with none yet, the next one opened counts).
+void Simulator::setRecordingInputs(bool on) {
+    if (!followMark(recordInputsItem_, on))
+        return;
+    if (!on) {
+        if (!inputRecorder_.stop(session_.steps()))
+            infoBox_.show(this, QString::fromLatin1(kCaption), inputRecorder_.errorText());
+        showTitle();
+        return;
+    }
+    if (inputRecorder_.armed() || inputRecorder_.recording())
+        return;
+    QString error;
+    const QString path =
+        session_.ended() ? QString() : captures_->newFile(QStringLiteral(".gtreplay"), this, error);
+    if (path.isEmpty()) {
+        recordInputsItem_->setChecked(false);
+        if (!error.isEmpty())
+            infoBox_.show(this, QString::fromLatin1(kCaption), error);
+        return;
+    }
+    inputRecorder_.arm(path);
+    reloadGame();
+    showTitle();
+}
+
+void Simulator::inputRecordingEnded(bool ok) {
+    if (!inputRecorder_.recording() && !inputRecorder_.armed())
+        recordInputsItem_->setChecked(false);
+    showTitle();
+    if (!ok)
+        infoBox_.show(
+            this, QString::fromLatin1(kCaption),
+            QStringLiteral("The inputs could not be recorded: %1").arg(inputRecorder_.errorText()));
+}
+
+void Simulator::playbackEnded() {
+    showTitle();
+}
+
 void Simulator::recordingFailed(const QString &why) {
     recordItem_->setChecked(false);
     showTitle();
@@ -515,6 +572,10 @@ void Simulator::showTitle() {
         marks << QStringLiteral("paused");
     if (captures_->recording())
         marks << QStringLiteral("recording");
+    if (inputRecorder_.recording())
+        marks << QStringLiteral("recording inputs");
+    if (session_.playingScript())
+        marks << QStringLiteral("replay");
     QString title = QString::fromLatin1(kCaption);
     if (!marks.isEmpty())
         title += QStringLiteral(" – ") + marks.join(QStringLiteral(", "));

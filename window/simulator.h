@@ -7,6 +7,7 @@
 #include "record/capture_controller.h"
 #include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
@@ -56,8 +57,11 @@ class Simulator : public QMainWindow, private SessionObserver {
     void stepTick();                   // Game/Step tick, while paused
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
-    void setZoom(int zoom);            // View/Zoom 1x to 4x
-    void setFullScreen(bool on);       // View/Full screen
+    void setRecordingInputs(bool on);  // Game/Record inputs
+    // --record-inputs: the first game loaded is recorded into path.
+    void recordInputsFromStart(const QString &path);
+    void setZoom(int zoom);      // View/Zoom 1x to 4x
+    void setFullScreen(bool on); // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
 
@@ -81,6 +85,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return captures_->recorder(); }
+    const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -101,6 +106,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
+    void inputRecordingEnded(bool ok);
     void watchRecorder();
     void showKeyCaptions();
     void releaseKeyboard();
@@ -113,6 +119,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void tickEnded() override;
     void keyMapChanged() override;
     void gameStopped() override;
+    void playbackEnded() override;
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
@@ -131,6 +138,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *pauseItem_ = nullptr;
     QAction *stepItem_ = nullptr;
     QAction *recordItem_ = nullptr;
+    QAction *recordInputsItem_ = nullptr;
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
 
@@ -143,5 +151,6 @@ class Simulator : public QMainWindow, private SessionObserver {
     std::unique_ptr<GameFileWatcher> fileWatcher_;
     QtFolderDialog qtFolderDialog_;
     std::unique_ptr<CaptureController> captures_;
+    InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
 };
