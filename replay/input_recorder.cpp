@@ -59,7 +59,7 @@ bool InputRecorder::start(const QString &gamePath) {
         error_ = QStringLiteral("cannot read the game file %1").arg(gamePath);
     else if (!isReplayGameName(nameBytes))
         error_ = QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name);
-    else if (!writer_.open(path_.toStdString(), nameBytes, *digest))
+    else if (!writer_.open(std::filesystem::path(path_.toStdU16String()), nameBytes, *digest))
         error_ = QString::fromStdString(writer_.error());
     else
         return true;
