@@ -94,6 +94,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         print(out, QStringLiteral("difference at step %1: recorded picture %2, played %3")
                        .arg(d.step)
                        .arg(checksumText(d.recorded), checksumText(d.played)));
+        if (options_.checkPictures)
+            print(out, QStringLiteral("the panel before step %1 is %2-agreed.png, the panel the "
+                                      "playback showed %2-played.png")
+                           .arg(d.step)
+                           .arg(QString::fromLocal8Bit(options_.checkPictures->c_str())));
         status = kDiffered;
     }
     if (stopped) {
