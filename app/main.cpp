@@ -8,6 +8,7 @@
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
 #include "replay/headless_replay.h"
+#include "replay/named_output.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "replay/replay_script.h"
@@ -124,9 +125,17 @@ int main(int argc, char **argv) {
         script = std::make_unique<ReplayScript>(*playback.replay);
         session.playScript(script.get());
     }
-    if (replayOptions.recordInputs)
-        simulator.recordInputsFromStart(
-            QString::fromLocal8Bit(replayOptions.recordInputs->c_str()));
+    if (replayOptions.recordInputs) {
+        NewFile file;
+        QString error;
+        if (!createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()), file,
+                               error)) {
+            std::fprintf(stderr, "glowtile-simulator: %s\n", error.toLocal8Bit().constData());
+            QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption), error);
+            return 2;
+        }
+        simulator.recordInputsFromStart(std::move(file));
+    }
     simulator.load(argumentText);
     return app.exec();
 }

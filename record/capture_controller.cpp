@@ -29,14 +29,17 @@ QString CaptureController::startRecording(std::chrono::milliseconds gameTime, QW
                                                                      : recorder_.errorText();
 }
 
-QString CaptureController::newFile(const QString &ending, QWidget *parent, QString &error) {
+bool CaptureController::newFile(const QString &ending, QWidget *parent, NewFile &file,
+                                QString &error) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
-        return {};
-    const NewCaptureFiles files =
-        createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
+        return false;
+    NewCaptureFiles files = createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
     error = files.error;
-    return files.paths.isEmpty() ? QString() : files.paths.front();
+    if (files.files.empty())
+        return false;
+    file = std::move(files.files.front());
+    return true;
 }
 
 QString CaptureController::stopRecording(std::chrono::milliseconds gameTime) {

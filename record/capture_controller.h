@@ -32,10 +32,10 @@ class CaptureController {
     QString startRecording(std::chrono::milliseconds gameTime, QWidget *parent);
     // Ends the recording; returns what went wrong, empty when the file was finished.
     QString stopRecording(std::chrono::milliseconds gameTime);
-    // A new, empty file with this ending (".gtreplay") in the run's folder, for a recording
-    // that others write; empty, with error set when something went wrong, or when no folder
-    // was chosen.
-    QString newFile(const QString &ending, QWidget *parent, QString &error);
+    // A new, empty file with this ending (".gtreplay") in the run's folder, open for a
+    // recording that others write. false when no folder was chosen or, with error set, when
+    // the file could not be made.
+    bool newFile(const QString &ending, QWidget *parent, NewFile &file, QString &error);
 
   private:
     CaptureFolder folder_;

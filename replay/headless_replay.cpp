@@ -5,6 +5,7 @@
 #include "record/gif_recorder.h"
 #include "record/panel_raster.h"
 #include "replay/manual_step_timer.h"
+#include "replay/named_output.h"
 #include "replay/picture_checksum.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_script.h"
@@ -61,7 +62,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     script.runTo(target);
     GifRecorder gif;
     if (options_.gif) {
-        if (!gif.start(QString::fromLocal8Bit(options_.gif->c_str()), {}))
+        NewFile file;
+        QString error;
+        if (!createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()), file, error))
+            return fail(err, error);
+        if (!gif.start(std::move(file), {}))
             return fail(err, gif.errorText());
         session.addOutput(gif);
     }

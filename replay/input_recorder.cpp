@@ -2,10 +2,10 @@
 // Recording a session's inputs and pictures.
 #include "replay/input_recorder.h"
 
+#include "record/capture_file.h"
 #include "replay/game_digest.h"
 #include "replay/picture_checksum.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -26,32 +26,32 @@ ReplaySource replaySource(InputSource source) {
 
 } // namespace
 
-void InputRecorder::arm(const QString &path) {
-    armedPath_ = path;
+void InputRecorder::arm(NewFile file) {
+    armed_.remove();
+    armed_ = std::move(file);
     error_.clear();
 }
 
 bool InputRecorder::stop(std::uint64_t steps) {
-    armedPath_.clear();
+    // An armed file that never got its recording is removed: nothing empty is left behind.
+    armed_.remove();
     if (!writer_.isOpen())
         return true;
     if (writer_.finish(steps))
         return true;
-    error_ = QString::fromStdString(writer_.error());
+    error_ = writer_.error();
     return false;
 }
 
 void InputRecorder::gameStarted(const std::string &gamePath) {
-    if (armedPath_.isEmpty())
+    if (!armed_.isOpen())
         return;
-    const bool ok = start(QString::fromLocal8Bit(gamePath.c_str()));
-    armedPath_.clear();
-    if (!ok && onEnd_)
+    if (!start(QString::fromLocal8Bit(gamePath.c_str())) && onEnd_)
         onEnd_(false);
 }
 
 bool InputRecorder::start(const QString &gamePath) {
-    path_ = armedPath_;
+    path_ = qtPath(armed_.path());
     const QString name = QFileInfo(gamePath).fileName();
     const std::optional<std::string> digest = gameFileSha256(gamePath);
     const std::string nameBytes = name.toStdString();
@@ -59,12 +59,13 @@ bool InputRecorder::start(const QString &gamePath) {
         error_ = QStringLiteral("cannot read the game file %1").arg(gamePath);
     else if (!isReplayGameName(nameBytes))
         error_ = QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name);
-    else if (!writer_.open(std::filesystem::path(path_.toStdU16String()), nameBytes, *digest))
-        error_ = QString::fromStdString(writer_.error());
-    else
+    else if (writer_.open(std::move(armed_), nameBytes, *digest))
         return true;
+    else
+        error_ = writer_.error();
     // Nothing is left behind by a recording that never started.
-    QFile::remove(path_);
+    armed_.remove();
+    writer_.discard();
     return false;
 }
 

@@ -13,14 +13,15 @@
 
 class InputRecorder : public LibraryCallListener {
   public:
-    // The next game that starts is recorded into path. A recording can only begin at an Init:
-    // the steps count from there.
-    void arm(const QString &path);
+    // The next game that starts is recorded into this new file. A recording can only begin at
+    // an Init: the steps count from there.
+    void arm(NewFile file);
     // Ends the recording now (after `steps` steps) or forgets the armed one. Returns false when
     // the file could not be written whole (errorText() says why).
     bool stop(std::uint64_t steps);
-    bool armed() const { return !armedPath_.isEmpty(); }
+    bool armed() const { return armed_.isOpen(); }
     bool recording() const { return writer_.isOpen(); }
+    // The file of the recording running or last made.
     const QString &path() const { return path_; }
     const QString &errorText() const { return error_; }
 
@@ -38,7 +39,7 @@ class InputRecorder : public LibraryCallListener {
   private:
     bool start(const QString &gamePath);
 
-    QString armedPath_;
+    NewFile armed_;
     QString path_;
     ReplayWriter writer_;
     QString error_;

@@ -2,32 +2,54 @@
 // Writing a replay file.
 #include "replay/replay_writer.h"
 
-bool ReplayWriter::open(const std::filesystem::path &path, const std::string &gameName,
-                        const std::string &gameSha256) {
-    path_ = path;
+#include "record/capture_file.h"
+
+namespace {
+
+// Lines go out in pieces of this size: a few writes a second at most, and little lost in a
+// crash.
+constexpr std::size_t kFlushBytes = 16 * 1024;
+
+} // namespace
+
+bool ReplayWriter::open(NewFile file, const std::string &gameName, const std::string &gameSha256) {
+    file_ = std::move(file);
+    open_ = file_.isOpen();
     error_.clear();
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        error_ = "cannot write " + path.string();
-        return false;
-    }
-    out_ << replayHeaderText(gameName, gameSha256);
-    return true;
+    pending_ = replayHeaderText(gameName, gameSha256);
+    flush();
+    return open_;
 }
 
 void ReplayWriter::add(const ReplayEvent &event) {
-    if (out_.is_open())
-        out_ << replayEventLine(event);
+    if (!open_)
+        return;
+    pending_ += replayEventLine(event);
+    if (pending_.size() >= kFlushBytes)
+        flush();
+}
+
+void ReplayWriter::flush() {
+    std::error_code error;
+    if (open_ && error_.isEmpty() && !file_.write(pending_.data(), pending_.size(), error))
+        error_ = writeProblem(error, qtPath(file_.path()));
+    pending_.clear();
 }
 
 bool ReplayWriter::finish(std::uint64_t endStep) {
-    if (!out_.is_open())
+    if (!open_)
         return false;
-    out_ << replayEndLine(endStep);
-    out_.close();
-    if (out_.fail()) {
-        error_ = "could not write all of " + path_.string();
-        return false;
-    }
-    return true;
+    pending_ += replayEndLine(endStep);
+    flush();
+    open_ = false;
+    std::error_code error;
+    if (!file_.close(error) && error_.isEmpty())
+        error_ = writeProblem(error, qtPath(file_.path()));
+    return error_.isEmpty();
+}
+
+void ReplayWriter::discard() {
+    open_ = false;
+    pending_.clear();
+    file_.remove();
 }

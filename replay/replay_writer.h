@@ -1,28 +1,34 @@
 // SPDX-License-Identifier: MIT
-// Writes a replay file line by line as the calls happen, so that a recording cut short by a
-// crash still holds everything up to it (and is recognised as cut short when read).
+// Writes a replay file as the calls happen, through the file just created for it, so that a
+// recording cut short by a crash still holds nearly everything up to it (and is recognised as
+// cut short when read).
 #pragma once
 
+#include "record/new_file.h"
 #include "replay/replay_format.h"
 
-#include <filesystem>
-#include <fstream>
+#include <QString>
+
 #include <string>
 
 class ReplayWriter {
   public:
-    // Creates (or replaces) the file and writes the header; false, with error() saying why,
-    // when the file cannot be written.
-    bool open(const std::filesystem::path &path, const std::string &gameName,
-              const std::string &gameSha256);
-    bool isOpen() const { return out_.is_open(); }
+    // Takes the new, empty file and writes the header; false, with error() saying why, when it
+    // cannot be written.
+    bool open(NewFile file, const std::string &gameName, const std::string &gameSha256);
+    bool isOpen() const { return open_; }
     void add(const ReplayEvent &event);
     // Writes the end line and closes the file; false when anything could not be written.
     bool finish(std::uint64_t endStep);
-    const std::string &error() const { return error_; }
+    // Removes the file: a recording that could not start leaves nothing behind.
+    void discard();
+    const QString &error() const { return error_; }
 
   private:
-    std::ofstream out_;
-    std::filesystem::path path_;
-    std::string error_;
+    void flush();
+
+    NewFile file_;
+    bool open_ = false;
+    std::string pending_;
+    QString error_;
 };

@@ -514,8 +514,8 @@ void Simulator::setRecording(bool recording) {
     showTitle();
 }
 
-void Simulator::recordInputsFromStart(const QString &path) {
-    inputRecorder_.arm(path);
+void Simulator::recordInputsFromStart(NewFile file) {
+    inputRecorder_.arm(std::move(file));
     recordInputsItem_->setChecked(true);
 }
 
@@ -532,16 +532,15 @@ void Simulator::setRecordingInputs(bool on) {
     }
     if (inputRecorder_.armed() || inputRecorder_.recording())
         return;
+    NewFile file;
     QString error;
-    const QString path =
-        session_.ended() ? QString() : captures_->newFile(QStringLiteral(".gtreplay"), this, error);
-    if (path.isEmpty()) {
+    if (session_.ended() || !captures_->newFile(QStringLiteral(".gtreplay"), this, file, error)) {
         recordInputsItem_->setChecked(false);
         if (!error.isEmpty())
             infoBox_.show(this, QString::fromLatin1(kCaption), error);
         return;
     }
-    inputRecorder_.arm(path);
+    inputRecorder_.arm(std::move(file));
     reloadGame();
     showTitle();
 }

@@ -6,6 +6,7 @@
 #include "replay/headless_replay.h"
 #include "replay/input_recorder.h"
 #include "replay/manual_step_timer.h"
+#include "replay/named_output.h"
 #include "session/run_session.h"
 #include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
@@ -26,7 +27,11 @@ void record(const SimFunctions &sim, const QString &game, const QString &file, d
     RunSession session(sim, timer);
     InputRecorder recorder;
     session.addListener(recorder);
-    recorder.arm(file);
+    NewFile output;
+    QString error;
+    if (!createNamedOutput(file, output, error))
+        qFatal("%s", qPrintable(error));
+    recorder.arm(std::move(output));
     session.initGame(game.toLocal8Bit().toStdString());
     std::mt19937 random(20);
     std::chrono::milliseconds nextPress{0};

@@ -4,6 +4,7 @@
 // the same calls, compared call by call, from the game's Init on.
 #include "gamepad/game_pad_poller.h"
 #include "replay/headless_replay.h"
+#include "replay/named_output.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_script.h"
 #include "simlink/library_binding.h"
@@ -65,7 +66,11 @@ class ReplayPongTest : public QObject {
             Simulator &window = *run.window;
             RunSession &session = run.session;
             window.setGamePads(&pads);
-            window.recordInputsFromStart(QString::fromStdString(file));
+            NewFile output;
+            QString error;
+            QVERIFY2(createNamedOutput(QString::fromStdString(file), output, error),
+                     qPrintable(error));
+            window.recordInputsFromStart(std::move(output));
             window.load(game);
             QVERIFY(window.inputRecorder().recording());
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – recording inputs")));

@@ -2,6 +2,7 @@
 // The replay file: what the writer makes reads back the same, and every kind of damage is
 // refused with the line it is on.
 #include "replay/game_digest.h"
+#include "replay/named_output.h"
 #include "replay/picture_check.h"
 #include "replay/replay_format.h"
 #include "replay/replay_inputs.h"
@@ -140,7 +141,10 @@ class ReplayFormatTest : public QObject {
         TempFolder folder;
         const std::string path = folder / "run.gtreplay";
         ReplayWriter writer;
-        QVERIFY(writer.open(path, "pong – zwei.gtbin", kSha));
+        NewFile output;
+        QString error;
+        QVERIFY2(createNamedOutput(QString::fromStdString(path), output, error), qPrintable(error));
+        QVERIFY(writer.open(std::move(output), "pong – zwei.gtbin", kSha));
         for (const ReplayEvent &e : sample().events)
             writer.add(e);
         QVERIFY(writer.finish(12));
@@ -151,9 +155,19 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(parsed.replay, parsed.error.text().c_str());
         QVERIFY(*parsed.replay == sample());
 
-        ReplayWriter nowhere;
-        QVERIFY(!nowhere.open(folder / "missing/run.gtreplay", "a", kSha));
-        QVERIFY(!nowhere.error().empty());
+        // Replaced when it is there, also when it is a link: what the link names stays.
+        const std::string target = folder.write("target", std::string("kept"));
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(target, path);
+        NewFile again;
+        QVERIFY2(createNamedOutput(QString::fromStdString(path), again, error), qPrintable(error));
+        QVERIFY(!std::filesystem::is_symlink(path));
+        QCOMPARE(QFile(QString::fromStdString(target)).size(), qint64(4));
+
+        NewFile nowhere;
+        QVERIFY(!createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"), nowhere,
+                                   error));
+        QVERIFY(error.contains(QStringLiteral("missing/run.gtreplay")));
     }
 
     void gameDigestIsTheFilesSha256() {

@@ -6,6 +6,7 @@
 #include "replay/headless_replay.h"
 #include "replay/input_recorder.h"
 #include "replay/manual_step_timer.h"
+#include "replay/named_output.h"
 #include "replay/replay_script.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
@@ -35,6 +36,14 @@ const SimFunctions &library() {
         qFatal("the library does not run %s: %s", hosted ? "hosted" : "in-process",
                binding.error.c_str());
     return binding.functions;
+}
+
+NewFile newFile(const std::string &path) {
+    NewFile file;
+    QString error;
+    if (!createNamedOutput(QString::fromStdString(path), file, error))
+        qFatal("%s", qPrintable(error));
+    return file;
 }
 
 std::string readAll(const std::string &path) {
@@ -79,7 +88,7 @@ std::vector<std::string> record(const std::string &game, const std::string &file
     RunSession session(log.table(), timer);
     InputRecorder recorder;
     session.addListener(recorder);
-    recorder.arm(QString::fromStdString(file));
+    recorder.arm(newFile(file));
     session.initGame(game);
     std::size_t next = 0;
     for (int t = 0; t < ticks; ++t) {
@@ -353,7 +362,7 @@ class ReplaySessionTest : public QObject {
         recorder.setEndHandler([&](bool ok) { ends += ok ? 1 : 100; });
         session.addListener(recorder);
         session.initGame(game);
-        recorder.arm(QString::fromStdString(folder / "r.gtreplay"));
+        recorder.arm(newFile(folder / "r.gtreplay"));
         session.tick();
         QVERIFY(!recorder.recording()); // armed, waiting for the next Init
         session.reloadGame();
@@ -369,7 +378,7 @@ class ReplaySessionTest : public QObject {
         QCOMPARE(parsed.replay->events.size(), std::size_t(1));
 
         // A game file that cannot be read cannot be recorded, and leaves no file behind.
-        recorder.arm(QString::fromStdString(folder / "s.gtreplay"));
+        recorder.arm(newFile(folder / "s.gtreplay"));
         session.openGame(folder / "missing.gtbin");
         QCOMPARE(ends, 101);
         QVERIFY(!QFile::exists(QString::fromStdString(folder / "s.gtreplay")));
