@@ -2,8 +2,8 @@
 // Program start: binds the simulation library, then runs the Simulator window until it closes,
 // or plays a recording back without any window.
 #include "app/command_line.h"
-#include "device/display_output.h"
-#include "device/platform_device_link.h"
+#include "app/program.h"
+#include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
@@ -12,14 +12,8 @@
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "replay/replay_script.h"
-#include "session/platform_step_timer.h"
-#include "session/run_session.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
-#include "window/info_box.h"
-#include "window/key_mapping.h"
-#include "window/keys_dialog.h"
-#include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -27,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,22 +38,31 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         return status;
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
-    HeadlessReplay replay(binding.functions, options);
+    HeadlessReplay replay(binding->functions, options);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
+}
+
+// What goes wrong before the window appears is told on standard error and in a message box.
+int refuse(const QString &why) {
+    std::fprintf(stderr, "glowtile-simulator: %s\n", why.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption), why);
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    // The recording and playback options first: what remains is read as it always was.
     const ReplayOptions replayOptions = takeReplayOptions(argc, argv);
-    // --help and --version are answered before the toolkit starts, so that they work without
-    // a display; an unknown option may still be one of Qt's, so that waits.
-    if (const CommandLine early = parseCommandLine(argc, argv);
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+    // Help, the version and an unknown option are answered before the toolkit starts, so that
+    // they work without a display; Qt's own options are known and left to Qt.
+    std::vector<char *> ours = withoutToolkitOptions(argc, argv);
+    if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
+        early.action != CommandLine::Action::Run)
         return answerCommandLine(early, stdout, stderr);
     if (!replayOptions.error.empty()) {
         std::fprintf(stderr, "glowtile-simulator: %s\n%s", replayOptions.error.c_str(),
@@ -78,64 +82,45 @@ int main(int argc, char **argv) {
         return status;
     std::string argumentText = commandLine.argumentText;
 
+    const LibraryBinding binding =
+        bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
+        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
+                              QString::fromLocal8Bit(binding.error().c_str()));
+        return 1;
+    }
+
     // A playback starts from the game's Init: its recording and its game are checked first.
     LoadedReplay playback;
     if (replayOptions.replay) {
         playback = loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
                               gamePathOf(argumentText), replayOptions.force);
-        if (!playback.replay) {
-            std::fprintf(stderr, "glowtile-simulator: %s\n",
-                         playback.error.toLocal8Bit().constData());
-            QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
-                                  playback.error);
-            return 2;
-        }
+        if (!playback.replay)
+            return refuse(playback.error);
         // In quotes, so that the start-up takes the path exactly as found.
         argumentText = "\"" + playback.gamePath + "\"";
     }
-
-    const LibraryBinding binding =
-        bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
-        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(binding.error.c_str()));
-        return 1;
+    NewFile recording;
+    if (replayOptions.recordInputs) {
+        QString error;
+        if (!createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()),
+                               recording, error))
+            return refuse(error);
     }
 
     requestDetectableAutoRepeat();
-    const auto deviceLink = makePlatformDeviceLink();
-    DisplayOutput deviceOutput(*deviceLink);
-    const auto stepTimer = makePlatformStepTimer();
-    RunSession session(binding.functions, *stepTimer);
-    session.addOutput(deviceOutput);
-    QtOpenDialog dialog;
-    QtInfoBox infoBox;
-    // Before the window, which hands the pads' buttons on until it goes.
+    // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
-    Simulator simulator(session, deviceOutput, dialog, infoBox);
-    simulator.setGamePads(&gamePads);
     KeyMapSettings keyMapSettings;
-    QtKeysDialogs keysDialogs;
-    KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
-    keyMapping.useSavedMap(&simulator);
-    simulator.setKeyMapping(&keyMapping);
     std::unique_ptr<ReplayScript> script;
+    Program program(binding->functions, {.keyMapSettings = &keyMapSettings, .gamePads = &gamePads});
     if (playback.replay) {
         script = std::make_unique<ReplayScript>(*playback.replay);
-        session.playScript(script.get());
+        program.session().playScript(script.get());
     }
-    if (replayOptions.recordInputs) {
-        NewFile file;
-        QString error;
-        if (!createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()), file,
-                               error)) {
-            std::fprintf(stderr, "glowtile-simulator: %s\n", error.toLocal8Bit().constData());
-            QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption), error);
-            return 2;
-        }
-        simulator.recordInputsFromStart(std::move(file));
-    }
-    simulator.load(argumentText);
+    if (recording.isOpen())
+        program.window().recordInputsFromStart(std::move(recording));
+    program.start(argumentText);
     return app.exec();
 }

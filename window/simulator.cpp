@@ -39,12 +39,11 @@
 #include <array>
 #include <cctype>
 
-Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
-                     InfoBox &infoBox, QWidget *parent)
-    : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
-      infoBox_(infoBox), panel_(new PanelWidget(this)),
-      fileWatcher_(std::make_unique<GameFileWatcher>()),
-      captures_(std::make_unique<CaptureController>(qtFolderDialog_)) {
+Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
+    : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
+      captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
+      keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
+      fileWatcher_(parts.reloadTiming, parts.reloadSource) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -68,17 +67,18 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
         if (now != this)
             releaseKeyboard();
     });
-    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    watchRecorder();
+    connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    captures_.recorder().setFailureHandler([this](const QString &why) {
+        // Inside a tick: the message box waits until the tick is over.
+        QMetaObject::invokeMethod(
+            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+    });
     inputRecorder_.setEndHandler([this](bool ok) {
         // Inside a load or the run's end: a message waits until that is over.
         QMetaObject::invokeMethod(
             this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
     });
     session_.addListener(inputRecorder_);
-    // The screen last: the device gets each picture before the LEDs show it.
-    session_.addOutput(*panel_);
-    session_.setObserver(this);
     clock_.start();
 }
 
@@ -86,11 +86,8 @@ Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
-    session_.removeOutput(*panel_);
-    session_.removeOutput(captures_->recorder());
+    captures_.recorder().setFailureHandler({});
     session_.removeListener(inputRecorder_);
-    setGamePads(nullptr);
-    session_.setObserver(nullptr);
 }
 
 namespace {
@@ -281,7 +278,7 @@ void Simulator::closeEvent(QCloseEvent *event) {
         gamePads_->stop();
     // The session's end closes its outputs, the recording among them.
     session_.end();
-    fileWatcher_->stop();
+    fileWatcher_.stop();
     if (ledView_)
         ledView_->close();
     event->accept();
@@ -415,30 +412,6 @@ QString droppedGameFile(const QMimeData &data) {
 
 } // namespace
 
-void Simulator::setFolderDialog(FolderDialog &dialog) {
-    session_.removeOutput(captures_->recorder());
-    session_.removeOutput(*panel_);
-    captures_ = std::make_unique<CaptureController>(dialog);
-    watchRecorder();
-    session_.addOutput(*panel_);
-}
-
-void Simulator::watchRecorder() {
-    captures_->recorder().setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
-    });
-    session_.addOutput(captures_->recorder());
-}
-
-void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source) {
-    fileWatcher_ = std::make_unique<GameFileWatcher>(timing, source);
-    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    if (reloadOnChangeItem_->isChecked())
-        afterLoad();
-}
-
 void Simulator::openGame(const std::string &path) {
     beforeLoad();
     session_.openGame(path);
@@ -456,7 +429,7 @@ void Simulator::afterLoad() {
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_->watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
+    fileWatcher_.watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
 }
 
 void Simulator::reloadGame() {
@@ -473,7 +446,7 @@ void Simulator::setReloadOnChange(bool on) {
     if (on)
         afterLoad();
     else
-        fileWatcher_->stop();
+        fileWatcher_.stop();
 }
 
 void Simulator::setPaused(bool paused) {
@@ -493,24 +466,23 @@ void Simulator::stepTick() {
 }
 
 void Simulator::savePicture() {
-    const QString error = captures_->savePicture(panel_->state().ledRed, this);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (const auto saved = captures_.savePicture(panel_->state().ledRed, this); !saved)
+        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
 }
 
 void Simulator::setRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    if (recording == captures_->recording())
+    if (recording == captures_.recording())
         return;
-    const QString error =
-        recording
-            ? (session_.ended() ? QString() : captures_->startRecording(session_.gameTime(), this))
-            : captures_->stopRecording(session_.gameTime());
-    if (recording && !captures_->recording())
+    const Expected<void, QString> done = !recording ? captures_.stopRecording(session_.gameTime())
+                                         : session_.ended()
+                                             ? Expected<void, QString>()
+                                             : captures_.startRecording(session_.gameTime(), this);
+    if (recording && !captures_.recording())
         recordItem_->setChecked(false);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (!done)
+        infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
     showTitle();
 }
 
@@ -534,7 +506,7 @@ void Simulator::setRecordingInputs(bool on) {
         return;
     NewFile file;
     QString error;
-    if (session_.ended() || !captures_->newFile(QStringLiteral(".gtreplay"), this, file, error)) {
+    if (session_.ended() || !captures_.newFile(QStringLiteral(".gtreplay"), this, file, error)) {
         recordInputsItem_->setChecked(false);
         if (!error.isEmpty())
             infoBox_.show(this, QString::fromLatin1(kCaption), error);
@@ -569,7 +541,7 @@ void Simulator::showTitle() {
     QStringList marks;
     if (session_.paused())
         marks << QStringLiteral("paused");
-    if (captures_->recording())
+    if (captures_.recording())
         marks << QStringLiteral("recording");
     if (inputRecorder_.recording())
         marks << QStringLiteral("recording inputs");
@@ -630,21 +602,6 @@ void Simulator::dropEvent(QDropEvent *event) {
     }
     event->acceptProposedAction();
     openDroppedFile(path);
-}
-
-// --- Game pads ---
-
-void Simulator::setGamePads(GamePadPoller *poller) {
-    if (gamePads_)
-        gamePads_->pads().setButtonHandler({});
-    gamePads_ = poller;
-    if (!gamePads_)
-        return;
-    // A pad's slot is both its input source and the device pad it plays; the pads release
-    // what an unplugged controller held before they report it gone.
-    gamePads_->pads().setButtonHandler([this](int devicePad, int padButton, bool down) {
-        session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
-    });
 }
 
 // --- The output's state ---

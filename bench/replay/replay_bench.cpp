@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 namespace {
@@ -73,20 +74,25 @@ int main(int argc, char **argv) {
     const QDir games(QString::fromLocal8Bit(argv[1]));
     const double seconds = argc > 4 ? std::atof(argv[4]) : 120.0;
     const LibraryBinding local = bindSimLibraryFile(argv[2]);
-    if (!local.ok) {
-        std::fprintf(stderr, "%s\n", local.error.c_str());
+    if (!local) {
+        std::fprintf(stderr, "%s\n", local.error().c_str());
         return 1;
     }
-    LibraryBinding hosted;
+    std::optional<SimFunctions> hosted;
     if (argc > 3) {
         HostSettings settings;
         std::string why;
         settings.command = defaultHostCommand(argv[3], why);
-        hosted = settings.command.empty()
-                     ? LibraryBinding{}
-                     : bindHostedLibrary(std::string(argv[3]) + "/GlowTileSimDll.dll", settings);
-        if (!hosted.ok)
-            std::fprintf(stderr, "no hosted figures: %s%s\n", why.c_str(), hosted.error.c_str());
+        if (!settings.command.empty()) {
+            const LibraryBinding binding =
+                bindHostedLibrary(std::string(argv[3]) + "/GlowTileSimDll.dll", settings);
+            if (binding)
+                hosted = binding->functions;
+            else
+                why = binding.error();
+        }
+        if (!hosted)
+            std::fprintf(stderr, "no hosted figures: %s\n", why.c_str());
     }
 
     QTemporaryDir folder;
@@ -99,18 +105,18 @@ int main(int argc, char **argv) {
     for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
         const QString game = games.filePath(name);
         const QString file = folder.filePath(name + QStringLiteral(".gtreplay"));
-        record(local.functions, game, file, seconds);
+        record(local->functions, game, file, seconds);
         // The recording's game is looked for beside it.
         QFile::copy(game, folder.filePath(name));
         int status = 0;
-        const HeadlessReplay::Figures in = playBack(local.functions, file, status);
+        const HeadlessReplay::Figures in = playBack(local->functions, file, status);
         worst = std::max(worst, status);
         std::printf("  %-8s %9llu %9llu %12.3f %8.0f", name.chopped(6).toLocal8Bit().constData(),
                     static_cast<unsigned long long>(in.steps),
                     static_cast<unsigned long long>(in.pictures), in.seconds,
                     in.gameSeconds / in.seconds);
-        if (hosted.ok) {
-            const HeadlessReplay::Figures out = playBack(hosted.functions, file, status);
+        if (hosted) {
+            const HeadlessReplay::Figures out = playBack(*hosted, file, status);
             worst = std::max(worst, status);
             std::printf(" %12.3f %8.0f", out.seconds, out.gameSeconds / out.seconds);
         }

@@ -2,6 +2,7 @@
 // Recordings end to end: pong played in the Simulator window from the keyboard and a virtual
 // game pad is recorded, then played back in a window and headless; the stand-in library gets
 // the same calls, compared call by call, from the game's Init on.
+#include "app/program.h"
 #include "gamepad/game_pad_poller.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
@@ -12,7 +13,6 @@
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_pad.h"
-#include "tests/support/windowed_run.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -49,7 +49,7 @@ class ReplayPongTest : public QObject {
 
     void aWindowRecordingPlaysBackWithTheSameCalls() {
         const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-        QVERIFY2(binding.ok, binding.error.c_str());
+        QVERIFY2(binding, binding.errorOrEmpty().c_str());
         TempFolder folder;
         const std::string game = folder / "pong.gtbin";
         QVERIFY(QFile::copy(GLOWTILE_BIN_DIR "/games/pong.gtbin", QString::fromStdString(game)));
@@ -60,12 +60,14 @@ class ReplayPongTest : public QObject {
 
         std::vector<std::string> recorded;
         {
-            CallLogLibrary log(binding.functions);
+            CallLogLibrary log(binding->functions);
             GamePadPoller pads;
-            WindowedRun run(log.table(), device, dialog, infoBox);
-            Simulator &window = *run.window;
-            RunSession &session = run.session;
-            window.setGamePads(&pads);
+            Program run(log.table(), {.deviceLink = &device,
+                                      .openDialog = &dialog,
+                                      .infoBox = &infoBox,
+                                      .gamePads = &pads});
+            Simulator &window = run.window();
+            RunSession &session = run.session();
             NewFile output;
             QString error;
             QVERIFY2(createNamedOutput(QString::fromStdString(file), output, error),
@@ -111,16 +113,17 @@ class ReplayPongTest : public QObject {
 
         // In a window: the same calls up to the recording's end, whatever keys meanwhile.
         {
-            CallLogLibrary log(binding.functions);
-            WindowedRun run(log.table(), device, dialog, infoBox);
-            Simulator &window = *run.window;
+            CallLogLibrary log(binding->functions);
+            Program run(log.table(),
+                        {.deviceLink = &device, .openDialog = &dialog, .infoBox = &infoBox});
+            Simulator &window = run.window();
             ReplayScript script(*loaded.replay);
-            run.session.playScript(&script);
+            run.session().playScript(&script);
             window.load("\"" + loaded.gamePath + "\"");
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – replay")));
             sendKey(window, QEvent::KeyPress, Qt::Key_D);
             sendKey(window, QEvent::KeyRelease, Qt::Key_D);
-            QTRY_VERIFY_WITH_TIMEOUT(!run.session.playingScript(), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.session().playingScript(), kTimeoutMs);
             QCOMPARE(window.windowTitle(), QString::fromLatin1(Simulator::kCaption));
             std::vector<std::string> played = fromInit(log.calls);
             QVERIFY(played.size() >= recorded.size() - 1);
@@ -133,7 +136,7 @@ class ReplayPongTest : public QObject {
         }
 
         // Headless: the same calls, the end's Exit included.
-        CallLogLibrary log(binding.functions);
+        CallLogLibrary log(binding->functions);
         ReplayOptions options;
         options.replay = file;
         options.headless = true;

@@ -32,10 +32,10 @@ bool hosted = false;
 
 const SimFunctions &library() {
     static const LibraryBinding binding = bindSimLibrary(libraryFolder);
-    if (!binding.ok || binding.hosted != hosted)
+    if (!binding || binding->hosted != hosted)
         qFatal("the library does not run %s: %s", hosted ? "hosted" : "in-process",
-               binding.error.c_str());
-    return binding.functions;
+               binding.errorOrEmpty().c_str());
+    return binding->functions;
 }
 
 NewFile newFile(const std::string &path) {

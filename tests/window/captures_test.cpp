@@ -32,14 +32,16 @@ QString describe(const DecodedGif &gif) {
     return names.join(' ');
 }
 
-struct CaptureFixture : SimulatorFixture {
+// Made before the program, which is handed its dialog.
+struct CaptureFolderParts {
     TempFolder dir;
     QString folder = QString::fromStdString(dir.path());
     FakeFolderDialog folderDialog;
+};
 
-    CaptureFixture() {
+struct CaptureFixture : CaptureFolderParts, SimulatorFixture {
+    CaptureFixture() : SimulatorFixture({.folderDialog = &folderDialog}) {
         folderDialog.answer = folder;
-        window->setFolderDialog(folderDialog);
         started();
         // Ticks run by hand from here on.
         window->setPaused(true);
