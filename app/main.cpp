@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -92,21 +93,24 @@ int main(int argc, char **argv) {
     }
 
     // A playback starts from the game's Init: its recording and its game are checked first.
-    LoadedReplay playback;
+    std::optional<LoadedReplay> playback;
     if (replayOptions.replay) {
-        playback = loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
-                              gamePathOf(argumentText), replayOptions.force);
-        if (!playback.replay)
-            return refuse(playback.error);
+        Expected<LoadedReplay, QString> loaded =
+            loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
+                       gamePathOf(argumentText), replayOptions.force);
+        if (!loaded)
+            return refuse(loaded.error());
+        playback = std::move(*loaded);
         // In quotes, so that the start-up takes the path exactly as found.
-        argumentText = "\"" + playback.gamePath + "\"";
+        argumentText = "\"" + playback->gamePath + "\"";
     }
     NewFile recording;
     if (replayOptions.recordInputs) {
-        QString error;
-        if (!createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()),
-                               recording, error))
-            return refuse(error);
+        Expected<NewFile, QString> file =
+            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()));
+        if (!file)
+            return refuse(file.error());
+        recording = std::move(*file);
     }
 
     requestDetectableAutoRepeat();
@@ -115,8 +119,8 @@ int main(int argc, char **argv) {
     KeyMapSettings keyMapSettings;
     std::unique_ptr<ReplayScript> script;
     Program program(binding->functions, {.keyMapSettings = &keyMapSettings, .gamePads = &gamePads});
-    if (playback.replay) {
-        script = std::make_unique<ReplayScript>(*playback.replay);
+    if (playback) {
+        script = std::make_unique<ReplayScript>(playback->replay);
         program.session().playScript(script.get());
     }
     if (recording.isOpen())

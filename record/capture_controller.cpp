@@ -33,17 +33,15 @@ Expected<void, QString> CaptureController::startRecording(std::chrono::milliseco
     return {};
 }
 
-bool CaptureController::newFile(const QString &ending, QWidget *parent, NewFile &file,
-                                QString &error) {
+Expected<std::optional<NewFile>, QString> CaptureController::newFile(const QString &ending,
+                                                                     QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
-        return false;
+        return std::optional<NewFile>();
     NewCaptureFiles files = createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
-    error = files.error;
     if (files.files.empty())
-        return false;
-    file = std::move(files.files.front());
-    return true;
+        return failure(files.error);
+    return std::optional<NewFile>(std::move(files.files.front()));
 }
 
 Expected<void, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {

@@ -36,9 +36,9 @@ class CaptureController {
     // Ends the recording; fails, saying why, when the file could not be finished.
     Expected<void, QString> stopRecording(std::chrono::milliseconds gameTime);
     // A new, empty file with this ending (".gtreplay") in the run's folder, open for a
-    // recording that others write. false when no folder was chosen or, with error set, when
+    // recording that others write; nothing when no folder was chosen. Fails, saying why, when
     // the file could not be made.
-    bool newFile(const QString &ending, QWidget *parent, NewFile &file, QString &error);
+    Expected<std::optional<NewFile>, QString> newFile(const QString &ending, QWidget *parent);
 
   private:
     CaptureFolder folder_;

@@ -5,12 +5,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-std::optional<std::string> gameFileSha256(const QString &path) {
+Expected<std::string, QString> gameFileSha256(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return failure(QStringLiteral("cannot read the game %1: %2").arg(path, file.errorString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
-        return std::nullopt;
+        return failure(QStringLiteral("cannot read the game %1: %2").arg(path, file.errorString()));
     return hash.result().toHex().toStdString();
 }

@@ -3,10 +3,11 @@
 // same game.
 #pragma once
 
+#include "base/expected.h"
+
 #include <QString>
 
-#include <optional>
 #include <string>
 
-// 64 lower-case hex digits, or nothing when the file cannot be read.
-std::optional<std::string> gameFileSha256(const QString &path);
+// 64 lower-case hex digits, or why the file cannot be read.
+Expected<std::string, QString> gameFileSha256(const QString &path);

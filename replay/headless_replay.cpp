@@ -41,13 +41,13 @@ int HeadlessReplay::fail(std::FILE *err, const QString &message) {
 }
 
 int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::FILE *err) {
-    const LoadedReplay loaded =
+    const Expected<LoadedReplay, QString> loaded =
         loadReplay(QString::fromLocal8Bit(options_.replay.value_or("").c_str()), gamePathGiven,
                    options_.force);
-    if (!loaded.replay)
-        return fail(err, loaded.error);
-    const Replay &replay = *loaded.replay;
-    const std::string &gamePath = loaded.gamePath;
+    if (!loaded)
+        return fail(err, loaded.error());
+    const Replay &replay = loaded->replay;
+    const std::string &gamePath = loaded->gamePath;
 
     const std::uint64_t lastPicture = pending_.empty() ? 0 : pending_.back().step;
     if (options_.untilStep && lastPicture > *options_.untilStep)
@@ -62,11 +62,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     script.runTo(target);
     GifRecorder gif;
     if (options_.gif) {
-        NewFile file;
-        QString error;
-        if (!createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()), file, error))
-            return fail(err, error);
-        if (!gif.start(std::move(file), {}))
+        Expected<NewFile, QString> file =
+            createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()));
+        if (!file)
+            return fail(err, file.error());
+        if (!gif.start(std::move(*file), {}))
             return fail(err, gif.errorText());
         session.addOutput(gif);
     }

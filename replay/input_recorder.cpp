@@ -32,15 +32,14 @@ void InputRecorder::arm(NewFile file) {
     error_.clear();
 }
 
-bool InputRecorder::stop(std::uint64_t steps) {
+Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
     // An armed file that never got its recording is removed: nothing empty is left behind.
     armed_.remove();
     if (!writer_.isOpen())
-        return true;
-    if (writer_.finish(steps))
-        return true;
-    error_ = writer_.error();
-    return false;
+        return {};
+    Expected<void, QString> finished = writer_.finish(steps);
+    error_ = finished.errorOrEmpty();
+    return finished;
 }
 
 void InputRecorder::gameStarted(const std::string &gamePath) {
@@ -53,16 +52,18 @@ void InputRecorder::gameStarted(const std::string &gamePath) {
 bool InputRecorder::start(const QString &gamePath) {
     path_ = qtPath(armed_.path());
     const QString name = QFileInfo(gamePath).fileName();
-    const std::optional<std::string> digest = gameFileSha256(gamePath);
+    const Expected<std::string, QString> digest = gameFileSha256(gamePath);
     const std::string nameBytes = name.toStdString();
-    if (!digest)
-        error_ = QStringLiteral("cannot read the game file %1").arg(gamePath);
-    else if (!isReplayGameName(nameBytes))
+    if (!digest) {
+        error_ = digest.error();
+    } else if (!isReplayGameName(nameBytes)) {
         error_ = QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name);
-    else if (writer_.open(std::move(armed_), nameBytes, *digest))
-        return true;
-    else
-        error_ = writer_.error();
+    } else {
+        const Expected<void, QString> opened = writer_.open(std::move(armed_), nameBytes, *digest);
+        if (opened)
+            return true;
+        error_ = opened.error();
+    }
     // Nothing is left behind by a recording that never started.
     armed_.remove();
     writer_.discard();
@@ -88,7 +89,7 @@ void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
 void InputRecorder::gameEnding(std::uint64_t steps) {
     if (!writer_.isOpen())
         return;
-    const bool ok = stop(steps);
+    const bool ok = stop(steps).ok();
     if (onEnd_)
         onEnd_(ok);
 }

@@ -16,13 +16,14 @@ class InputRecorder : public LibraryCallListener {
     // The next game that starts is recorded into this new file. A recording can only begin at
     // an Init: the steps count from there.
     void arm(NewFile file);
-    // Ends the recording now (after `steps` steps) or forgets the armed one. Returns false when
-    // the file could not be written whole (errorText() says why).
-    bool stop(std::uint64_t steps);
+    // Ends the recording now (after `steps` steps) or forgets the armed one. Fails, saying why,
+    // when the file could not be written whole.
+    Expected<void, QString> stop(std::uint64_t steps);
     bool armed() const { return armed_.isOpen(); }
     bool recording() const { return writer_.isOpen(); }
     // The file of the recording running or last made.
     const QString &path() const { return path_; }
+    // Why the last recording could not start or be finished.
     const QString &errorText() const { return error_; }
 
     // Heard when a recording ends by itself (the game ended) or could not start: ok tells

@@ -4,20 +4,20 @@
 
 #include "record/capture_file.h"
 
-bool createNamedOutput(const QString &path, NewFile &file, QString &error) {
+Expected<NewFile, QString> createNamedOutput(const QString &path) {
     const std::filesystem::path name = systemPath(path);
     std::error_code why;
     std::filesystem::remove(name, why);
+    NewFile file;
     switch (NewFile::create(name, file, why)) {
     case NewFile::Outcome::Created:
-        return true;
+        return file;
     case NewFile::Outcome::Exists:
         // Something took the name between the removal and the creation, or it is a folder.
-        error = QStringLiteral("%1 is in the way and cannot be replaced").arg(path);
-        return false;
+        return failure(QStringLiteral("%1 is in the way and cannot be replaced").arg(path));
     case NewFile::Outcome::Failed:
         break;
     }
-    error = QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(why.message()));
-    return false;
+    return failure(
+        QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(why.message())));
 }

@@ -106,7 +106,7 @@ class Parser {
   public:
     explicit Parser(std::string_view bytes) : bytes_(bytes) {}
 
-    ReplayParse run() {
+    Expected<Replay, ReplayError> run() {
         if (bytes_.size() > kMaxReplayBytes)
             return fail(1, "the file is larger than any recording (" +
                                std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MiB)");
@@ -133,7 +133,7 @@ class Parser {
             return failed();
         if (!ended)
             return fail(lineNo_ + 1, "the end line is missing: the recording was cut short");
-        return {std::move(replay_), {}};
+        return std::move(replay_);
     }
 
   private:
@@ -301,11 +301,11 @@ class Parser {
             error_ = ReplayError{line, std::move(message)};
         return false;
     }
-    ReplayParse fail(std::size_t line, std::string message) {
+    Expected<Replay, ReplayError> fail(std::size_t line, std::string message) {
         setError(line, std::move(message));
         return failed();
     }
-    ReplayParse failed() const { return {std::nullopt, *error_}; }
+    Expected<Replay, ReplayError> failed() const { return failure(*error_); }
 
     std::string_view bytes_;
     std::size_t pos_ = 0;
@@ -323,7 +323,7 @@ std::string ReplayError::text() const {
     return "line " + std::to_string(line) + ": " + message;
 }
 
-ReplayParse parseReplay(std::string_view bytes) {
+Expected<Replay, ReplayError> parseReplay(std::string_view bytes) {
     return Parser(bytes).run();
 }
 

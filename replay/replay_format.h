@@ -3,6 +3,8 @@
 // bytes and either gives the whole recording back or names the first line it cannot take.
 #pragma once
 
+#include "base/expected.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,14 +58,9 @@ struct ReplayError {
     std::string text() const;
 };
 
-struct ReplayParse {
-    std::optional<Replay> replay;
-    ReplayError error; // meaningful when there is no replay
-};
-
 // Reads a whole file's bytes. Nothing in them is trusted: every line is checked, and the first
 // one that is not exactly as a recording writes it gives the error.
-ReplayParse parseReplay(std::string_view bytes);
+Expected<Replay, ReplayError> parseReplay(std::string_view bytes);
 
 // The lines as the writer makes them, each ending in "\n".
 std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);

@@ -3,6 +3,7 @@
 // checked by its SHA-256, with one message for the user when anything is wrong.
 #pragma once
 
+#include "base/expected.h"
 #include "replay/replay_format.h"
 
 #include <QString>
@@ -11,13 +12,14 @@
 #include <string>
 
 struct LoadedReplay {
-    std::optional<Replay> replay;
+    Replay replay;
     std::string gamePath; // as the library is handed it
-    QString error;        // when there is no replay
     // The game's SHA-256 differs and force let it through.
     bool otherGame = false;
 };
 
 // gamePath is the game named by the user, or empty for the recording's own, looked for by name
-// beside the recording. A game with another SHA-256 is refused unless force is set.
-LoadedReplay loadReplay(const QString &replayPath, const std::string &gamePath, bool force);
+// beside the recording. A game with another SHA-256 is refused unless force is set. The error
+// is a message for the user.
+Expected<LoadedReplay, QString> loadReplay(const QString &replayPath, const std::string &gamePath,
+                                           bool force);

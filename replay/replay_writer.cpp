@@ -12,13 +12,18 @@ constexpr std::size_t kFlushBytes = 16 * 1024;
 
 } // namespace
 
-bool ReplayWriter::open(NewFile file, const std::string &gameName, const std::string &gameSha256) {
+Expected<void, QString> ReplayWriter::open(NewFile file, const std::string &gameName,
+                                           const std::string &gameSha256) {
     file_ = std::move(file);
     open_ = file_.isOpen();
     error_.clear();
+    if (!open_)
+        return failure(QStringLiteral("the recording has no file to go to"));
     pending_ = replayHeaderText(gameName, gameSha256);
     flush();
-    return open_;
+    if (!error_.isEmpty())
+        return failure(error_);
+    return {};
 }
 
 void ReplayWriter::add(const ReplayEvent &event) {
@@ -36,16 +41,18 @@ void ReplayWriter::flush() {
     pending_.clear();
 }
 
-bool ReplayWriter::finish(std::uint64_t endStep) {
+Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {
     if (!open_)
-        return false;
+        return failure(QStringLiteral("no recording is running"));
     pending_ += replayEndLine(endStep);
     flush();
     open_ = false;
     std::error_code error;
     if (!file_.close(error) && error_.isEmpty())
         error_ = writeProblem(error, qtPath(file_.path()));
-    return error_.isEmpty();
+    if (!error_.isEmpty())
+        return failure(error_);
+    return {};
 }
 
 void ReplayWriter::discard() {

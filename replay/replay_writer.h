@@ -4,6 +4,7 @@
 // cut short when read).
 #pragma once
 
+#include "base/expected.h"
 #include "record/new_file.h"
 #include "replay/replay_format.h"
 
@@ -13,16 +14,17 @@
 
 class ReplayWriter {
   public:
-    // Takes the new, empty file and writes the header; false, with error() saying why, when it
-    // cannot be written.
-    bool open(NewFile file, const std::string &gameName, const std::string &gameSha256);
+    // Takes the new, empty file and writes the header; fails, saying why, when it cannot be
+    // written.
+    Expected<void, QString> open(NewFile file, const std::string &gameName,
+                                 const std::string &gameSha256);
     bool isOpen() const { return open_; }
     void add(const ReplayEvent &event);
-    // Writes the end line and closes the file; false when anything could not be written.
-    bool finish(std::uint64_t endStep);
+    // Writes the end line and closes the file; fails, saying why, when anything could not be
+    // written.
+    Expected<void, QString> finish(std::uint64_t endStep);
     // Removes the file: a recording that could not start leaves nothing behind.
     void discard();
-    const QString &error() const { return error_; }
 
   private:
     void flush();

@@ -497,22 +497,26 @@ void Simulator::setRecordingInputs(bool on) {
     if (!followMark(recordInputsItem_, on))
         return;
     if (!on) {
-        if (!inputRecorder_.stop(session_.steps()))
-            infoBox_.show(this, QString::fromLatin1(kCaption), inputRecorder_.errorText());
+        if (const Expected<void, QString> stopped = inputRecorder_.stop(session_.steps()); !stopped)
+            infoBox_.show(this, QString::fromLatin1(kCaption), stopped.error());
         showTitle();
         return;
     }
     if (inputRecorder_.armed() || inputRecorder_.recording())
         return;
-    NewFile file;
-    QString error;
-    if (session_.ended() || !captures_.newFile(QStringLiteral(".gtreplay"), this, file, error)) {
+    if (session_.ended()) {
         recordInputsItem_->setChecked(false);
-        if (!error.isEmpty())
-            infoBox_.show(this, QString::fromLatin1(kCaption), error);
         return;
     }
-    inputRecorder_.arm(std::move(file));
+    Expected<std::optional<NewFile>, QString> file =
+        captures_.newFile(QStringLiteral(".gtreplay"), this);
+    if (!file || !*file) {
+        recordInputsItem_->setChecked(false);
+        if (!file)
+            infoBox_.show(this, QString::fromLatin1(kCaption), file.error());
+        return;
+    }
+    inputRecorder_.arm(std::move(**file));
     reloadGame();
     showTitle();
 }

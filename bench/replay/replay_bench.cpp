@@ -28,11 +28,10 @@ void record(const SimFunctions &sim, const QString &game, const QString &file, d
     RunSession session(sim, timer);
     InputRecorder recorder;
     session.addListener(recorder);
-    NewFile output;
-    QString error;
-    if (!createNamedOutput(file, output, error))
-        qFatal("%s", qPrintable(error));
-    recorder.arm(std::move(output));
+    Expected<NewFile, QString> output = createNamedOutput(file);
+    if (!output)
+        qFatal("%s", qPrintable(output.error()));
+    recorder.arm(std::move(*output));
     session.initGame(game.toLocal8Bit().toStdString());
     std::mt19937 random(20);
     std::chrono::milliseconds nextPress{0};

@@ -68,11 +68,9 @@ class ReplayPongTest : public QObject {
                                       .gamePads = &pads});
             Simulator &window = run.window();
             RunSession &session = run.session();
-            NewFile output;
-            QString error;
-            QVERIFY2(createNamedOutput(QString::fromStdString(file), output, error),
-                     qPrintable(error));
-            window.recordInputsFromStart(std::move(output));
+            Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(file));
+            QVERIFY2(output, qPrintable(output.errorOrEmpty()));
+            window.recordInputsFromStart(std::move(*output));
             window.load(game);
             QVERIFY(window.inputRecorder().recording());
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – recording inputs")));
@@ -107,9 +105,10 @@ class ReplayPongTest : public QObject {
         QCOMPARE(recorded.back(), std::string("Exit"));
         for (const char *call : {"Pad(0,2048)", "Pad(0,1024)", "Pad(0,0)"})
             QVERIFY2(std::count(recorded.begin(), recorded.end(), call) >= 1, call);
-        const LoadedReplay loaded = loadReplay(QString::fromStdString(file), {}, false);
-        QVERIFY2(loaded.replay, qPrintable(loaded.error));
-        QCOMPARE(loaded.gamePath, game);
+        const Expected<LoadedReplay, QString> loaded =
+            loadReplay(QString::fromStdString(file), {}, false);
+        QVERIFY2(loaded, qPrintable(loaded.errorOrEmpty()));
+        QCOMPARE(loaded->gamePath, game);
 
         // In a window: the same calls up to the recording's end, whatever keys meanwhile.
         {
@@ -117,9 +116,9 @@ class ReplayPongTest : public QObject {
             Program run(log.table(),
                         {.deviceLink = &device, .openDialog = &dialog, .infoBox = &infoBox});
             Simulator &window = run.window();
-            ReplayScript script(*loaded.replay);
+            ReplayScript script(loaded->replay);
             run.session().playScript(&script);
-            window.load("\"" + loaded.gamePath + "\"");
+            window.load("\"" + loaded->gamePath + "\"");
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – replay")));
             sendKey(window, QEvent::KeyPress, Qt::Key_D);
             sendKey(window, QEvent::KeyRelease, Qt::Key_D);

@@ -109,9 +109,9 @@ class ReplayFormatTest : public QObject {
   private slots:
     void writtenTextReadsBack() {
         const Replay r = sample();
-        const ReplayParse parsed = parseReplay(text(r));
-        QVERIFY2(parsed.replay, parsed.error.text().c_str());
-        QVERIFY(*parsed.replay == r);
+        const Expected<Replay, ReplayError> parsed = parseReplay(text(r));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QVERIFY(*parsed == r);
     }
 
     // People may annotate a recording and edit it on Windows.
@@ -121,62 +121,64 @@ class ReplayFormatTest : public QObject {
         for (char c : t)
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         crlf.insert(crlf.find("keys"), "# pressed 1 and 8\r\n\r\n");
-        const ReplayParse parsed = parseReplay(crlf + "# the end\n");
-        QVERIFY2(parsed.replay, parsed.error.text().c_str());
-        QVERIFY(*parsed.replay == sample());
+        const Expected<Replay, ReplayError> parsed = parseReplay(crlf + "# the end\n");
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QVERIFY(*parsed == sample());
     }
 
     void damageNamesTheLine_data() { addCaseRows(kDamage); }
     void damageNamesTheLine() {
         const Damage &d = currentCase(kDamage);
-        const ReplayParse parsed = parseReplay(d.bytes);
-        QVERIFY(!parsed.replay);
-        QCOMPARE(parsed.error.line, d.line);
-        QVERIFY2(parsed.error.message.find(d.says) != std::string::npos,
-                 parsed.error.text().c_str());
-        QVERIFY(parsed.error.text().starts_with("line " + std::to_string(d.line) + ": "));
+        const Expected<Replay, ReplayError> parsed = parseReplay(d.bytes);
+        QVERIFY(!parsed);
+        QCOMPARE(parsed.error().line, d.line);
+        QVERIFY2(parsed.error().message.find(d.says) != std::string::npos,
+                 parsed.error().text().c_str());
+        QVERIFY(parsed.error().text().starts_with("line " + std::to_string(d.line) + ": "));
     }
 
     void writerMakesAWholeFile() {
         TempFolder folder;
         const std::string path = folder / "run.gtreplay";
         ReplayWriter writer;
-        NewFile output;
-        QString error;
-        QVERIFY2(createNamedOutput(QString::fromStdString(path), output, error), qPrintable(error));
-        QVERIFY(writer.open(std::move(output), "pong – zwei.gtbin", kSha));
+        Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(path));
+        QVERIFY2(output, qPrintable(output.errorOrEmpty()));
+        QVERIFY(writer.open(std::move(*output), "pong – zwei.gtbin", kSha));
         for (const ReplayEvent &e : sample().events)
             writer.add(e);
         QVERIFY(writer.finish(12));
         QFile file(QString::fromStdString(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const ReplayParse parsed = parseReplay(std::string_view(bytes.data(), bytes.size()));
-        QVERIFY2(parsed.replay, parsed.error.text().c_str());
-        QVERIFY(*parsed.replay == sample());
+        const Expected<Replay, ReplayError> parsed =
+            parseReplay(std::string_view(bytes.data(), bytes.size()));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QVERIFY(*parsed == sample());
 
         // Replaced when it is there, also when it is a link: what the link names stays.
         const std::string target = folder.write("target", std::string("kept"));
         std::filesystem::remove(path);
         std::filesystem::create_symlink(target, path);
-        NewFile again;
-        QVERIFY2(createNamedOutput(QString::fromStdString(path), again, error), qPrintable(error));
+        const Expected<NewFile, QString> again = createNamedOutput(QString::fromStdString(path));
+        QVERIFY2(again, qPrintable(again.errorOrEmpty()));
         QVERIFY(!std::filesystem::is_symlink(path));
         QCOMPARE(QFile(QString::fromStdString(target)).size(), qint64(4));
 
-        NewFile nowhere;
-        QVERIFY(!createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"), nowhere,
-                                   error));
-        QVERIFY(error.contains(QStringLiteral("missing/run.gtreplay")));
+        const Expected<NewFile, QString> nowhere =
+            createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"));
+        QVERIFY(!nowhere);
+        QVERIFY(nowhere.error().contains(QStringLiteral("missing/run.gtreplay")));
     }
 
     void gameDigestIsTheFilesSha256() {
         TempFolder folder;
         const QString game = QString::fromStdString(folder.write("abc.gtbin", std::string("abc")));
-        QCOMPARE(gameFileSha256(game),
-                 std::optional<std::string>(
-                     "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-        QCOMPARE(gameFileSha256(QString::fromStdString(folder / "none.gtbin")), std::nullopt);
+        QCOMPARE(*gameFileSha256(game),
+                 std::string("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        const Expected<std::string, QString> none =
+            gameFileSha256(QString::fromStdString(folder / "none.gtbin"));
+        QVERIFY(!none);
+        QVERIFY(none.error().contains(QStringLiteral("none.gtbin")));
     }
 
     // Inputs go out at their step and ticks stop where the next one is due.

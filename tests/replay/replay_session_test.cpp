@@ -39,11 +39,10 @@ const SimFunctions &library() {
 }
 
 NewFile newFile(const std::string &path) {
-    NewFile file;
-    QString error;
-    if (!createNamedOutput(QString::fromStdString(path), file, error))
-        qFatal("%s", qPrintable(error));
-    return file;
+    Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(path));
+    if (!file)
+        qFatal("%s", qPrintable(file.error()));
+    return std::move(*file);
 }
 
 std::string readAll(const std::string &path) {
@@ -183,10 +182,10 @@ class ReplaySessionTest : public QObject {
         const std::vector<std::string> recorded =
             record(folder / "pong.gtbin", file, kPongPlay, 120);
 
-        const ReplayParse parsed = parseReplay(readAll(file));
-        QVERIFY2(parsed.replay, parsed.error.text().c_str());
-        QCOMPARE(parsed.replay->gameName, std::string("pong.gtbin"));
-        QVERIFY(parsed.replay->events.size() > 20);
+        const Expected<Replay, ReplayError> parsed = parseReplay(readAll(file));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QCOMPARE(parsed->gameName, std::string("pong.gtbin"));
+        QVERIFY(parsed->events.size() > 20);
 
         ReplayOptions options = headless(file);
         options.check = true;
@@ -195,7 +194,7 @@ class ReplaySessionTest : public QObject {
         QCOMPARE(played.calls, recorded);
         QVERIFY2(played.out.find("recorded pictures matched") != std::string::npos,
                  played.out.c_str());
-        QVERIFY2(played.out.find("played " + std::to_string(parsed.replay->endStep) + " steps") !=
+        QVERIFY2(played.out.find("played " + std::to_string(parsed->endStep) + " steps") !=
                      std::string::npos,
                  played.out.c_str());
     }
@@ -270,7 +269,7 @@ class ReplaySessionTest : public QObject {
         RunSession session(log.table(), timer);
         PanelByStep panel;
         session.addListener(panel);
-        const Replay replay = *parseReplay(readAll(file)).replay;
+        const Replay replay = *parseReplay(readAll(file));
         ReplayScript script(replay);
         script.runTo(150);
         session.playScript(&script);
@@ -372,10 +371,10 @@ class ReplaySessionTest : public QObject {
         session.reloadGame();
         QVERIFY(!recorder.recording());
         QCOMPARE(ends, 1);
-        const ReplayParse parsed = parseReplay(readAll(folder / "r.gtreplay"));
-        QVERIFY2(parsed.replay, parsed.error.text().c_str());
-        QCOMPARE(parsed.replay->endStep, std::uint64_t(1));
-        QCOMPARE(parsed.replay->events.size(), std::size_t(1));
+        const Expected<Replay, ReplayError> parsed = parseReplay(readAll(folder / "r.gtreplay"));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QCOMPARE(parsed->endStep, std::uint64_t(1));
+        QCOMPARE(parsed->events.size(), std::size_t(1));
 
         // A game file that cannot be read cannot be recorded, and leaves no file behind.
         recorder.arm(newFile(folder / "s.gtreplay"));

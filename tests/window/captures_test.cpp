@@ -87,11 +87,11 @@ class CapturesTest : public QObject {
         QCOMPARE(replays.size(), 1);
         QFile file(f.folder + '/' + replays.front());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const ReplayParse parsed = parseReplay(file.readAll().toStdString());
-        QVERIFY2(parsed.replay, parsed.error.text().c_str());
-        QCOMPARE(parsed.replay->gameName, std::string("g.gtbin"));
-        QCOMPARE(parsed.replay->endStep, std::uint64_t(1));
-        QCOMPARE(parsed.replay->events.size(), std::size_t(2)); // the key, the picture
+        const Expected<Replay, ReplayError> parsed = parseReplay(file.readAll().toStdString());
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QCOMPARE(parsed->gameName, std::string("g.gtbin"));
+        QCOMPARE(parsed->endStep, std::uint64_t(1));
+        QCOMPARE(parsed->events.size(), std::size_t(2)); // the key, the picture
 
         item->trigger();
         f.window->reloadGame();

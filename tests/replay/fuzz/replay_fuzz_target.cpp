@@ -9,14 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    const ReplayParse parsed = parseReplay(bytes);
-    if (!parsed.replay) {
+    const Expected<Replay, ReplayError> parsed = parseReplay(bytes);
+    if (!parsed) {
         const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-        if (parsed.error.line < 1 || parsed.error.line > lines + 1 || parsed.error.message.empty())
+        const ReplayError &error = parsed.error();
+        if (error.line < 1 || error.line > lines + 1 || error.message.empty())
             std::abort();
         return 0;
     }
-    const Replay &replay = *parsed.replay;
+    const Replay &replay = *parsed;
     std::string text = replayHeaderText(replay.gameName, replay.gameSha256);
     for (const ReplayEvent &event : replay.events) {
         if (event.step > replay.endStep)
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         text += replayEventLine(event);
     }
     text += replayEndLine(replay.endStep);
-    const ReplayParse again = parseReplay(text);
-    if (!again.replay || !(*again.replay == replay))
+    const Expected<Replay, ReplayError> again = parseReplay(text);
+    if (!again || !(*again == replay))
         std::abort();
     return 0;
 }
