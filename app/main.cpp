@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
-// Program start: binds the simulation library, then runs the Simulator window until it closes. A
-// library in its host starts beside the window, which does not wait for it.
+// Program start: binds the simulation library, then runs the Simulator window until it closes,
+// or plays a recording back without any window. A library in its host starts beside the
+// window, which does not wait for it.
 #include "app/command_line.h"
 #include "app/program.h"
 #include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
+#include "replay/headless_replay.h"
+#include "replay/named_output.h"
+#include "replay/replay_loading.h"
+#include "replay/replay_options.h"
+#include "replay/replay_script.h"
 #include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
+#include "window/argument_text.h"
 #include "window/library_start.h"
 #include "window/simulator.h"
 
@@ -16,15 +23,58 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <vector>
 
+namespace {
+
+// The path the argument text names, or empty for none.
+std::string gamePathOf(const std::string &argumentText) {
+    return argumentText.empty() ? std::string() : gamePathFromArgumentText(argumentText);
+}
+
+// No window and no display: a core application is all that a playback needs.
+int runHeadless(const ReplayOptions &options, int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
+        return status;
+    const LibraryBinding binding =
+        bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
+        return 1;
+    }
+    HeadlessReplay replay(binding->functions, options);
+    return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
+}
+
+// What goes wrong before the window appears is told on standard error and in a message box.
+int refuse(const QString &why) {
+    std::fprintf(stderr, "glowtile-simulator: %s\n", why.toLocal8Bit().constData());
+    QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption), why);
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
+    // The recording and playback options first: what remains is read as it always was.
+    const ReplayOptions replayOptions = takeReplayOptions(argc, argv);
     // Help, the version and an unknown option are answered before the toolkit starts, so that
     // they work without a display; Qt's own options are known and left to Qt.
     std::vector<char *> ours = withoutToolkitOptions(argc, argv);
     if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
         early.action != CommandLine::Action::Run)
         return answerCommandLine(early, stdout, stderr);
+    if (!replayOptions.error.empty()) {
+        std::fprintf(stderr, "glowtile-simulator: %s\n%s", replayOptions.error.c_str(),
+                     usageText().c_str());
+        return 2;
+    }
+    if (replayOptions.headless)
+        return runHeadless(replayOptions, argc, argv);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
@@ -34,9 +84,10 @@ int main(int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
+    std::string argumentText = commandLine.argumentText;
 
     const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
-    const auto refuse = [](const std::string &why) {
+    const auto tellUnusable = [](const std::string &why) {
         std::fprintf(stderr, "%s\n", why.c_str());
         QMessageBox::critical(QApplication::activeWindow(),
                               QString::fromLatin1(Simulator::kCaption),
@@ -44,29 +95,57 @@ int main(int argc, char **argv) {
     };
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
-        refuse(binding.error());
+        tellUnusable(binding.error());
         return 1;
     }
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
     LibraryStart libraryStart(*binding, executableDir, [&](const std::string &why) {
-        refuse(why);
+        tellUnusable(why);
         failed = 1;
         QCoreApplication::exit(1);
     });
+
+    // A playback starts from the game's Init: its recording and its game are checked first.
+    std::optional<LoadedReplay> playback;
+    if (replayOptions.replay) {
+        Expected<LoadedReplay, QString> loaded =
+            loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
+                       gamePathOf(argumentText), replayOptions.force);
+        if (!loaded)
+            return refuse(loaded.error());
+        playback = std::move(*loaded);
+        // In quotes, so that the start-up takes the path exactly as found.
+        argumentText = "\"" + playback->gamePath + "\"";
+    }
+    NewFile recording;
+    if (replayOptions.recordInputs) {
+        Expected<NewFile, QString> file =
+            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()));
+        if (!file)
+            return refuse(file.error());
+        recording = std::move(*file);
+    }
 
     requestDetectableAutoRepeat();
     // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
     KeyMapSettings keyMapSettings;
+    std::unique_ptr<ReplayScript> script;
     // A hosted library computes its ticks in its own process: the window need not wait.
     ThreadTickWorker tickWorker;
     Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
                                          .gamePads = &gamePads,
                                          .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(program.session(), program.window());
-    program.start(commandLine.argumentText);
+    if (playback) {
+        script = std::make_unique<ReplayScript>(playback->replay);
+        program.session().playScript(script.get());
+    }
+    if (recording.isOpen())
+        program.window().recordInputsFromStart(std::move(recording));
+    program.start(argumentText);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;

@@ -33,6 +33,17 @@ Expected<void, QString> CaptureController::startRecording(std::chrono::milliseco
     return {};
 }
 
+Expected<std::optional<NewFile>, QString> CaptureController::newFile(const QString &ending,
+                                                                     QWidget *parent) {
+    const QString folder = folder_.folder(parent);
+    if (folder.isEmpty())
+        return std::optional<NewFile>();
+    NewCaptureFiles files = createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
+    if (files.files.empty())
+        return failure(files.error);
+    return std::optional<NewFile>(std::move(files.files.front()));
+}
+
 Expected<void, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
     if (!recorder_.stop(gameTime))
         return failure(recorder_.errorText());

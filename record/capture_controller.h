@@ -35,6 +35,10 @@ class CaptureController {
     Expected<void, QString> startRecording(std::chrono::milliseconds gameTime, QWidget *parent);
     // Ends the recording; fails, saying why, when the file could not be finished.
     Expected<void, QString> stopRecording(std::chrono::milliseconds gameTime);
+    // A new, empty file with this ending (".gtreplay") in the run's folder, open for a
+    // recording that others write; nothing when no folder was chosen. Fails, saying why, when
+    // the file could not be made.
+    Expected<std::optional<NewFile>, QString> newFile(const QString &ending, QWidget *parent);
 
   private:
     CaptureFolder folder_;

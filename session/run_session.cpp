@@ -46,6 +46,10 @@ void RunSession::openGame(const std::string &path) {
         pendingLoad_ = PendingLoad{path, true};
         return;
     }
+    gameEnding();
+    // A playback is of one game: the new one runs live.
+    if (scriptStarted_)
+        endScript();
     // A stopped game is still ended: the binding answers at once when its host is gone.
     sim_.exit(simHandle_);
     startGame(path);
@@ -60,11 +64,23 @@ void RunSession::startGame(const std::string &path) {
     simHandle_ = sim_.init(path.c_str());
     gamePath_ = path;
     gameTime_ = {};
+    steps_ = 0;
     checkFault();
     // A fault before this load (a tick with no game yet) stopped the timer; the game loaded now
     // must run. A running timer keeps its pace, as start-up leaves it.
     if (!stepTimer_.isActive())
         restartTimer();
+    for (LibraryCallListener *listener : listeners_)
+        listener->gameStarted(path);
+    if (script_) {
+        scriptStarted_ = true;
+        feedScript();
+    }
+}
+
+void RunSession::gameEnding() {
+    for (LibraryCallListener *listener : listeners_)
+        listener->gameEnding(steps_);
 }
 
 void RunSession::checkFault() {
@@ -99,10 +115,11 @@ void RunSession::libraryReady() {
     }
     // The library learns the keys held meanwhile as it would have from their events.
     if (keyState() != 0)
-        sendState(InputGroup::Buttons);
+        sendState(InputGroup::Buttons, InputSource::Keyboard);
     for (int pad = 0; pad < kPadCount; ++pad)
         if (snesKeyState(pad) != 0)
-            sendState(pad == 0 ? InputGroup::FirstPad : InputGroup::SecondPad);
+            sendState(pad == 0 ? InputGroup::FirstPad : InputGroup::SecondPad,
+                      InputSource::Keyboard);
 }
 
 void RunSession::reloadGame() {
@@ -118,6 +135,7 @@ void RunSession::end() {
     // The outputs go first: the simulation's end must not find a frame still on its way.
     for (PictureOutput *output : outputs_)
         output->close();
+    gameEnding();
     if (!libraryStarting_)
         sim_.exit(simHandle_);
     stepTimer_.stop();
@@ -146,26 +164,37 @@ void RunSession::tick() {
     if (tickUnderWay_)
         return;
     gameTime_ += std::chrono::milliseconds(interval_);
+    const int maxSteps =
+        scriptStarted_ ? script_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
     if (tickWorker_ && sim_.tick) {
         // The host computes while the window goes on; the tick ends on this thread.
         tickUnderWay_ = true;
         stepTimer_.stop();
         auto batch = std::make_shared<SimTickResult>();
-        worker().run([tick = sim_.tick, handle = simHandle_, batch] { tick(handle, batch.get()); },
+        worker().run([tick = sim_.tick, handle = simHandle_, maxSteps,
+                      batch] { tick(handle, maxSteps, batch.get()); },
                      [this, batch] { endTick(*batch); });
         return;
     }
-    interval_ =
-        runTick(sim_, simHandle_, [this](const Picture &picture) { updatePicture(picture); });
-    afterTick();
+    afterTick(runCountedTick(sim_, simHandle_, maxSteps, [this](const Picture &picture, int step) {
+        showTickPicture(picture, step);
+    }));
+}
+
+void RunSession::showTickPicture(const Picture &picture, int step) {
+    for (LibraryCallListener *listener : listeners_)
+        listener->pictureFetched(steps_ + std::uint64_t(step), picture);
+    updatePicture(picture);
 }
 
 void RunSession::endTick(const SimTickResult &batch) {
-    for (int i = 0; i < batch.pictureCount; ++i)
-        updatePicture(static_cast<const Picture &>(batch.pictures[static_cast<std::size_t>(i)]));
-    interval_ = batch.interval;
+    for (int i = 0; i < batch.pictureCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        showTickPicture(static_cast<const Picture &>(batch.pictures[at]),
+                        int(batch.pictureSteps[at]));
+    }
     tickUnderWay_ = false;
-    afterTick();
+    afterTick({batch.interval, batch.steps});
     // What came during the tick, in the order it came.
     std::vector<std::function<void()>> waiting;
     waiting.swap(waiting_);
@@ -173,9 +202,15 @@ void RunSession::endTick(const SimTickResult &batch) {
         step();
 }
 
-void RunSession::afterTick() {
+void RunSession::afterTick(const TickSteps &ran) {
+    interval_ = ran.interval;
+    steps_ += std::uint64_t(ran.steps);
     restartTimer();
     checkFault();
+    for (LibraryCallListener *listener : listeners_)
+        listener->tickEnded(steps_);
+    if (scriptStarted_)
+        feedScript();
     if (observer_)
         observer_->tickEnded();
 }
@@ -223,6 +258,51 @@ void RunSession::glowTileOutput(const Picture &pixels) {
         output->showPicture(pixels, gameTime_);
 }
 
+void RunSession::addListener(LibraryCallListener &listener) {
+    listeners_.push_back(&listener);
+}
+
+void RunSession::removeListener(LibraryCallListener &listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
+                     listeners_.end());
+}
+
+void RunSession::playScript(InputScript *script) {
+    if (scriptStarted_)
+        endScript();
+    script_ = script;
+    if (script_)
+        clearInputs();
+}
+
+void RunSession::feedScript() {
+    for (const ScriptedInput &input : script_->takeDue(steps_)) {
+        const std::size_t source = at(InputSource::Replay);
+        const InputGroup group = !input.pad            ? InputGroup::Buttons
+                                 : input.padIndex == 0 ? InputGroup::FirstPad
+                                                       : InputGroup::SecondPad;
+        if (input.pad)
+            snesKeyState_[source][input.padIndex & 1] = input.value;
+        else
+            keyState_[source] = static_cast<std::uint8_t>(input.value);
+        if (observer_)
+            for (int i = 0; i < kDeviceInputCount; ++i)
+                if (inputInfo({static_cast<std::uint8_t>(i)}).group == group)
+                    observer_->inputChanged({static_cast<std::uint8_t>(i)});
+        sendState(group, InputSource::Replay);
+    }
+    if (script_->finished(steps_))
+        endScript();
+}
+
+void RunSession::endScript() {
+    script_ = nullptr;
+    scriptStarted_ = false;
+    releaseSource(InputSource::Replay);
+    if (observer_)
+        observer_->playbackEnded();
+}
+
 void RunSession::addOutput(PictureOutput &output) {
     outputs_.push_back(&output);
 }
@@ -232,7 +312,7 @@ void RunSession::removeOutput(PictureOutput &output) {
 }
 
 void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
-    if (ended_)
+    if (ended_ || (script_ && source != InputSource::Replay))
         return;
     const DeviceInputInfo &info = inputInfo(input);
     if (info.group == InputGroup::Buttons) {
@@ -244,7 +324,7 @@ void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
     }
     if (observer_)
         observer_->inputChanged(input);
-    sendState(info.group);
+    sendState(info.group, source);
 }
 
 void RunSession::setPadButton(InputSource source, int pad, int k, bool down) {
@@ -282,7 +362,7 @@ void RunSession::clearInputs() {
             observer_->inputChanged({static_cast<std::uint8_t>(i)});
 }
 
-void RunSession::sendState(InputGroup group) {
+void RunSession::sendState(InputGroup group, InputSource source) {
     if (gameStopped_ || libraryStarting_)
         return;
     // During a tick each change waits for its end, with the value it had, so that every step
@@ -290,13 +370,18 @@ void RunSession::sendState(InputGroup group) {
     const std::uint8_t keys = keyState();
     const int pad = group == InputGroup::Buttons ? 0 : padOf(group);
     const std::uint16_t word = snesKeyState(pad);
-    whenNoTick([this, group, keys, pad, word] {
+    whenNoTick([this, group, source, keys, pad, word] {
         if (gameStopped_ || ended_)
             return;
-        if (group == InputGroup::Buttons)
+        if (group == InputGroup::Buttons) {
             sim_.setKeyState(simHandle_, keys);
-        else
+            for (LibraryCallListener *listener : listeners_)
+                listener->keyStateSent(steps_, keys, source);
+        } else {
             sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
+            for (LibraryCallListener *listener : listeners_)
+                listener->snesKeyStateSent(steps_, pad, word, source);
+        }
         checkFault();
     });
 }

@@ -6,6 +6,7 @@
 
 #include "record/capture_controller.h"
 #include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
@@ -72,7 +73,10 @@ class Simulator : public QMainWindow, private SessionObserver {
     void stepTick();                   // Game/Step tick, while paused
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
-    void setZoom(int zoom);            // View/Zoom 1x to 4x
+    void setRecordingInputs(bool on);  // Game/Record inputs
+    // --record-inputs: the first game loaded is recorded into this new file.
+    void recordInputsFromStart(NewFile file);
+    void setZoom(int zoom); // View/Zoom 1x to 4x
     // What the title adds while the library is not there yet; empty for nothing.
     void setLibraryNote(const QString &note);
     void setFullScreen(bool on); // View/Full screen
@@ -89,6 +93,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return captures_.recorder(); }
+    const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -109,6 +114,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
+    void inputRecordingEnded(bool ok);
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
@@ -120,6 +126,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void tickEnded() override;
     void keyMapChanged() override;
     void gameStopped() override;
+    void playbackEnded() override;
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
@@ -140,6 +147,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *pauseItem_ = nullptr;
     QAction *stepItem_ = nullptr;
     QAction *recordItem_ = nullptr;
+    QAction *recordInputsItem_ = nullptr;
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
 
@@ -150,5 +158,6 @@ class Simulator : public QMainWindow, private SessionObserver {
 
     // The game tools.
     GameFileWatcher fileWatcher_;
+    InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
 };

@@ -105,7 +105,7 @@ void testLibraryFaults() {
         check::that(plays(sim, sim.init("play")), std::string(c.game) + ": plays at first");
         const std::uint32_t handle = sim.init(c.game);
         SimTickResult tick;
-        sim.tick(handle, &tick);
+        sim.tick(handle, kMaxStepsPerTick, &tick);
         check::equal(tick.pictureCount, 0, std::string(c.game) + ": no pictures from the tick");
         expectStoppedThenRestart(sim, c.game, c.words);
     }
@@ -126,7 +126,7 @@ void testKilledHost() {
     check::that(plays(sim, handle), "killed: plays before");
     killHost();
     SimTickResult tick;
-    sim.tick(handle, &tick);
+    sim.tick(handle, kMaxStepsPerTick, &tick);
     expectStoppedThenRestart(sim, "killed", "ended during a tick");
 }
 
@@ -215,7 +215,7 @@ void testGamePaths() {
 // host runs, loading the library has the plain limit. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
-    const char *const hello = "\\005\\000\\000\\000\\100\\002\\000\\000\\000\\001";
+    const char *const hello = "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001";
     struct Case {
         const char *what;
         std::string script;
