@@ -16,6 +16,9 @@ class GamePads {
     using ButtonHandler = std::function<void(int devicePad, int padButton, bool down)>;
     // A controller took device pad 0 or 1 (connected) or left it (after its releases).
     using ConnectionHandler = std::function<void(int devicePad, bool connected)>;
+    // A controller button (by SDL's number) went down on any controller. A handler that returns
+    // true takes the press: it presses nothing in the game (the Keys dialog assigns it).
+    using PressHandler = std::function<bool(int controllerButton)>;
 
     static constexpr int kSlots = 2;
 
@@ -28,6 +31,12 @@ class GamePads {
     // The handlers run inside start(), poll() and stop(); they must not stop or destroy this.
     void setButtonHandler(ButtonHandler handler) { onButton_ = std::move(handler); }
     void setConnectionHandler(ConnectionHandler handler) { onConnection_ = std::move(handler); }
+    void setPressHandler(PressHandler handler) { onPress_ = std::move(handler); }
+
+    // Which controller buttons press which pad buttons, slot by slot. Buttons held now are
+    // reported again under the new map.
+    void setButtonMaps(const PadButtonMaps &maps);
+    const PadButtonMaps &buttonMaps() const { return maps_; }
 
     // Starts SDL's game-controller subsystem (no video) and takes the controllers already
     // plugged in. False when SDL is missing or fails; the program then runs without pads.
@@ -48,9 +57,12 @@ class GamePads {
         int instance = -1; // SDL's joystick instance id, -1 for a free slot
         PadInputState input;
         std::uint16_t reported = 0; // what the handler has been told is held
+        std::uint32_t down = 0;     // controller buttons held, bit n for SDL's button n
+        std::uint32_t taken = 0;    // those of them that the press handler took
     };
 
     int slotOf(int instance) const;
+    bool takenByHandler(int slot, int button, bool down);
     void fillFreeSlots();
     void release(int slot);
     void close(int slot);
@@ -59,5 +71,7 @@ class GamePads {
     std::array<Slot, kSlots> slots_{};
     ButtonHandler onButton_;
     ConnectionHandler onConnection_;
+    PressHandler onPress_;
+    PadButtonMaps maps_ = defaultPadButtonMaps();
     bool running_ = false;
 };

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What one game controller holds, as pad buttons: its buttons and its left stick combined.
+// What one game controller holds, as pad buttons: its buttons through the pad button map, and
+// its left stick, combined.
 #pragma once
+
+#include "gamepad/pad_button_map.h"
 
 #include <array>
 #include <cstdint>
@@ -10,13 +13,16 @@ class PadInputState {
     // Controller button and axis by SDL's numbers; those that play no part are ignored.
     void setButton(int controllerButton, bool down);
     void setAxis(int controllerAxis, int value);
+    // The controller buttons held stay held; they may now press other pad buttons.
+    void setMap(const PadButtonMap &map) { map_ = map; }
 
-    // The held pad buttons, bit k for pad button k. A direction is held while the D-pad or the
-    // stick holds it.
-    std::uint16_t held() const { return buttons_ | stick_; }
+    // The held pad buttons, bit k for pad button k. A direction is held while a controller
+    // button assigned to it or the stick holds it.
+    std::uint16_t held() const;
 
   private:
-    std::uint16_t buttons_ = 0;
+    PadButtonMap map_ = PadButtonMap::defaults();
+    std::uint32_t controllerButtons_ = 0; // bit n for SDL's button n
     std::uint16_t stick_ = 0;
 };
 

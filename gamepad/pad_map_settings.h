@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// The user's pad button maps in the user's configuration, beside the key map and kept the same
+// way: written only when the user changes them, read at start, checked as a whole.
+#pragma once
+
+#include "gamepad/pad_button_map.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+struct SavedPadMaps {
+    std::optional<PadButtonMaps> maps;
+    QString problem; // empty unless saved maps were found and refused
+};
+
+class PadMapSettings {
+  public:
+    static constexpr int kFormatVersion = 1;
+
+    // The user's configuration, as the application's organisation and name place it.
+    PadMapSettings();
+    // An INI file of its own, for tests and tools.
+    explicit PadMapSettings(const QString &iniFile);
+    ~PadMapSettings();
+    PadMapSettings(const PadMapSettings &) = delete;
+    PadMapSettings &operator=(const PadMapSettings &) = delete;
+
+    SavedPadMaps load() const;
+    // Replaces the saved maps as a whole; false when they could not be written.
+    bool save(const PadButtonMaps &maps);
+    QString location() const;
+
+  private:
+    std::unique_ptr<QSettings> settings_;
+};
