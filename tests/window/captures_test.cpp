@@ -23,7 +23,7 @@ QString describe(const DecodedGif &gif) {
     for (const GifFrame &frame : gif.frames) {
         QString name = QStringLiteral("?");
         for (char c : QByteArray(".ABC"))
-            if (frame.image == recorded(renderPanel(ledColours(picture(c)), 1)))
+            if (frame.image == renderPanel(ledColours(picture(c)), 1))
                 name = QString(QChar::fromLatin1(c));
         names << name + QString::number(frame.delay);
     }
