@@ -4,6 +4,7 @@
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
+#include "gamepad/pad_map_settings.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
 #include "session/platform_step_timer.h"
@@ -59,8 +60,11 @@ int main(int argc, char **argv) {
     Simulator simulator(session, deviceOutput, dialog, infoBox);
     simulator.setGamePads(&gamePads);
     KeyMapSettings keyMapSettings;
+    PadMapSettings padMapSettings;
     QtKeysDialogs keysDialogs;
+    keysDialogs.setGamePads(&gamePads.pads());
     KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
+    keyMapping.setGamePads(&gamePads.pads(), &padMapSettings);
     keyMapping.useSavedMap(&simulator);
     simulator.setKeyMapping(&keyMapping);
     simulator.load(argumentText);
