@@ -6,8 +6,8 @@
 #include "gamepad/pad_map_settings.h"
 #include "input/key_map_settings.h"
 #include "session/run_session.h"
+#include "window/caption.h"
 #include "window/keys_dialog.h"
-#include "window/simulator.h"
 
 KeyMapping::KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings &settings)
     : session_(session), dialogs_(dialogs), settings_(settings) {}
@@ -24,7 +24,7 @@ void KeyMapping::useSavedMap(QWidget *parent) {
     if (saved.map)
         session_.setKeyMap(*saved.map);
     else if (!saved.problem.isEmpty())
-        dialogs_.warn(parent, QString::fromLatin1(Simulator::kCaption),
+        dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys saved in %1 cannot be used: %2.\n\nThe default "
                                      "keys are used instead.")
                           .arg(settings_.location(), saved.problem));
@@ -36,7 +36,7 @@ void KeyMapping::useSavedMap(QWidget *parent) {
         if (pads_)
             pads_->setButtonMaps(padMaps_);
     } else if (!pads.problem.isEmpty()) {
-        dialogs_.warn(parent, QString::fromLatin1(Simulator::kCaption),
+        dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The pad buttons saved in %1 cannot be used: %2.\n\nThe "
                                      "default pad buttons are used instead.")
                           .arg(padSettings_->location(), pads.problem));
@@ -51,7 +51,7 @@ void KeyMapping::edit(QWidget *parent) {
     if (changed->keys != current.keys) {
         session_.setKeyMap(changed->keys);
         if (!settings_.save(changed->keys))
-            dialogs_.warn(parent, QString::fromLatin1(Simulator::kCaption),
+            dialogs_.warn(parent, QString::fromLatin1(kCaption),
                           QStringLiteral("The keys could not be saved in %1. They are used "
                                          "until the program ends.")
                               .arg(settings_.location()));
@@ -61,7 +61,7 @@ void KeyMapping::edit(QWidget *parent) {
         if (pads_)
             pads_->setButtonMaps(padMaps_);
         if (padSettings_ && !padSettings_->save(padMaps_))
-            dialogs_.warn(parent, QString::fromLatin1(Simulator::kCaption),
+            dialogs_.warn(parent, QString::fromLatin1(kCaption),
                           QStringLiteral("The pad buttons could not be saved in %1. They are "
                                          "used until the program ends.")
                               .arg(padSettings_->location()));
