@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -30,7 +31,7 @@ int main(int argc, char **argv) {
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
-    // Where the user's configuration (the key map) is kept.
+    // Where the user's configuration (keys, pad buttons, recent games, ...) is kept.
     QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
     QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));
     const CommandLine commandLine = parseCommandLine(argc, argv);
@@ -59,6 +60,9 @@ int main(int argc, char **argv) {
     GamePadPoller gamePads;
     Simulator simulator(session, deviceOutput, dialog, infoBox);
     simulator.setGamePads(&gamePads);
+    // The recent games, the zoom and a chosen picture folder, beside the keys.
+    QSettings settings;
+    simulator.setSettings(&settings);
     KeyMapSettings keyMapSettings;
     PadMapSettings padMapSettings;
     QtKeysDialogs keysDialogs;

@@ -3,34 +3,44 @@
 #include "record/capture_controller.h"
 
 #include "record/capture_file.h"
+#include "record/capture_name.h"
 #include "record/screenshot_saver.h"
 
 #include <QDateTime>
 #include <QFile>
 
-CaptureController::CaptureController(FolderDialog &dialog) : folder_(dialog) {}
+CaptureController::CaptureController(FolderDialog &dialog, CaptureFolder::Places places)
+    : folder_(dialog, std::move(places)) {}
 
-QString CaptureController::savePicture(const LedColours &colours, QWidget *parent) {
+CaptureController::Outcome CaptureController::savePicture(const LedColours &colours,
+                                                          const QString &gamePath,
+                                                          QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    return ScreenshotSaver().save(colours, folder).error;
+    const ScreenshotSaver::Result result = ScreenshotSaver().save(colours, folder, gamePath);
+    return {result.paths.value(0), result.error};
 }
 
-QString CaptureController::startRecording(std::chrono::milliseconds gameTime, QWidget *parent) {
+CaptureController::Outcome CaptureController::startRecording(std::chrono::milliseconds gameTime,
+                                                             const QString &gamePath,
+                                                             QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    const NewCaptureFiles files =
-        createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
+    const NewCaptureFiles files = createCaptureFiles(
+        folder, captureStem(gamePath, QDateTime::currentDateTime()), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
-        return files.error;
+        return {QString(), files.error};
     if (recorder_.start(files.paths.front(), gameTime))
-        return {};
+        return {files.paths.front(), QString()};
     QFile::remove(files.paths.front());
-    return recorder_.errorText();
+    return {QString(), recorder_.errorText()};
 }
 
-QString CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
-    return recorder_.stop(gameTime) ? QString() : recorder_.errorText();
+CaptureController::Outcome CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
+    const QString file = recorder_.path();
+    if (recorder_.stop(gameTime))
+        return {file, QString()};
+    return {QString(), recorder_.errorText()};
 }

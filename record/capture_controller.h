@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Saving pictures and recording GIFs as the window's commands do them: the folder asked for once
-// per run, the new files, the recorder. The window keeps only its menu items' state.
+// Saving pictures and recording GIFs as the window's commands do them: the folder, the new files
+// named after the game, the recorder. The window keeps only its menu items' state.
 #pragma once
 
 #include "loop/picture.h"
@@ -15,8 +15,9 @@ class QWidget;
 
 class CaptureController {
   public:
-    // The dialog is used, never owned; it must outlive this object.
-    explicit CaptureController(FolderDialog &dialog);
+    // The dialog and the places' settings are used, never owned; they must outlive this object.
+    explicit CaptureController(FolderDialog &dialog,
+                               CaptureFolder::Places places = CaptureFolder::Places::standard());
 
     // The recorder is a picture output for the whole run, so that a recording starts with the
     // picture on screen.
@@ -24,14 +25,24 @@ class CaptureController {
     const GifRecorder &recorder() const { return recorder_; }
     bool recording() const { return recorder_.recording(); }
 
-    // Save picture: these colours as PNG files in the run's folder. Returns what went wrong, in
-    // words for the user; empty when saved or when no folder was chosen.
-    QString savePicture(const LedColours &colours, QWidget *parent);
-    // Record GIF: starts a recording into a new file of the run's folder. Returns what went
-    // wrong, empty when it started or when no folder was chosen; recording() tells which.
-    QString startRecording(std::chrono::milliseconds gameTime, QWidget *parent);
-    // Ends the recording; returns what went wrong, empty when the file was finished.
-    QString stopRecording(std::chrono::milliseconds gameTime);
+    // What a command did: the file it wrote (the first of them), or what went wrong in words
+    // for the user; both empty when no folder was chosen.
+    struct Outcome {
+        QString file;
+        QString error;
+    };
+
+    // Save picture: these colours as PNG files, named after the game.
+    Outcome savePicture(const LedColours &colours, const QString &gamePath, QWidget *parent);
+    // Record GIF: starts a recording into a new file; recording() tells whether it runs.
+    Outcome startRecording(std::chrono::milliseconds gameTime, const QString &gamePath,
+                           QWidget *parent);
+    // Ends the recording.
+    Outcome stopRecording(std::chrono::milliseconds gameTime);
+    // Game/Picture folder…; false when the user cancelled.
+    bool choosePictureFolder(QWidget *parent) { return folder_.choose(parent); }
+    // The folder the next capture goes to (made, or asked for, as a capture would).
+    QString folder(QWidget *parent) { return folder_.folder(parent); }
 
   private:
     CaptureFolder folder_;

@@ -27,15 +27,10 @@ Claim claim(const QString &path, QString &error) {
 
 } // namespace
 
-QString captureStem(const QDateTime &when) {
-    return QStringLiteral("glowtile-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-}
-
-NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
+NewCaptureFiles createCaptureFiles(const QString &folder, const QString &stem,
                                    const QStringList &endings) {
     NewCaptureFiles result;
     const QDir dir(folder);
-    const QString stem = captureStem(when);
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString name = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
         QStringList created;

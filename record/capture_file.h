@@ -3,20 +3,17 @@
 // already there.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-// "glowtile-YYYYMMDD-HHMMSS-mmm" in the time's own (local) zone.
-QString captureStem(const QDateTime &when);
 
 struct NewCaptureFiles {
     QStringList paths; // one per ending, in the order given; empty on failure
     QString error;
 };
 
-// Creates one new, empty file per ending (".png", "@3x.png", ".gif") under one stem in folder.
+// Creates one new, empty file per ending (".png", "@3x.png", ".gif") under one stem in folder
+// (see captureStem()).
 // When any of the names is taken, "-2", "-3", ... follow the stem. Existing files are never
 // opened, so nothing is replaced, even by a file that appears meanwhile.
-NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
+NewCaptureFiles createCaptureFiles(const QString &folder, const QString &stem,
                                    const QStringList &endings);

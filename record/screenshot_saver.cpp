@@ -3,6 +3,7 @@
 #include "record/screenshot_saver.h"
 
 #include "record/capture_file.h"
+#include "record/capture_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,12 @@
 
 ScreenshotSaver::ScreenshotSaver(Clock now) : now_(std::move(now)) {}
 
-ScreenshotSaver::Result ScreenshotSaver::save(const LedColours &colours, const QString &folder) {
+ScreenshotSaver::Result ScreenshotSaver::save(const LedColours &colours, const QString &folder,
+                                              const QString &gamePath) {
     constexpr std::array kScales{1, kLargeScale};
-    const NewCaptureFiles files = createCaptureFiles(
-        folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)});
+    const NewCaptureFiles files =
+        createCaptureFiles(folder, captureStem(gamePath, now_()),
+                           {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)});
     Result result{files.paths, files.error};
     for (std::size_t k = 0; result.ok() && k < kScales.size(); ++k) {
         const QString &path = files.paths[qsizetype(k)];

@@ -26,9 +26,10 @@ class ScreenshotSaver {
         bool ok() const { return error.isEmpty(); }
     };
 
-    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder. On failure neither file
-    // is left behind.
-    Result save(const LedColours &colours, const QString &folder);
+    // Writes <game>-<time>.png and <game>-<time>@3x.png into folder, named after the game
+    // file (see captureStem()). On failure neither file is left behind.
+    Result save(const LedColours &colours, const QString &folder,
+                const QString &gamePath = QString());
 
   private:
     Clock now_;

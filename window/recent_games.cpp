@@ -37,25 +37,18 @@ void RecentGames::add(const QString &path) {
         entries_.removeLast();
 }
 
-RecentGamesSettings::RecentGamesSettings() : settings_(std::make_unique<QSettings>()) {}
-
-RecentGamesSettings::RecentGamesSettings(const QString &iniFile)
-    : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
-
-RecentGamesSettings::~RecentGamesSettings() = default;
-
-RecentGames RecentGamesSettings::load() const {
+RecentGames loadRecentGames(const QSettings &settings) {
     // A single entry comes back from an INI file as plain text rather than a list.
-    const QVariant value = settings_->value(kKey);
+    const QVariant value = settings.value(kKey);
     return RecentGames(value.typeId() == QMetaType::QString ? QStringList{value.toString()}
                                                             : value.toStringList());
 }
 
-bool RecentGamesSettings::save(const RecentGames &games) {
+bool saveRecentGames(QSettings &settings, const RecentGames &games) {
     if (games.entries().isEmpty())
-        settings_->remove(kKey);
+        settings.remove(kKey);
     else
-        settings_->setValue(kKey, games.entries());
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+        settings.setValue(kKey, games.entries());
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }

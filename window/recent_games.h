@@ -6,9 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-#include <memory>
-
 class QSettings;
 
 class RecentGames {
@@ -37,19 +34,5 @@ class RecentGames {
 };
 
 // The list in the configuration, read at start and written after every change.
-class RecentGamesSettings {
-  public:
-    // The user's configuration, as the application's organisation and name place it.
-    RecentGamesSettings();
-    // An INI file of its own, for tests.
-    explicit RecentGamesSettings(const QString &iniFile);
-    ~RecentGamesSettings();
-    RecentGamesSettings(const RecentGamesSettings &) = delete;
-    RecentGamesSettings &operator=(const RecentGamesSettings &) = delete;
-
-    RecentGames load() const;
-    bool save(const RecentGames &games);
-
-  private:
-    std::unique_ptr<QSettings> settings_;
-};
+RecentGames loadRecentGames(const QSettings &settings);
+bool saveRecentGames(QSettings &settings, const RecentGames &games);

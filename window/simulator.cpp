@@ -15,6 +15,7 @@
 #include "window/key_mapping.h"
 #include "window/led_view.h"
 #include "window/open_dialog.h"
+#include "window/zoom_fit.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -28,12 +29,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QWindow>
 
 #include <array>
@@ -44,7 +47,7 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
     : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
       infoBox_(infoBox), panel_(new PanelWidget(this)),
       fileWatcher_(std::make_unique<GameFileWatcher>()),
-      captures_(std::make_unique<CaptureController>(qtFolderDialog_)) {
+      captures_(std::make_unique<CaptureController>(*folderDialog_, capturePlaces_)) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -69,6 +72,18 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
             releaseKeyboard();
     });
     connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    // A note over the panel that names a file just saved: out of the way of the mouse, the
+    // keyboard and dropped files, gone by itself.
+    note_ = new QLabel(panel_);
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note_->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 210); color: white;"
+                                        " padding: 3px 6px; border-radius: 3px; }"));
+    note_->hide();
+    noteTimer_.setSingleShot(true);
+    noteTimer_.setInterval(kNoteMs);
+    connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
     watchRecorder();
     // The screen last: the device gets each picture before the LEDs show it.
     session_.addOutput(*panel_);
@@ -106,6 +121,15 @@ const QList<MenuItemRow> &menuTable() {
     using S = Simulator;
     static const QList<MenuItemRow> rows = {
         {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
+        // Beside Open: Ctrl+O opens, Ctrl+Shift+O opens the last game again. The recent games'
+        // own menu goes in above it.
+        {"&File",
+         "MenuFL",
+         "Reopen &last game",
+         {Qt::CTRL | Qt::SHIFT | Qt::Key_O},
+         false,
+         &S::reopenLastGame,
+         nullptr},
         {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
         {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
         {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
@@ -129,6 +153,7 @@ const QList<MenuItemRow> &menuTable() {
          true,
          nullptr,
          &S::setRecording},
+        {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
         // Between Output and Help: File, Output and Help keep their order, and Help stays
         // last, where people look for it.
         {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
@@ -171,7 +196,19 @@ void Simulator::createMenus() {
     stepItem_ = menuAction("MenuGS");
     recordItem_ = menuAction("MenuGG");
     fullScreenItem_ = menuAction("MenuVF");
+    reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
+    auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
+    recentMenu_ = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
+    recentMenu_->menuAction()->setObjectName(QStringLiteral("MenuFR"));
+    fileMenu->insertMenu(reopenItem_, recentMenu_);
+    // Whether the files are still there is looked at only when the menu opens.
+    connect(recentMenu_, &QMenu::aboutToShow, this, &Simulator::showRecentGames);
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] {
+        reopenItem_->setEnabled(!recent_.last().isEmpty() && QFileInfo::exists(recent_.last()));
+    });
+    connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
+            &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
 
     outputStateItem_->setEnabled(false);
@@ -185,7 +222,12 @@ void Simulator::createMenus() {
         QAction *item = menuAction(QStringLiteral("MenuVZ%1").arg(zoom).toLatin1().constData());
         item->setChecked(zoom == 1);
         zooms->addAction(item);
-        connect(item, &QAction::triggered, this, [this, zoom] { setZoom(zoom); });
+        connect(item, &QAction::triggered, this, [this, zoom] {
+            setZoom(zoom);
+            // The user's choice is what the next start tries first.
+            if (settings_)
+                settings_->setValue(QStringLiteral("view/zoom"), zoom);
+        });
         zoomItems_[i] = item;
     }
 }
@@ -213,6 +255,16 @@ void Simulator::load(const std::string &argumentText) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     if (session_.ended()) // closed by the window manager meanwhile: nothing may be loaded
         return;
+    fitZoomToScreen();
+    if (settings_) {
+        const int zoom =
+            startZoom(settings_->value(QStringLiteral("view/zoom")).toInt(), largestFittingZoom());
+        if (zoom != panel_->zoom())
+            setZoom(zoom);
+    }
+    if (windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &Simulator::fitZoomToScreen,
+                Qt::UniqueConnection);
     repaint();
 
     session_.clearInputs();
@@ -228,6 +280,7 @@ void Simulator::load(const std::string &argumentText) {
     const std::string path = gamePathFromArgumentText(argumentText);
     dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
     session_.initGame(path);
+    rememberGame(path);
     afterLoad();
     if (gamePads_)
         gamePads_->start();
@@ -407,9 +460,28 @@ QString droppedGameFile(const QMimeData &data) {
 } // namespace
 
 void Simulator::setFolderDialog(FolderDialog &dialog) {
+    folderDialog_ = &dialog;
+    makeCaptures();
+}
+
+void Simulator::setSettings(QSettings *settings) {
+    settings_ = settings;
+    recent_ = settings_ ? loadRecentGames(*settings_) : RecentGames();
+    capturePlaces_.settings = settings_;
+    makeCaptures();
+}
+
+void Simulator::setCapturePlaces(const CaptureFolder::Places &places) {
+    capturePlaces_ = places;
+    if (!capturePlaces_.settings)
+        capturePlaces_.settings = settings_;
+    makeCaptures();
+}
+
+void Simulator::makeCaptures() {
     session_.removeOutput(captures_->recorder());
     session_.removeOutput(*panel_);
-    captures_ = std::make_unique<CaptureController>(dialog);
+    captures_ = std::make_unique<CaptureController>(*folderDialog_, capturePlaces_);
     watchRecorder();
     session_.addOutput(*panel_);
 }
@@ -433,6 +505,7 @@ void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher:
 void Simulator::openGame(const std::string &path) {
     beforeLoad();
     session_.openGame(path);
+    rememberGame(path);
     afterLoad();
 }
 
@@ -481,10 +554,42 @@ void Simulator::stepTick() {
         session_.tick();
 }
 
+namespace {
+QString gameFile(const std::optional<std::string> &path) {
+    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
+}
+QString fileName(const QString &path) {
+    return QFileInfo(path).fileName();
+}
+} // namespace
+
 void Simulator::savePicture() {
-    const QString error = captures_->savePicture(panel_->state().ledRed, this);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    const CaptureController::Outcome saved =
+        captures_->savePicture(panel_->state().ledRed, gameFile(session_.gamePath()), this);
+    if (!saved.error.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error);
+    else if (!saved.file.isEmpty())
+        showNote(QStringLiteral("Saved %1").arg(fileName(saved.file)));
+}
+
+void Simulator::choosePictureFolder() {
+    if (captures_->choosePictureFolder(this))
+        showNote(QStringLiteral("Pictures and recordings go to %1")
+                     .arg(QDir::toNativeSeparators(captures_->folder(this))));
+}
+
+void Simulator::showNote(const QString &text) {
+    note_->setText(text);
+    note_->adjustSize();
+    // In the panel's bottom left corner, inside its black, at any zoom.
+    const QRect panel =
+        panel_->toWidget(QRegion(PanelWidget::pixelRect(kBackground))).boundingRect();
+    const int margin = 6 * panel_->zoom();
+    note_->setMaximumWidth(panel.width() - 2 * margin);
+    note_->move(panel.left() + margin, panel.bottom() - margin - note_->height());
+    note_->show();
+    note_->raise();
+    noteTimer_.start();
 }
 
 void Simulator::setRecording(bool recording) {
@@ -492,14 +597,19 @@ void Simulator::setRecording(bool recording) {
         return;
     if (recording == captures_->recording())
         return;
-    const QString error =
-        recording
-            ? (session_.ended() ? QString() : captures_->startRecording(session_.gameTime(), this))
-            : captures_->stopRecording(session_.gameTime());
+    CaptureController::Outcome outcome;
+    if (!recording)
+        outcome = captures_->stopRecording(session_.gameTime());
+    else if (!session_.ended())
+        outcome =
+            captures_->startRecording(session_.gameTime(), gameFile(session_.gamePath()), this);
     if (recording && !captures_->recording())
         recordItem_->setChecked(false);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (!outcome.error.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), outcome.error);
+    else if (!outcome.file.isEmpty())
+        showNote((recording ? QStringLiteral("Recording to %1") : QStringLiteral("Recorded %1"))
+                     .arg(fileName(outcome.file)));
     showTitle();
 }
 
@@ -547,6 +657,80 @@ void Simulator::setFullScreen(bool on) {
     }
     ledView_->showFullScreen();
     ledView_->activateWindow();
+}
+
+int Simulator::largestFittingZoom() const {
+    const QSize available = screenArea_ ? screenArea_()
+                            : screen()  ? screen()->availableGeometry().size()
+                                        : QSize();
+    const QSize panel = PanelWidget::pixelRect(kClientArea).size();
+    // The menu bar and the window's frame keep their size at every zoom.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize around = frame + QSize(0, menuBar()->sizeHint().height());
+    return ::largestFittingZoom(panel, around, available);
+}
+
+void Simulator::setScreenArea(std::function<QSize()> area) {
+    screenArea_ = std::move(area);
+    fitZoomToScreen();
+}
+
+void Simulator::fitZoomToScreen() {
+    const int largest = largestFittingZoom();
+    for (int i = 1; i < 4; ++i)
+        zoomItems_[i]->setEnabled(i + 1 <= largest);
+}
+
+// --- Recent games ---
+
+void Simulator::rememberGame(const std::string &path) {
+    recent_.add(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (settings_)
+        saveRecentGames(*settings_, recent_);
+}
+
+void Simulator::showRecentGames() {
+    recentMenu_->clear();
+    const QStringList &games = recent_.entries();
+    for (int i = 0; i < games.size(); ++i) {
+        const QString &path = games[i];
+        const QString shown = fontMetrics().elidedText(
+            QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
+        // "&1" to "&8": the number is the access key.
+        QAction *item = recentMenu_->addAction(QStringLiteral("&%1  %2").arg(i + 1).arg(shown));
+        item->setEnabled(QFileInfo::exists(path));
+        connect(item, &QAction::triggered, this, [this, path] { openRecentGame(path); });
+    }
+    if (games.isEmpty())
+        recentMenu_->addAction(QStringLiteral("No games yet"))->setEnabled(false);
+    recentMenu_->addSeparator();
+    QAction *clear =
+        recentMenu_->addAction(QStringLiteral("&Clear list"), this, &Simulator::clearRecentGames);
+    clear->setEnabled(!games.isEmpty());
+}
+
+void Simulator::openRecentGame(const QString &path) {
+    // As File/Open with this file chosen: the dialog starts there next time.
+    dialog_.setInitialDirectory(path);
+    openGame(QFile::encodeName(path).toStdString());
+}
+
+void Simulator::reopenLastGame() {
+    const QString last = recent_.last();
+    if (last.isEmpty())
+        return;
+    if (!QFileInfo::exists(last)) {
+        infoBox_.warn(this, QString::fromLatin1(kCaption),
+                      QStringLiteral("%1 is no longer there.").arg(QDir::toNativeSeparators(last)));
+        return;
+    }
+    openRecentGame(last);
+}
+
+void Simulator::clearRecentGames() {
+    recent_.clear();
+    if (settings_)
+        saveRecentGames(*settings_, recent_);
 }
 
 void Simulator::openDroppedFile(const QString &path) {

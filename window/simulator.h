@@ -10,12 +10,14 @@
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
+#include "window/recent_games.h"
 #include "window/repaint_pacer.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,7 +28,9 @@ class KeyMapping;
 class LedView;
 class OpenDialog;
 class QAction;
+class QLabel;
 class QMenu;
+class QSettings;
 class RunSession;
 
 class Simulator : public QMainWindow, private SessionObserver {
@@ -45,6 +49,10 @@ class Simulator : public QMainWindow, private SessionObserver {
     // The menus' Click handlers.
     void onMenuFOClick(); // File/Open
     void onMenuFQClick(); // File/Quit
+    // File/Open Recent and File/Reopen last game: File/Open as if the dialog had chosen path.
+    void openRecentGame(const QString &path);
+    void reopenLastGame();
+    void clearRecentGames();
     void onMenuOAClick(); // Output/GLOWtile
     void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
@@ -56,10 +64,21 @@ class Simulator : public QMainWindow, private SessionObserver {
     void stepTick();                   // Game/Step tick, while paused
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
+    void choosePictureFolder();        // Game/Picture folder…
     void setZoom(int zoom);            // View/Zoom 1x to 4x
     void setFullScreen(bool on);       // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
+
+    // Where the recent games, the zoom and a chosen picture folder are kept between runs; without
+    // settings they last for the run. Set before load(); must outlive the window.
+    void setSettings(QSettings *settings);
+    // Where saved pictures and recordings go by default (the desktop's pictures folder), in
+    // place of the standard places.
+    void setCapturePlaces(const CaptureFolder::Places &places);
+    // The screen's area for windows, which the zoom factors on offer must fit; the default asks
+    // the window's screen.
+    void setScreenArea(std::function<QSize()> area);
 
     // What Input/Keys works with; without one the item does nothing. Must outlive the window.
     void setKeyMapping(KeyMapping *keyMapping) { keyMapping_ = keyMapping; }
@@ -81,6 +100,12 @@ class Simulator : public QMainWindow, private SessionObserver {
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return captures_->recorder(); }
+    const RecentGames &recentGames() const { return recent_; }
+    // The short note over the panel that names a file just saved; shown for kNoteMs.
+    const QLabel *note() const { return note_; }
+    static constexpr int kNoteMs = 2000;
+    // The largest zoom whose window fits the screen's area for windows.
+    int largestFittingZoom() const;
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -95,6 +120,11 @@ class Simulator : public QMainWindow, private SessionObserver {
 
   private:
     void createMenus();
+    void showRecentGames();
+    void rememberGame(const std::string &path);
+    void fitZoomToScreen();
+    void makeCaptures();
+    void showNote(const QString &text);
     bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
     void beforeLoad();
@@ -133,6 +163,14 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *recordItem_ = nullptr;
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
+    QAction *reopenItem_ = nullptr;
+    QMenu *recentMenu_ = nullptr;
+
+    QSettings *settings_ = nullptr;
+    RecentGames recent_;
+    std::function<QSize()> screenArea_;
+    QLabel *note_ = nullptr;
+    QTimer noteTimer_;
 
     // When the changed LEDs are painted, on the clock that runs from the window's creation.
     RepaintPacer pacer_;
@@ -142,6 +180,8 @@ class Simulator : public QMainWindow, private SessionObserver {
     // The game tools.
     std::unique_ptr<GameFileWatcher> fileWatcher_;
     QtFolderDialog qtFolderDialog_;
+    FolderDialog *folderDialog_ = &qtFolderDialog_;
+    CaptureFolder::Places capturePlaces_ = CaptureFolder::Places::standard();
     std::unique_ptr<CaptureController> captures_;
     std::unique_ptr<LedView> ledView_;
 };

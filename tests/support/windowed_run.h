@@ -8,9 +8,13 @@
 #include "session/run_session.h"
 #include "window/simulator.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 
 struct WindowedRun {
+    // Pictures and recordings go to a folder of the test's own, never to the user's.
+    QTemporaryDir pictures;
     DisplayOutput deviceOutput;
     std::unique_ptr<StepTimer> stepTimer = makePlatformStepTimer();
     RunSession session;
@@ -21,5 +25,6 @@ struct WindowedRun {
         : deviceOutput(deviceLink), session(sim, *stepTimer) {
         session.addOutput(deviceOutput);
         window = std::make_unique<Simulator>(session, deviceOutput, dialog, infoBox);
+        window->setCapturePlaces({pictures.path(), pictures.path(), nullptr});
     }
 };

@@ -64,24 +64,25 @@ class RecentGamesTest : public QObject {
             raw.setValue(QStringLiteral("recentGames/files"),
                          paths({"a", "b", "a", "c", "d", "e", "f", "g", "h", "i"}) << QString());
         }
-        QCOMPARE(RecentGamesSettings(file).load().entries(),
+        QCOMPARE(loadRecentGames(QSettings(file, QSettings::IniFormat)).entries(),
                  paths({"a", "b", "c", "d", "e", "f", "g", "h"}));
     }
 
     void roundTrip() {
         TempFolder dir;
         const QString file = QString::fromStdString(dir / "settings.ini");
-        QCOMPARE(RecentGamesSettings(file).load().entries(), QStringList());
+        QSettings settings(file, QSettings::IniFormat);
+        QCOMPARE(loadRecentGames(settings).entries(), QStringList());
         for (const QStringList &list : {paths({"a", "b", "c"}), paths({"only"}), QStringList()}) {
-            QVERIFY(RecentGamesSettings(file).save(RecentGames(list)));
-            QCOMPARE(RecentGamesSettings(file).load().entries(), list);
+            QVERIFY(saveRecentGames(settings, RecentGames(list)));
+            QCOMPARE(loadRecentGames(QSettings(file, QSettings::IniFormat)).entries(), list);
         }
         // Clearing the list leaves nothing of it behind, and other settings alone.
-        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("keyMap/version"), 1);
+        settings.setValue(QStringLiteral("keyMap/version"), 1);
         RecentGames games(paths({"a"}));
-        QVERIFY(RecentGamesSettings(file).save(games));
+        QVERIFY(saveRecentGames(settings, games));
         games.clear();
-        QVERIFY(RecentGamesSettings(file).save(games));
+        QVERIFY(saveRecentGames(settings, games));
         QCOMPARE(QSettings(file, QSettings::IniFormat).allKeys(),
                  QStringList{QStringLiteral("keyMap/version")});
     }
