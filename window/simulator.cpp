@@ -39,6 +39,7 @@
 #include <QSettings>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -247,6 +248,12 @@ QAction *Simulator::menuAction(const char *name) const {
 }
 
 void Simulator::load(const std::string &argumentText) {
+    // The zoom kept from the last run before the window appears, so that the window manager
+    // places the window at its size. Its frame is not known yet: once it is, a window that
+    // does not fit after all takes the largest zoom that does.
+    if (settings_)
+        setZoom(
+            startZoom(settings_->value(QStringLiteral("view/zoom")).toInt(), largestFittingZoom()));
     show();
     // The window must be on screen and painted before a dialog appears or a game loads. On X11
     // the window is mapped asynchronously, so wait (briefly) until the server has exposed it.
@@ -256,12 +263,8 @@ void Simulator::load(const std::string &argumentText) {
     if (session_.ended()) // closed by the window manager meanwhile: nothing may be loaded
         return;
     fitZoomToScreen();
-    if (settings_) {
-        const int zoom =
-            startZoom(settings_->value(QStringLiteral("view/zoom")).toInt(), largestFittingZoom());
-        if (zoom != panel_->zoom())
-            setZoom(zoom);
-    }
+    if (panel_->zoom() > largestFittingZoom())
+        setZoom(largestFittingZoom());
     if (windowHandle())
         connect(windowHandle(), &QWindow::screenChanged, this, &Simulator::fitZoomToScreen,
                 Qt::UniqueConnection);
@@ -634,6 +637,17 @@ void Simulator::showTitle() {
 void Simulator::setZoom(int zoom) {
     panel_->setZoom(zoom);
     zoomItems_[panel_->zoom() - 1]->setChecked(true);
+    // A window grown past the screen's edge comes back onto the screen, where it fits.
+    if (!isVisible() || !screen())
+        return;
+    layout()->activate();
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
+        return;
+    const int x = std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width());
+    const int y = std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height());
+    move(x, y);
 }
 
 void Simulator::setFullScreen(bool on) {
