@@ -710,8 +710,9 @@ void Simulator::showRecentGames() {
         const QString &path = games[i];
         const QString shown = fontMetrics().elidedText(
             QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
-        // "&1" to "&8": the number is the access key.
-        QAction *item = recentMenu_->addAction(QStringLiteral("&%1  %2").arg(i + 1).arg(shown));
+        // "&1" to "&8": the number is the access key, and no "&" of the path makes another.
+        QAction *item = recentMenu_->addAction(
+            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(shown).replace('&', "&&")));
         item->setEnabled(QFileInfo::exists(path));
         connect(item, &QAction::triggered, this, [this, path] { openRecentGame(path); });
     }

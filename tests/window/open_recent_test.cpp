@@ -34,7 +34,8 @@ class OpenRecentTest : public QObject {
     void gamesOpenedAreListedAndKept() {
         TempFolder dir;
         const QString a = QString::fromStdString(dir.write("a.gtbin", "a"));
-        const QString b = QString::fromStdString(dir.write("b.gtbin", "b"));
+        // An "&" in a path is shown, not taken for an access key.
+        const QString b = QString::fromStdString(dir.write("b&c.gtbin", "b"));
         const QString gone = QString::fromStdString(dir / "gone.gtbin");
         QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
         {
@@ -49,7 +50,8 @@ class OpenRecentTest : public QObject {
             f.window->openDroppedFile(a); // moves up rather than twice on the list
             QCOMPARE(f.window->recentGames().entries(), (QStringList{a, b, gone}));
             QCOMPARE(shownEntries(*f.window),
-                     (QStringList{"&1  " + a, "&2  " + b, "(greyed) &3  " + gone, "&Clear list"}));
+                     (QStringList{"&1  " + a, "&2  " + QString(b).replace("&", "&&"),
+                                  "(greyed) &3  " + gone, "&Clear list"}));
         }
         // The next start has the list.
         SimulatorFixture f;
