@@ -203,8 +203,8 @@ void GamePads::close(int slot) {
 
 void GamePads::report(int slot) {
     Slot &state = slots_[slot];
-    const std::uint16_t held = state.input.held();
-    const std::uint16_t before = state.reported;
+    const std::uint32_t held = state.input.held();
+    const std::uint32_t before = state.reported;
     state.reported = held;
     if (onButton_)
         forEachChange(before, held,

@@ -40,30 +40,48 @@ inline constexpr std::array<ControllerButtonInfo, kControllerButtonCount> kContr
 // (paddles, the touchpad, numbers SDL may add).
 const ControllerButtonInfo *controllerButtonInfo(int controllerButton);
 
-// Each pad button has at most one controller button and no controller button presses two pad
-// buttons of one pad: assign() moves a controller button that is taken elsewhere.
+// What a controller button presses on the device: a button of the pad its controller plays
+// (target k for pad button k), or one of the device's eight buttons (buttonTarget(i)).
+inline constexpr int kPadTargetCount = kPadButtonCount + kButtonCount;
+constexpr int padTarget(PadButton k) {
+    return static_cast<int>(k);
+}
+constexpr int buttonTarget(int button) {
+    return kPadButtonCount + button;
+}
+
+// Each target has at most one controller button and no controller button presses two targets:
+// assign() moves a controller button that is taken elsewhere.
 class PadButtonMap {
   public:
-    // No pad button has a controller button.
+    // No target has a controller button.
     PadButtonMap() { buttons_.fill(kNone); }
-    // The SNES positions.
+    // The SNES positions; the device's buttons have none.
     static PadButtonMap defaults();
 
+    std::optional<int> targetFor(int controllerButton) const;
+    std::optional<ControllerButton> controllerButtonFor(int target) const;
     std::optional<PadButton> padButtonFor(int controllerButton) const;
-    std::optional<ControllerButton> controllerButtonFor(PadButton pad) const;
+    std::optional<ControllerButton> controllerButtonFor(PadButton pad) const {
+        return controllerButtonFor(padTarget(pad));
+    }
 
-    // Gives the pad button this controller button in place of the one it had; the pad button
-    // that had it before is left without one and returned. nullopt only clears.
-    std::optional<PadButton> assign(PadButton pad, std::optional<ControllerButton> button);
+    // Gives the target this controller button in place of the one it had; the target that had
+    // it before is left without one and returned. nullopt only clears.
+    std::optional<int> assign(int target, std::optional<ControllerButton> button);
+    std::optional<int> assign(PadButton pad, std::optional<ControllerButton> button) {
+        return assign(padTarget(pad), button);
+    }
 
     friend bool operator==(const PadButtonMap &, const PadButtonMap &) = default;
 
   private:
     static constexpr std::int8_t kNone = -1;
-    std::array<std::int8_t, kPadButtonCount> buttons_;
+    std::array<std::int8_t, kPadTargetCount> buttons_;
 };
 
-// Both device pads; the controller in slot 0 plays the first.
+// Both device pads; the controller in slot 0 plays the first. The device's buttons are pressed
+// by the same controller button on either controller, so both maps hold the same for them.
 using PadButtonMaps = std::array<PadButtonMap, kPadCount>;
 
 inline PadButtonMaps defaultPadButtonMaps() {

@@ -14,15 +14,15 @@ void PadInputState::setButton(int controllerButton, bool down) {
         controllerButtons_ &= ~bit;
 }
 
-std::uint16_t PadInputState::held() const {
-    std::uint16_t pads = stick_;
+std::uint32_t PadInputState::held() const {
+    std::uint32_t targets = stick_;
     for (const ControllerButtonInfo &row : kControllerButtons) {
         if (!(controllerButtons_ & (1u << static_cast<unsigned>(row.button))))
             continue;
-        if (const auto pad = map_.padButtonFor(static_cast<int>(row.button)))
-            pads |= padMask(*pad);
+        if (const auto target = map_.targetFor(static_cast<int>(row.button)))
+            targets |= 1u << unsigned(*target);
     }
-    return pads;
+    return targets;
 }
 
 void PadInputState::setAxis(int controllerAxis, int value) {

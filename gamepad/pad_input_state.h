@@ -16,9 +16,9 @@ class PadInputState {
     // The controller buttons held stay held; they may now press other pad buttons.
     void setMap(const PadButtonMap &map) { map_ = map; }
 
-    // The held pad buttons, bit k for pad button k. A direction is held while a controller
-    // button assigned to it or the stick holds it.
-    std::uint16_t held() const;
+    // The held targets: bit k for pad button k, bit buttonTarget(i) for device button i. A
+    // direction is held while a controller button assigned to it or the stick holds it.
+    std::uint32_t held() const;
 
   private:
     PadButtonMap map_ = PadButtonMap::defaults();
@@ -26,12 +26,12 @@ class PadInputState {
     std::uint16_t stick_ = 0;
 };
 
-// Calls report(padButton, down) for every pad button that differs between the two sets, in pad
-// index order.
+// Calls report(target, down) for every target that differs between the two sets, in target
+// order: the pad buttons by pad index, then the device's buttons.
 template <typename Report>
-void forEachChange(std::uint16_t before, std::uint16_t after, Report &&report) {
-    const unsigned changed = before ^ after;
-    for (int k = 0; k < 16; ++k) {
+void forEachChange(std::uint32_t before, std::uint32_t after, Report &&report) {
+    const std::uint32_t changed = before ^ after;
+    for (int k = 0; k < kPadTargetCount; ++k) {
         if (changed & (1u << k))
             report(k, (after & (1u << k)) != 0);
     }

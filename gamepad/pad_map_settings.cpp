@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The pad button maps' entries in the configuration: each pad input's controller button by its
-// stable name, an empty text for none.
+// The pad button maps' entries in the configuration: the controller button of each pad input
+// and each device button by its stable name, an empty text for none.
 #include "gamepad/pad_map_settings.h"
 
 #include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,35 +42,41 @@ SavedPadMaps readGroup(QSettings &settings) {
     if (const QStringList groups = settings.childGroups(); !groups.isEmpty())
         return refused(QStringLiteral("it has an unknown entry %1").arg(quoted(groups.front())));
 
+    // The pads' inputs, and the device's buttons, which either controller presses alike.
+    std::vector<std::pair<QString, std::vector<std::pair<int, int>>>> entries;
+    for (int i = 0; i < kButtonCount; ++i)
+        entries.push_back({QLatin1String(inputInfo(buttonInput(i)).id),
+                           {{0, buttonTarget(i)}, {1, buttonTarget(i)}}});
+    for (int pad = 0; pad < kPadCount; ++pad)
+        for (int k = 0; k < kPadButtonCount; ++k)
+            entries.push_back({inputId(pad, k), {{pad, k}}});
+
     QStringList names = settings.childKeys();
     names.removeAll(kVersionKey);
     for (const QString &name : names) {
-        bool known = false;
-        for (int pad = 0; pad < kPadCount; ++pad)
-            for (int k = 0; k < kPadButtonCount; ++k)
-                known = known || name == inputId(pad, k);
+        const bool known = std::any_of(entries.begin(), entries.end(),
+                                       [&](const auto &entry) { return entry.first == name; });
         if (!known)
             return refused(QStringLiteral("it names an unknown input %1").arg(quoted(name)));
     }
 
     PadButtonMaps maps{};
-    for (int pad = 0; pad < kPadCount; ++pad) {
-        for (int k = 0; k < kPadButtonCount; ++k) {
-            const QString name = inputId(pad, k);
-            if (!settings.contains(name))
-                return refused(QStringLiteral("it has no entry for %1").arg(quoted(name)));
-            const QString id = settings.value(name).toString().trimmed();
-            if (id.isEmpty())
-                continue;
-            const ControllerButtonInfo *button = buttonNamed(id);
-            if (!button)
-                return refused(QStringLiteral("%1 is no controller button (for %2)")
-                                   .arg(quoted(id), quoted(name)));
+    for (const auto &[name, targets] : entries) {
+        if (!settings.contains(name))
+            return refused(QStringLiteral("it has no entry for %1").arg(quoted(name)));
+        const QString id = settings.value(name).toString().trimmed();
+        if (id.isEmpty())
+            continue;
+        const ControllerButtonInfo *button = buttonNamed(id);
+        if (!button)
+            return refused(QStringLiteral("%1 is no controller button (for %2)")
+                               .arg(quoted(id), quoted(name)));
+        for (const auto &[pad, target] : targets) {
             PadButtonMap &map = maps[std::size_t(pad)];
-            if (map.padButtonFor(static_cast<int>(button->button)))
+            if (map.targetFor(static_cast<int>(button->button)))
                 return refused(QStringLiteral("it gives the controller button %1 to two inputs")
                                    .arg(quoted(id)));
-            map.assign(static_cast<PadButton>(k), button->button);
+            map.assign(target, button->button);
         }
     }
     return {maps, QString()};
@@ -105,15 +113,19 @@ bool PadMapSettings::save(const PadButtonMaps &maps) {
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
     settings.setValue(kVersionKey, kFormatVersion);
-    for (int pad = 0; pad < kPadCount; ++pad) {
-        for (int k = 0; k < kPadButtonCount; ++k) {
-            const auto button =
-                maps[std::size_t(pad)].controllerButtonFor(static_cast<PadButton>(k));
-            const ControllerButtonInfo *info =
-                button ? controllerButtonInfo(static_cast<int>(*button)) : nullptr;
-            settings.setValue(inputId(pad, k), info ? QString::fromLatin1(info->id) : QString());
-        }
-    }
+    const auto name = [](std::optional<ControllerButton> button) {
+        const ControllerButtonInfo *info =
+            button ? controllerButtonInfo(static_cast<int>(*button)) : nullptr;
+        return info ? QString::fromLatin1(info->id) : QString();
+    };
+    // The device's buttons are the same in both maps: the first one's are kept.
+    for (int i = 0; i < kButtonCount; ++i)
+        settings.setValue(QLatin1String(inputInfo(buttonInput(i)).id),
+                          name(maps[0].controllerButtonFor(buttonTarget(i))));
+    for (int pad = 0; pad < kPadCount; ++pad)
+        for (int k = 0; k < kPadButtonCount; ++k)
+            settings.setValue(inputId(pad, k),
+                              name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
     settings.endGroup();
     settings.sync();
     return settings.status() == QSettings::NoError;

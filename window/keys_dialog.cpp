@@ -86,10 +86,7 @@ KeysDialog::KeysDialog(const InputAssignments &current, QWidget *parent)
         name->setFlags(Qt::ItemIsEnabled);
         table_->setItem(row, kInputColumn, name);
         table_->setItem(row, kKeyColumn, new QTableWidgetItem);
-        auto *pad = new QTableWidgetItem;
-        if (!KeysEditor::hasPadButton(row))
-            pad->setFlags(Qt::NoItemFlags);
-        table_->setItem(row, kPadColumn, pad);
+        table_->setItem(row, kPadColumn, new QTableWidgetItem);
     }
     table_->installEventFilter(this);
     connect(table_, &QTableWidget::cellPressed, this, [this](int row, int column) {
@@ -292,12 +289,14 @@ void KeysDialog::showAll() {
         if (keyRow.heading)
             continue;
         table_->item(row, kKeyColumn)->setText(keyName(editor_.keyMap().keyFor(keyRow.input)));
-        if (!KeysEditor::hasPadButton(row))
-            continue;
+        // The device's buttons are the same in both pads' maps.
         const DeviceInputInfo &info = inputInfo(keyRow.input);
-        const PadButtonMap &map = editor_.padMaps()[std::size_t(padOf(info.group))];
+        const bool deviceButton = info.group == InputGroup::Buttons;
+        const PadButtonMap &map =
+            editor_.padMaps()[deviceButton ? 0 : std::size_t(padOf(info.group))];
         table_->item(row, kPadColumn)
-            ->setText(padButtonName(map.controllerButtonFor(PadButton(info.indicator))));
+            ->setText(padButtonName(map.controllerButtonFor(
+                deviceButton ? buttonTarget(info.indicator) : int(info.indicator))));
     }
     showCurrent();
 }

@@ -6,6 +6,7 @@
 #include "input/reserved_keys.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -40,8 +41,7 @@ KeysEditor::KeysEditor(const KeyMap &keys, const PadButtonMaps &pads)
     : keys_(keys), pads_(pads), row_(firstInputRow()) {}
 
 bool KeysEditor::hasPadButton(int row) {
-    return isInputRow(row) &&
-           inputInfo(kKeyRows[std::size_t(row)].input).group != InputGroup::Buttons;
+    return isInputRow(row);
 }
 
 void KeysEditor::moveRows(int rows) {
@@ -120,13 +120,34 @@ KeysEditor::Outcome KeysEditor::offerPadButton(int controllerButton) {
         return {false, "That button cannot be used; choose another."};
     changing_ = false;
     const DeviceInputInfo &info = inputInfo(input());
-    const int pad = padOf(info.group);
-    const std::optional<PadButton> loser =
-        pads_[std::size_t(pad)].assign(static_cast<PadButton>(info.indicator), button->button);
-    if (!loser)
+    const bool deviceButton = info.group == InputGroup::Buttons;
+    const int target = deviceButton ? buttonTarget(info.indicator) : info.indicator;
+    // A device button is pressed from either controller, so both maps give it the button; a
+    // pad's input only its own pad's. What loses the button loses it wherever it is.
+    std::vector<std::string> losers;
+    for (int pad = 0; pad < kPadCount; ++pad) {
+        if (!deviceButton && pad != padOf(info.group))
+            continue;
+        const std::optional<int> loser = pads_[std::size_t(pad)].assign(target, button->button);
+        if (!loser)
+            continue;
+        const bool lostButton = *loser >= kPadButtonCount;
+        if (lostButton)
+            for (PadButtonMap &map : pads_)
+                map.assign(*loser, std::nullopt);
+        const DeviceInput lost =
+            lostButton ? buttonInput(*loser - kPadButtonCount) : padInput(pad, *loser);
+        const std::string name = inputName(lost);
+        if (std::find(losers.begin(), losers.end(), name) == losers.end())
+            losers.push_back(name);
+    }
+    if (losers.empty())
         return {true, {}};
-    return {true, std::string(button->name) + " was the pad button of " +
-                      inputName(padInput(pad, static_cast<int>(*loser))) + ", which now has none."};
+    std::string names = losers.front();
+    for (std::size_t n = 1; n < losers.size(); ++n)
+        names += " and " + losers[n];
+    return {true, std::string(button->name) + " was the pad button of " + names +
+                      (losers.size() > 1 ? ", which now have none." : ", which now has none.")};
 }
 
 void KeysEditor::restoreDefaults() {

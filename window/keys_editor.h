@@ -82,8 +82,7 @@ class KeysEditor {
     const KeyMap &keyMap() const { return keys_; }
     const PadButtonMaps &padMaps() const { return pads_; }
 
-    // The cell the user is on: always an input's row; the pad button column only on a pad's
-    // rows, since the device's own buttons are not on a pad.
+    // The cell the user is on: always an input's row, in the key or the pad button column.
     int row() const { return row_; }
     Column column() const { return column_; }
     DeviceInput input() const { return kKeyRows[std::size_t(row_)].input; }
@@ -95,7 +94,7 @@ class KeysEditor {
     void moveRows(int rows);
     void moveColumns(int columns);
     void moveToNextCell(bool backwards);
-    // A click: headings and a button's pad cell choose the nearest cell that can be changed.
+    // A click: a heading chooses the input below it.
     void moveTo(int row, Column column);
 
     // "Change" (or Enter, or a double click): the next key, or the next pad button pressed on

@@ -781,8 +781,12 @@ void Simulator::setGamePads(GamePadPoller *poller) {
         return;
     // A pad's slot is both its input source and the device pad it plays; the pads release
     // what an unplugged controller held before they report it gone.
-    gamePads_->pads().setButtonHandler([this](int devicePad, int padButton, bool down) {
-        session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
+    gamePads_->pads().setButtonHandler([this](int devicePad, int target, bool down) {
+        if (target < kPadButtonCount)
+            session_.setPadButton(gamePadSource(devicePad), devicePad, target, down);
+        else
+            session_.setInput(gamePadSource(devicePad), buttonInput(target - kPadButtonCount),
+                              down);
     });
 }
 

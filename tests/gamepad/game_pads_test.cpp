@@ -94,6 +94,13 @@ void GamePadsTest::changedMapsAndTakenPresses() {
     QCOMPARE(events(), (PadEvents{{0, kB, false}, {0, kA, true}}));
     pad.setButton(SDL_CONTROLLER_BUTTON_A, false);
     QCOMPARE(events(), (PadEvents{{0, kA, false}}));
+    // A device button is reported after the pad's twelve.
+    maps[0].assign(buttonTarget(4), ControllerButton::LeftStick);
+    pads_->setButtonMaps(maps);
+    pad.setButton(SDL_CONTROLLER_BUTTON_LEFTSTICK, true);
+    QCOMPARE(events(), (PadEvents{{0, buttonTarget(4), true}}));
+    pad.setButton(SDL_CONTROLLER_BUTTON_LEFTSTICK, false);
+    QCOMPARE(events(), (PadEvents{{0, buttonTarget(4), false}}));
 
     // A press taken by the handler (the Keys dialog assigning it) plays no part in the game.
     std::vector<int> taken;

@@ -44,7 +44,8 @@ class PadButtonMapTest : public QObject {
     void assignMovesAControllerButton() {
         PadButtonMap map = PadButtonMap::defaults();
         // The right button was A's: A is left without one.
-        QCOMPARE(map.assign(PadButton::B, ControllerButton::East), std::optional(PadButton::A));
+        QCOMPARE(map.assign(PadButton::B, ControllerButton::East),
+                 std::optional(padTarget(PadButton::A)));
         QCOMPARE(map.controllerButtonFor(PadButton::A), std::nullopt);
         QCOMPARE(map.padButtonFor(int(ControllerButton::East)), std::optional(PadButton::B));
         // The bottom button, B's before, presses nothing now.
@@ -53,6 +54,15 @@ class PadButtonMapTest : public QObject {
         QCOMPARE(map.assign(PadButton::B, ControllerButton::East), std::nullopt);
         QCOMPARE(map.assign(PadButton::B, std::nullopt), std::nullopt);
         QCOMPARE(map.padButtonFor(int(ControllerButton::East)), std::nullopt);
+
+        // A device button takes a controller button as a pad button does, and gives it up.
+        QCOMPARE(map.assign(buttonTarget(2), ControllerButton::North),
+                 std::optional(padTarget(PadButton::X)));
+        QCOMPARE(map.targetFor(int(ControllerButton::North)), std::optional(buttonTarget(2)));
+        QCOMPARE(map.padButtonFor(int(ControllerButton::North)), std::nullopt);
+        QCOMPARE(map.assign(PadButton::Y, ControllerButton::North), std::optional(buttonTarget(2)));
+        for (int i = 0; i < kButtonCount; ++i)
+            QCOMPARE(PadButtonMap::defaults().controllerButtonFor(buttonTarget(i)), std::nullopt);
     }
 
     void roundTrip() {
@@ -61,6 +71,8 @@ class PadButtonMapTest : public QObject {
         PadButtonMaps changed = defaultPadButtonMaps();
         changed[1].assign(PadButton::Start, ControllerButton::Guide);
         changed[1].assign(PadButton::A, std::nullopt);
+        for (PadButtonMap &map : changed) // the device's buttons: alike in both
+            map.assign(buttonTarget(7), ControllerButton::RightStick);
         for (const PadButtonMaps &maps : {defaultPadButtonMaps(), changed}) {
             QVERIFY(PadMapSettings(file).save(maps));
             const SavedPadMaps saved = PadMapSettings(file).load();
@@ -72,7 +84,9 @@ class PadButtonMapTest : public QObject {
         QCOMPARE(raw.value(QStringLiteral("padMap/pad2.start")).toString(), "guide");
         QCOMPARE(raw.value(QStringLiteral("padMap/pad2.a")).toString(), "");
         QCOMPARE(raw.value(QStringLiteral("padMap/pad1.b")).toString(), "south");
-        QCOMPARE(raw.allKeys().size(), 1 + kPadCount * kPadButtonCount);
+        QCOMPARE(raw.value(QStringLiteral("padMap/button8")).toString(), "rightstick");
+        QCOMPARE(raw.value(QStringLiteral("padMap/button1")).toString(), "");
+        QCOMPARE(raw.allKeys().size(), 1 + kButtonCount + kPadCount * kPadButtonCount);
     }
 
     void keysAndPadsShareTheFileWithoutHarm() {
@@ -91,7 +105,8 @@ class PadButtonMapTest : public QObject {
         QTest::newRow("no version") << without("version") << "no format version";
         QTest::newRow("a later version") << with("version", 2) << "format version 2";
         QTest::newRow("unknown input") << with("pad3.b", "south") << "unknown input \"pad3.b\"";
-        QTest::newRow("a button input") << with("button1", "guide") << "unknown input";
+        QTest::newRow("a device button with a pad's button")
+            << with("button1", "south") << "\"south\" to two inputs";
         QTest::newRow("an entry below the map") << with("x/pad1.b", "south") << "entry \"x\"";
         QTest::newRow("input missing") << without("pad2.r") << "no entry for \"pad2.r\"";
         QTest::newRow("unknown button") << with("pad1.b", "paddle1") << "\"paddle1\" is no";

@@ -160,6 +160,12 @@ void PadInputStateTest::userAssignedButtons() {
     QCOMPARE(state.held(), bit(PadButton::B));
     state.setButton(kSouth, false);
     QCOMPARE(state.held(), 0u);
+    // A device button, beside the pad's: its own bit after the pad buttons.
+    map.assign(buttonTarget(0), ControllerButton::South);
+    state.setMap(map);
+    state.setButton(kSouth, true);
+    QCOMPARE(state.held(), 1u << buttonTarget(0));
+    state.setButton(kSouth, false);
     // The stick drives the directions whatever the map: a pad left without D-pad buttons
     // still moves.
     PadButtonMap none;

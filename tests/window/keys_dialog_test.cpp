@@ -233,8 +233,22 @@ class KeysDialogTest : public QObject {
                  std::optional(ControllerButton::Guide));
         QCOMPARE(dialog.assignments().pads[0], PadButtonMap::defaults());
         QCOMPARE(dialog.keyMap(), KeyMap::defaults());
-        // The device's own buttons have no pad cell.
-        QCOMPARE(dialog.padButtonText(buttonInput(0)), QString());
+
+        // A device button is pressed from either pad; it takes the button from both pads.
+        dialog.selectCell(buttonInput(0), Column::PadButton);
+        QCOMPARE(dialog.padButtonText(buttonInput(0)), QString::fromLatin1(KeysDialog::kNoKeyText));
+        press(dialog, Qt::Key_Return);
+        QVERIFY(dialog.offerPadButton(int(ControllerButton::North)));
+        QCOMPARE(dialog.padButtonText(buttonInput(0)), QStringLiteral("Top"));
+        for (int pad = 0; pad < kPadCount; ++pad) {
+            QCOMPARE(dialog.padButtonText(padInput(pad, int(PadButton::X))),
+                     QString::fromLatin1(KeysDialog::kNoKeyText));
+            QCOMPARE(
+                dialog.assignments().pads[std::size_t(pad)].controllerButtonFor(buttonTarget(0)),
+                std::optional(ControllerButton::North));
+        }
+        QVERIFY2(dialog.message().contains(QStringLiteral("First pad X and Second pad X")),
+                 qPrintable(dialog.message()));
     }
 
     void restoreDefaults() {

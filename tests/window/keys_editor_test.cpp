@@ -57,11 +57,9 @@ class KeysEditorTest : public QObject {
         QCOMPARE(editor.input(), buttonInput(7));
         editor.moveRows(1); // over the heading
         QCOMPARE(editor.input(), padInput(0, int(PadButton::Up)));
-        // A button has no pad cell: Right stays, and a pad's row keeps the column going down.
-        editor.moveRows(-1);
+        // Right and Left change the column, which stays as the rows go down.
         editor.moveColumns(1);
-        QCOMPARE(editor.column(), Column::Key);
-        editor.moveRows(1);
+        QCOMPARE(editor.column(), Column::PadButton);
         editor.moveColumns(1);
         QCOMPARE(editor.column(), Column::PadButton);
         editor.moveRows(12);
@@ -75,7 +73,12 @@ class KeysEditorTest : public QObject {
         QCOMPARE(editor.input(), buttonInput(0));
         QCOMPARE(editor.column(), Column::Key);
         editor.moveToNextCell(false);
+        QCOMPARE(editor.input(), buttonInput(0));
+        QCOMPARE(editor.column(), Column::PadButton);
+        editor.moveToNextCell(false);
         QCOMPARE(editor.input(), buttonInput(1));
+        QCOMPARE(editor.column(), Column::Key);
+        editor.moveToNextCell(true);
         editor.moveToNextCell(true);
         editor.moveToNextCell(true);
         QCOMPARE(editor.input(), padInput(1, int(PadButton::Start)));
@@ -84,12 +87,10 @@ class KeysEditorTest : public QObject {
         QCOMPARE(editor.column(), Column::Key);
         QCOMPARE(editor.input(), padInput(1, int(PadButton::Start)));
 
-        // A click on a heading or a button's pad cell lands on a cell that can change.
+        // A click on a heading lands on the input below it.
         editor.moveTo(rowOf(0, PadButton::Up) - 1, Column::PadButton);
         QCOMPARE(editor.input(), padInput(0, int(PadButton::Up)));
         QCOMPARE(editor.column(), Column::PadButton);
-        editor.moveTo(keyRowOf(buttonInput(3)), Column::PadButton);
-        QCOMPARE(editor.column(), Column::Key);
     }
 
     void aKeyIsTakenOnlyAfterChange() {
@@ -149,6 +150,28 @@ class KeysEditorTest : public QObject {
                      std::string::npos,
                  moved.message.c_str());
         QCOMPARE(editor.padMaps()[1].controllerButtonFor(PadButton::B), std::nullopt);
+
+        // A device button takes its pad button in both pads' maps, from whatever had it there;
+        // taking it back for a pad's input frees the device button in both.
+        editor.moveTo(keyRowOf(buttonInput(5)), Column::PadButton);
+        editor.beginChange();
+        const KeysEditor::Outcome both = editor.offerPadButton(int(ControllerButton::West));
+        QVERIFY2(both.message.find("First pad Y and Second pad Y, which now have none") !=
+                     std::string::npos,
+                 both.message.c_str());
+        for (const PadButtonMap &map : editor.padMaps()) {
+            QCOMPARE(map.controllerButtonFor(buttonTarget(5)),
+                     std::optional(ControllerButton::West));
+            QCOMPARE(map.controllerButtonFor(PadButton::Y), std::nullopt);
+        }
+        editor.moveTo(rowOf(0, PadButton::Y), Column::PadButton);
+        editor.beginChange();
+        const KeysEditor::Outcome back = editor.offerPadButton(int(ControllerButton::West));
+        QVERIFY2(back.message.find("of Button 6") != std::string::npos, back.message.c_str());
+        for (const PadButtonMap &map : editor.padMaps())
+            QCOMPARE(map.controllerButtonFor(buttonTarget(5)), std::nullopt);
+        QCOMPARE(editor.padMaps()[0].controllerButtonFor(PadButton::Y),
+                 std::optional(ControllerButton::West));
 
         editor.restoreDefaults();
         QCOMPARE(editor.padMaps(), defaultPadButtonMaps());
