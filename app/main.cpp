@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
+#include "app/toolkit_options.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
@@ -17,16 +18,20 @@
 #include "window/simulator.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 int main(int argc, char **argv) {
-    // --help and --version are answered before the toolkit starts, so that they work without
-    // a display; an unknown option may still be one of Qt's, so that waits.
-    if (const CommandLine early = parseCommandLine(argc, argv);
-        early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
+    // Help, the version and an unknown option are answered before the toolkit starts, so that
+    // they work without a display; Qt's own options are known and left to Qt.
+    std::vector<char *> ours = withoutToolkitOptions(argc, argv);
+    if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
+        early.action != CommandLine::Action::Run)
         return answerCommandLine(early, stdout, stderr);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
@@ -60,10 +65,15 @@ int main(int argc, char **argv) {
     GamePadPoller gamePads;
     Simulator simulator(session, deviceOutput, dialog, infoBox);
     simulator.setGamePads(&gamePads);
-    // The recent games, the zoom and a chosen picture folder, beside the keys.
-    QSettings settings;
-    simulator.setSettings(&settings);
     KeyMapSettings keyMapSettings;
+    // The recent games, the zoom and a chosen picture folder, in the same file as the keys. A
+    // name that leads to anything but a regular file is never read (the keys' reading reports
+    // it): then they last for the run.
+    const QFileInfo settingsFile(keyMapSettings.location());
+    std::unique_ptr<QSettings> settings;
+    if (!settingsFile.exists() || settingsFile.isFile())
+        settings = std::make_unique<QSettings>();
+    simulator.setSettings(settings.get());
     PadMapSettings padMapSettings;
     QtKeysDialogs keysDialogs;
     keysDialogs.setGamePads(&gamePads.pads());

@@ -23,7 +23,8 @@ class PadMapSettings {
 
     // The user's configuration, as the application's organisation and name place it.
     PadMapSettings();
-    // An INI file of its own, for tests and tools.
+    // An INI file of its own, for tests and tools. Anything but a regular file (a link is
+    // followed) is never read nor replaced.
     explicit PadMapSettings(const QString &iniFile);
     ~PadMapSettings();
     PadMapSettings(const PadMapSettings &) = delete;
@@ -35,5 +36,9 @@ class PadMapSettings {
     QString location() const;
 
   private:
-    std::unique_ptr<QSettings> settings_;
+    QString fileProblem() const;
+    QSettings *settings() const;
+
+    QString file_; // empty where the settings are not a file
+    mutable std::unique_ptr<QSettings> settings_;
 };

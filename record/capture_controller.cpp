@@ -7,7 +7,6 @@
 #include "record/screenshot_saver.h"
 
 #include <QDateTime>
-#include <QFile>
 
 CaptureController::CaptureController(FolderDialog &dialog, CaptureFolder::Places places)
     : folder_(dialog, std::move(places)) {}
@@ -28,13 +27,14 @@ CaptureController::Outcome CaptureController::startRecording(std::chrono::millis
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    const NewCaptureFiles files = createCaptureFiles(
+    NewCaptureFiles files = createCaptureFiles(
         folder, captureStem(gamePath, QDateTime::currentDateTime()), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
         return {QString(), files.error};
-    if (recorder_.start(files.paths.front(), gameTime))
-        return {files.paths.front(), QString()};
-    QFile::remove(files.paths.front());
+    const QString path = files.paths.front();
+    // A recording that cannot start removes its file itself.
+    if (recorder_.start(std::move(files.files.front()), gameTime))
+        return {path, QString()};
     return {QString(), recorder_.errorText()};
 }
 

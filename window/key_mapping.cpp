@@ -52,9 +52,9 @@ void KeyMapping::edit(QWidget *parent) {
         session_.setKeyMap(changed->keys);
         if (!settings_.save(changed->keys))
             dialogs_.warn(parent, QString::fromLatin1(kCaption),
-                          QStringLiteral("The keys could not be saved in %1. They are used "
-                                         "until the program ends.")
-                              .arg(settings_.location()));
+                          QStringLiteral("The keys could not be saved in %1: %2. They are "
+                                         "used until the program ends.")
+                              .arg(settings_.location(), settings_.saveProblem()));
     }
     if (changed->pads != current.pads) {
         padMaps_ = changed->pads;

@@ -7,7 +7,12 @@
 #include <QSettings>
 #include <QTest>
 
+#include <filesystem>
 #include <functional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -129,6 +134,19 @@ class PadButtonMapTest : public QObject {
         QCOMPARE(saved.maps, std::nullopt);
         QVERIFY2(saved.problem.contains(problem), qPrintable(saved.problem));
     }
+
+#ifndef _WIN32
+    // A named pipe would never be read to its end: it is neither read nor replaced.
+    void aSettingsNameThatIsNoFileIsLeftAlone() {
+        TempFolder dir;
+        const std::string pipe = dir / "pads.ini";
+        QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+        PadMapSettings settings(QString::fromStdString(pipe));
+        QCOMPARE(settings.load().maps, std::nullopt);
+        QVERIFY(!settings.save(defaultPadButtonMaps()));
+        QCOMPARE(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+    }
+#endif
 
     void theSameButtonOnBothPadsIsFine() {
         TempFolder dir;
