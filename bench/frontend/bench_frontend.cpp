@@ -213,6 +213,8 @@ void benchRecording(bool ball) {
     folderDialog.answer = folder.path();
     Window w(kScripted);
     w.run.window->setFolderDialog(folderDialog);
+    // The recording goes where the folder dialog would have put it.
+    w.run.window->setCapturePlaces({folder.path(), folder.path(), nullptr});
     runFor(300);
     const LoadFigures plain = measureLoad(5000);
     QAction *record = w.run.window->menuAction("MenuGG");
@@ -223,7 +225,8 @@ void benchRecording(bool ball) {
     record->trigger();
     const double recordedSeconds =
         std::chrono::duration<double>(Clock::now() - recordStart).count();
-    const QFileInfoList files = QDir(folder.path()).entryInfoList(QDir::Files);
+    const QFileInfoList files =
+        QDir(folder.path() + QStringLiteral("/GLOWtile Simulator")).entryInfoList(QDir::Files);
     std::printf("recording: a new picture every step (%s), without and with a GIF recording\n",
                 ball ? "a moving ball and a counter" : "every LED changes, worst case");
     std::printf("  %-22s %12s %12s\n", "", "without", "recording");
