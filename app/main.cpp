@@ -1,20 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
+#include "app/program.h"
 #include "app/toolkit_options.h"
-#include "device/display_output.h"
-#include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
 #include "gamepad/pad_map_settings.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
-#include "session/platform_step_timer.h"
-#include "session/run_session.h"
 #include "simlink/library_binding.h"
-#include "window/info_box.h"
-#include "window/key_mapping.h"
-#include "window/keys_dialog.h"
-#include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -42,30 +35,21 @@ int main(int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
-    const std::string &argumentText = commandLine.argumentText;
 
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
         QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(binding.error.c_str()));
+                              QString::fromLocal8Bit(binding.error().c_str()));
         return 1;
     }
 
     requestDetectableAutoRepeat();
-    const auto deviceLink = makePlatformDeviceLink();
-    DisplayOutput deviceOutput(*deviceLink);
-    const auto stepTimer = makePlatformStepTimer();
-    RunSession session(binding.functions, *stepTimer);
-    session.addOutput(deviceOutput);
-    QtOpenDialog dialog;
-    QtInfoBox infoBox;
-    // Before the window, which hands the pads' buttons on until it goes.
+    // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
-    Simulator simulator(session, deviceOutput, dialog, infoBox);
-    simulator.setGamePads(&gamePads);
     KeyMapSettings keyMapSettings;
+    PadMapSettings padMapSettings;
     // The recent games, the zoom and a chosen picture folder, in the same file as the keys. A
     // name that leads to anything but a regular file is never read (the keys' reading reports
     // it): then they last for the run.
@@ -73,14 +57,12 @@ int main(int argc, char **argv) {
     std::unique_ptr<QSettings> settings;
     if (!settingsFile.exists() || settingsFile.isFile())
         settings = std::make_unique<QSettings>();
-    simulator.setSettings(settings.get());
-    PadMapSettings padMapSettings;
-    QtKeysDialogs keysDialogs;
-    keysDialogs.setGamePads(&gamePads.pads());
-    KeyMapping keyMapping(session, keysDialogs, keyMapSettings);
-    keyMapping.setGamePads(&gamePads.pads(), &padMapSettings);
-    keyMapping.useSavedMap(&simulator);
-    simulator.setKeyMapping(&keyMapping);
-    simulator.load(argumentText);
+    const CaptureFolder::Places pictures = CaptureFolder::Places::standard(settings.get());
+    Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
+                                         .padMapSettings = &padMapSettings,
+                                         .gamePads = &gamePads,
+                                         .settings = settings.get(),
+                                         .capturePlaces = &pictures});
+    program.start(commandLine.argumentText);
     return app.exec();
 }

@@ -11,36 +11,38 @@
 CaptureController::CaptureController(FolderDialog &dialog, CaptureFolder::Places places)
     : folder_(dialog, std::move(places)) {}
 
-CaptureController::Outcome CaptureController::savePicture(const LedColours &colours,
+Expected<QString, QString> CaptureController::savePicture(const LedColours &colours,
                                                           const QString &gamePath,
                                                           QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
-        return {};
-    const ScreenshotSaver::Result result = ScreenshotSaver().save(colours, folder, gamePath);
-    return {result.paths.value(0), result.error};
+        return QString();
+    const auto saved = ScreenshotSaver().save(colours, folder, gamePath);
+    if (!saved)
+        return failure(saved.error());
+    return saved->front();
 }
 
-CaptureController::Outcome CaptureController::startRecording(std::chrono::milliseconds gameTime,
+Expected<QString, QString> CaptureController::startRecording(std::chrono::milliseconds gameTime,
                                                              const QString &gamePath,
                                                              QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
-        return {};
+        return QString();
     NewCaptureFiles files = createCaptureFiles(
         folder, captureStem(gamePath, QDateTime::currentDateTime()), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
-        return {QString(), files.error};
+        return failure(files.error);
     const QString path = files.paths.front();
     // A recording that cannot start removes its file itself.
-    if (recorder_.start(std::move(files.files.front()), gameTime))
-        return {path, QString()};
-    return {QString(), recorder_.errorText()};
+    if (!recorder_.start(std::move(files.files.front()), gameTime))
+        return failure(recorder_.errorText());
+    return path;
 }
 
-CaptureController::Outcome CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
+Expected<QString, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
     const QString file = recorder_.path();
-    if (recorder_.stop(gameTime))
-        return {file, QString()};
-    return {QString(), recorder_.errorText()};
+    if (!recorder_.stop(gameTime))
+        return failure(recorder_.errorText());
+    return file;
 }

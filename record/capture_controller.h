@@ -3,6 +3,7 @@
 // named after the game, the recorder. The window keeps only its menu items' state.
 #pragma once
 
+#include "base/expected.h"
 #include "loop/picture.h"
 #include "record/capture_folder.h"
 #include "record/gif_recorder.h"
@@ -25,20 +26,16 @@ class CaptureController {
     const GifRecorder &recorder() const { return recorder_; }
     bool recording() const { return recorder_.recording(); }
 
-    // What a command did: the file it wrote (the first of them), or what went wrong in words
-    // for the user; both empty when no folder was chosen.
-    struct Outcome {
-        QString file;
-        QString error;
-    };
-
-    // Save picture: these colours as PNG files, named after the game.
-    Outcome savePicture(const LedColours &colours, const QString &gamePath, QWidget *parent);
-    // Record GIF: starts a recording into a new file; recording() tells whether it runs.
-    Outcome startRecording(std::chrono::milliseconds gameTime, const QString &gamePath,
-                           QWidget *parent);
-    // Ends the recording.
-    Outcome stopRecording(std::chrono::milliseconds gameTime);
+    // Save picture: these colours as PNG files named after the game. Returns the 1x file, empty
+    // when no folder was chosen, or fails, saying why in words for the user.
+    Expected<QString, QString> savePicture(const LedColours &colours, const QString &gamePath,
+                                           QWidget *parent);
+    // Record GIF: starts a recording into a new file named after the game. Returns the file,
+    // empty when no folder was chosen (recording() tells whether it runs), or fails, saying why.
+    Expected<QString, QString> startRecording(std::chrono::milliseconds gameTime,
+                                              const QString &gamePath, QWidget *parent);
+    // Ends the recording: its file, or why it could not be finished.
+    Expected<QString, QString> stopRecording(std::chrono::milliseconds gameTime);
     // Game/Picture folder…; false when the user cancelled.
     bool choosePictureFolder(QWidget *parent) { return folder_.choose(parent); }
     // The folder the next capture goes to (made, or asked for, as a capture would).

@@ -3,6 +3,7 @@
 // chats.
 #pragma once
 
+#include "base/expected.h"
 #include "record/new_file.h"
 #include "record/panel_raster.h"
 
@@ -22,16 +23,11 @@ class ScreenshotSaver {
     // The files are written to disk, which must outlive the saver.
     explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime, Disk &disk = Disk::real());
 
-    struct Result {
-        QStringList paths; // the 1x file, then the large one
-        QString error;
-        bool ok() const { return error.isEmpty(); }
-    };
-
-    // Writes <game>-<time>.png and <game>-<time>@3x.png into folder, named after the game
-    // file (see captureStem()). On failure neither file is left behind.
-    Result save(const LedColours &colours, const QString &folder,
-                const QString &gamePath = QString());
+    // Writes <game>-<time>.png and <game>-<time>@3x.png into folder, named after the game file
+    // (see captureStem()), and returns their paths, the 1x file first, or why they could not be
+    // written. On failure neither file is left behind.
+    Expected<QStringList, QString> save(const LedColours &colours, const QString &folder,
+                                        const QString &gamePath = QString());
 
   private:
     Clock now_;

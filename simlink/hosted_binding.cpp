@@ -309,23 +309,20 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
 }
 
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {
-    LibraryBinding result;
     host = std::make_unique<HostClient>(dllPath, settings);
     std::string why;
     if (!host->start(why)) {
-        result.error = host->refused() ? why
-                                       : "The simulation library GlowTileSimDll at " + dllPath +
-                                             " could not be used: " + why + ".";
+        const bool refused = host->refused();
         host.reset();
-        return result;
+        if (refused)
+            return failure(why);
+        return failure("The simulation library GlowTileSimDll at " + dllPath +
+                       " could not be used: " + why + ".");
     }
-    result.ok = true;
-    result.hosted = true;
-    result.loadedFrom = dllPath;
-    result.functions = {hostedInit,       hostedExit,        hostedStep,
-                        hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
-                        hostedInfo,       hostedTick,        hostedFault};
-    return result;
+    const SimFunctions functions = {hostedInit,       hostedExit,        hostedStep,
+                                    hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
+                                    hostedInfo,       hostedTick,        hostedFault};
+    return BoundLibrary{functions, dllPath, true};
 }
 
 long hostedLibraryProcessId() {

@@ -21,13 +21,13 @@ void KeyMapping::setGamePads(GamePads *pads, PadMapSettings *settings) {
 
 void KeyMapping::useSavedMap(QWidget *parent) {
     const SavedKeyMap saved = settings_.load();
-    if (saved.map)
-        session_.setKeyMap(*saved.map);
-    else if (!saved.problem.isEmpty())
+    if (!saved)
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys saved in %1 cannot be used: %2.\n\nThe default "
                                      "keys are used instead.")
-                          .arg(settings_.location(), saved.problem));
+                          .arg(settings_.location(), saved.error()));
+    else if (*saved)
+        session_.setKeyMap(**saved);
     if (!padSettings_)
         return;
     const SavedPadMaps pads = padSettings_->load();
@@ -50,11 +50,11 @@ void KeyMapping::edit(QWidget *parent) {
         return;
     if (changed->keys != current.keys) {
         session_.setKeyMap(changed->keys);
-        if (!settings_.save(changed->keys))
+        if (const auto saved = settings_.save(changed->keys); !saved)
             dialogs_.warn(parent, QString::fromLatin1(kCaption),
                           QStringLiteral("The keys could not be saved in %1: %2. They are "
                                          "used until the program ends.")
-                              .arg(settings_.location(), settings_.saveProblem()));
+                              .arg(settings_.location(), saved.error()));
     }
     if (changed->pads != current.pads) {
         padMaps_ = changed->pads;

@@ -43,12 +43,13 @@
 #include <array>
 #include <cctype>
 
-Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
-                     InfoBox &infoBox, QWidget *parent)
-    : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
-      infoBox_(infoBox), panel_(new PanelWidget(this)),
-      fileWatcher_(std::make_unique<GameFileWatcher>()),
-      captures_(std::make_unique<CaptureController>(*folderDialog_, capturePlaces_)) {
+Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
+    : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
+      captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
+      keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
+      settings_(parts.settings), fileWatcher_(parts.reloadTiming, parts.reloadSource) {
+    if (settings_)
+        recent_ = loadRecentGames(*settings_);
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -72,7 +73,7 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
         if (now != this)
             releaseKeyboard();
     });
-    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
     // A note over the panel that names a file just saved: out of the way of the mouse, the
     // keyboard and dropped files, gone by itself.
     note_ = new QLabel(panel_);
@@ -85,10 +86,11 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
     noteTimer_.setSingleShot(true);
     noteTimer_.setInterval(kNoteMs);
     connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
-    watchRecorder();
-    // The screen last: the device gets each picture before the LEDs show it.
-    session_.addOutput(*panel_);
-    session_.setObserver(this);
+    captures_.recorder().setFailureHandler([this](const QString &why) {
+        // Inside a tick: the message box waits until the tick is over.
+        QMetaObject::invokeMethod(
+            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+    });
     clock_.start();
 }
 
@@ -96,10 +98,7 @@ Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
-    session_.removeOutput(*panel_);
-    session_.removeOutput(captures_->recorder());
-    setGamePads(nullptr);
-    session_.setObserver(nullptr);
+    captures_.recorder().setFailureHandler({});
 }
 
 namespace {
@@ -197,6 +196,7 @@ void Simulator::createMenus() {
     stepItem_ = menuAction("MenuGS");
     recordItem_ = menuAction("MenuGG");
     fullScreenItem_ = menuAction("MenuVF");
+    outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
@@ -328,7 +328,7 @@ void Simulator::closeEvent(QCloseEvent *event) {
         gamePads_->stop();
     // The session's end closes its outputs, the recording among them.
     session_.end();
-    fileWatcher_->stop();
+    fileWatcher_.stop();
     if (ledView_)
         ledView_->close();
     event->accept();
@@ -462,49 +462,6 @@ QString droppedGameFile(const QMimeData &data) {
 
 } // namespace
 
-void Simulator::setFolderDialog(FolderDialog &dialog) {
-    folderDialog_ = &dialog;
-    makeCaptures();
-}
-
-void Simulator::setSettings(QSettings *settings) {
-    settings_ = settings;
-    recent_ = settings_ ? loadRecentGames(*settings_) : RecentGames();
-    capturePlaces_.settings = settings_;
-    makeCaptures();
-}
-
-void Simulator::setCapturePlaces(const CaptureFolder::Places &places) {
-    capturePlaces_ = places;
-    if (!capturePlaces_.settings)
-        capturePlaces_.settings = settings_;
-    makeCaptures();
-}
-
-void Simulator::makeCaptures() {
-    session_.removeOutput(captures_->recorder());
-    session_.removeOutput(*panel_);
-    captures_ = std::make_unique<CaptureController>(*folderDialog_, capturePlaces_);
-    watchRecorder();
-    session_.addOutput(*panel_);
-}
-
-void Simulator::watchRecorder() {
-    captures_->recorder().setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
-    });
-    session_.addOutput(captures_->recorder());
-}
-
-void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source) {
-    fileWatcher_ = std::make_unique<GameFileWatcher>(timing, source);
-    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    if (reloadOnChangeItem_->isChecked())
-        afterLoad();
-}
-
 void Simulator::openGame(const std::string &path) {
     beforeLoad();
     session_.openGame(path);
@@ -521,7 +478,7 @@ void Simulator::afterLoad() {
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_->watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
+    fileWatcher_.watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
 }
 
 void Simulator::reloadGame() {
@@ -538,7 +495,7 @@ void Simulator::setReloadOnChange(bool on) {
     if (on)
         afterLoad();
     else
-        fileWatcher_->stop();
+        fileWatcher_.stop();
 }
 
 void Simulator::setPaused(bool paused) {
@@ -567,18 +524,18 @@ QString fileName(const QString &path) {
 } // namespace
 
 void Simulator::savePicture() {
-    const CaptureController::Outcome saved =
-        captures_->savePicture(panel_->state().ledRed, gameFile(session_.gamePath()), this);
-    if (!saved.error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error);
-    else if (!saved.file.isEmpty())
-        showNote(QStringLiteral("Saved %1").arg(fileName(saved.file)));
+    const auto saved =
+        captures_.savePicture(panel_->state().ledRed, gameFile(session_.gamePath()), this);
+    if (!saved)
+        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
+    else if (!saved->isEmpty())
+        showNote(QStringLiteral("Saved %1").arg(fileName(*saved)));
 }
 
 void Simulator::choosePictureFolder() {
-    if (captures_->choosePictureFolder(this))
+    if (captures_.choosePictureFolder(this))
         showNote(QStringLiteral("Pictures and recordings go to %1")
-                     .arg(QDir::toNativeSeparators(captures_->folder(this))));
+                     .arg(QDir::toNativeSeparators(captures_.folder(this))));
 }
 
 void Simulator::showNote(const QString &text) {
@@ -598,21 +555,20 @@ void Simulator::showNote(const QString &text) {
 void Simulator::setRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    if (recording == captures_->recording())
+    if (recording == captures_.recording())
         return;
-    CaptureController::Outcome outcome;
-    if (!recording)
-        outcome = captures_->stopRecording(session_.gameTime());
-    else if (!session_.ended())
-        outcome =
-            captures_->startRecording(session_.gameTime(), gameFile(session_.gamePath()), this);
-    if (recording && !captures_->recording())
+    const Expected<QString, QString> done =
+        !recording ? captures_.stopRecording(session_.gameTime())
+        : session_.ended()
+            ? Expected<QString, QString>(QString())
+            : captures_.startRecording(session_.gameTime(), gameFile(session_.gamePath()), this);
+    if (recording && !captures_.recording())
         recordItem_->setChecked(false);
-    if (!outcome.error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), outcome.error);
-    else if (!outcome.file.isEmpty())
+    if (!done)
+        infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
+    else if (!done->isEmpty())
         showNote((recording ? QStringLiteral("Recording to %1") : QStringLiteral("Recorded %1"))
-                     .arg(fileName(outcome.file)));
+                     .arg(fileName(*done)));
     showTitle();
 }
 
@@ -626,7 +582,7 @@ void Simulator::showTitle() {
     QStringList marks;
     if (session_.paused())
         marks << QStringLiteral("paused");
-    if (captures_->recording())
+    if (captures_.recording())
         marks << QStringLiteral("recording");
     QString title = QString::fromLatin1(kCaption);
     if (!marks.isEmpty())
@@ -769,25 +725,6 @@ void Simulator::dropEvent(QDropEvent *event) {
     }
     event->acceptProposedAction();
     openDroppedFile(path);
-}
-
-// --- Game pads ---
-
-void Simulator::setGamePads(GamePadPoller *poller) {
-    if (gamePads_)
-        gamePads_->pads().setButtonHandler({});
-    gamePads_ = poller;
-    if (!gamePads_)
-        return;
-    // A pad's slot is both its input source and the device pad it plays; the pads release
-    // what an unplugged controller held before they report it gone.
-    gamePads_->pads().setButtonHandler([this](int devicePad, int target, bool down) {
-        if (target < kPadButtonCount)
-            session_.setPadButton(gamePadSource(devicePad), devicePad, target, down);
-        else
-            session_.setInput(gamePadSource(devicePad), buttonInput(target - kPadButtonCount),
-                              down);
-    });
 }
 
 // --- The output's state ---

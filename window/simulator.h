@@ -5,7 +5,6 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
@@ -33,14 +32,34 @@ class QMenu;
 class QSettings;
 class RunSession;
 
+// What the window works with. Everything given must outlive the window.
+struct SimulatorParts {
+    RunSession &session;
+    DisplayOutput &deviceOutput;
+    // Save picture and Record; its recorder is one of the session's outputs.
+    CaptureController &captures;
+    OpenDialog &openDialog;
+    InfoBox &infoBox;
+    // What Input/Keys works with; without one the item does nothing.
+    KeyMapping *keyMapping = nullptr;
+    // load() starts the poller, closing stops it (its releases go to the library before the
+    // simulation ends). Without SDL the poller does not start and the window runs without pads.
+    GamePadPoller *gamePads = nullptr;
+    // How a rewritten game file is waited for; the default suits people, tests want less.
+    GameFileWatcher::Timing reloadTiming{};
+    GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
+    // Where the recent games and the zoom are kept between runs; without settings they last
+    // for the run.
+    QSettings *settings = nullptr;
+};
+
 class Simulator : public QMainWindow, private SessionObserver {
   public:
     static constexpr const char *kCaption = ::kCaption;
 
-    // Everything given must outlive the window. The window listens to the session until it is
-    // destroyed.
-    Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
-              InfoBox &infoBox, QWidget *parent = nullptr);
+    // The window neither adds its panel to the session's outputs nor listens to the session by
+    // itself: whoever puts the program together does both, in their order (see app/program.h).
+    explicit Simulator(const SimulatorParts &parts, QWidget *parent = nullptr);
     ~Simulator() override;
 
     // The Load handler: start-up with the command line's argument text.
@@ -70,28 +89,12 @@ class Simulator : public QMainWindow, private SessionObserver {
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
 
-    // Where the recent games, the zoom and a chosen picture folder are kept between runs; without
-    // settings they last for the run. Set before load(); must outlive the window.
-    void setSettings(QSettings *settings);
-    // Where saved pictures and recordings go by default (the desktop's pictures folder), in
-    // place of the standard places.
-    void setCapturePlaces(const CaptureFolder::Places &places);
     // The screen's area for windows, which the zoom factors on offer must fit; the default asks
     // the window's screen.
     void setScreenArea(std::function<QSize()> area);
 
-    // What Input/Keys works with; without one the item does nothing. Must outlive the window.
-    void setKeyMapping(KeyMapping *keyMapping) { keyMapping_ = keyMapping; }
-    // The folder dialog of Save picture and Record, in place of Qt's; must outlive the window.
-    void setFolderDialog(FolderDialog &dialog);
-    // How the rewritten game file is waited for; the default suits people, tests want less.
-    void setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source);
-
-    // The game pads play through this window's run: their buttons reach the session as the
-    // pads' own input sources. load() starts the poller, closing stops it (its releases go to
-    // the library before the simulation ends). Without SDL the poller does not start and the
-    // window runs without pads. Must outlive the window or be set back to nullptr.
-    void setGamePads(GamePadPoller *poller);
+    // What hears the session's news: the window, for whoever wires it to the session.
+    SessionObserver &sessionObserver() { return *this; }
 
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
@@ -99,7 +102,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
-    const GifRecorder &recorder() const { return captures_->recorder(); }
+    const GifRecorder &recorder() const { return captures_.recorder(); }
     const RecentGames &recentGames() const { return recent_; }
     // The short note over the panel that names a file just saved; shown for kNoteMs.
     const QLabel *note() const { return note_; }
@@ -123,7 +126,6 @@ class Simulator : public QMainWindow, private SessionObserver {
     void showRecentGames();
     void rememberGame(const std::string &path);
     void fitZoomToScreen();
-    void makeCaptures();
     void showNote(const QString &text);
     bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
@@ -131,7 +133,6 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
-    void watchRecorder();
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
@@ -146,10 +147,11 @@ class Simulator : public QMainWindow, private SessionObserver {
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
+    CaptureController &captures_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
-    KeyMapping *keyMapping_ = nullptr;
-    GamePadPoller *gamePads_ = nullptr;
+    KeyMapping *const keyMapping_;
+    GamePadPoller *const gamePads_;
 
     PanelWidget *panel_;
     // The menu items that the program itself changes; the rest are in the menu table alone.
@@ -178,10 +180,6 @@ class Simulator : public QMainWindow, private SessionObserver {
     QTimer paintTimer_;
 
     // The game tools.
-    std::unique_ptr<GameFileWatcher> fileWatcher_;
-    QtFolderDialog qtFolderDialog_;
-    FolderDialog *folderDialog_ = &qtFolderDialog_;
-    CaptureFolder::Places capturePlaces_ = CaptureFolder::Places::standard();
-    std::unique_ptr<CaptureController> captures_;
+    GameFileWatcher fileWatcher_;
     std::unique_ptr<LedView> ledView_;
 };

@@ -91,9 +91,9 @@ void testLibraryFaults() {
     };
     for (const Case &c : cases) {
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
-        if (!check::that(binding.ok, std::string(c.game) + ": binds: " + binding.error))
+        if (!check::that(binding.ok(), std::string(c.game) + ": binds: " + binding.errorOrEmpty()))
             continue;
-        const SimFunctions &sim = binding.functions;
+        const SimFunctions &sim = binding->functions;
         check::that(plays(sim, sim.init("play")), std::string(c.game) + ": plays at first");
         const std::uint32_t handle = sim.init(c.game);
         SimTickResult tick;
@@ -102,14 +102,18 @@ void testLibraryFaults() {
         expectStoppedThenRestart(sim, c.game, c.words);
     }
     const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
-    crashing.functions.step(crashing.functions.init("crash"));
-    check::that(contains(faultOf(crashing.functions), "in the simulation library"),
-                "a crash inside the library is the library's: " + faultOf(crashing.functions));
+    if (!check::that(crashing.ok(), "crashing: binds: " + crashing.errorOrEmpty()))
+        return;
+    crashing->functions.step(crashing->functions.init("crash"));
+    check::that(contains(faultOf(crashing->functions), "in the simulation library"),
+                "a crash inside the library is the library's: " + faultOf(crashing->functions));
 }
 
 void testKilledHost() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-    const SimFunctions &sim = binding.functions;
+    if (!check::that(binding.ok(), "killed: binds: " + binding.errorOrEmpty()))
+        return;
+    const SimFunctions &sim = binding->functions;
     const std::uint32_t handle = sim.init("play");
     check::that(plays(sim, handle), "killed: plays before");
     killHost();
@@ -122,9 +126,9 @@ void testGarbage() {
     HostSettings s;
     s.command = {garbageHost};
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
-    if (!check::that(binding.ok, "garbage host greets: " + binding.error))
+    if (!check::that(binding.ok(), "garbage host greets: " + binding.errorOrEmpty()))
         return;
-    const SimFunctions &sim = binding.functions;
+    const SimFunctions &sim = binding->functions;
     const std::uint32_t handle = sim.init("play");
     int pictures = 0;
     runTick(sim, handle, [&](const Picture &) { ++pictures; });
@@ -135,11 +139,12 @@ void testGarbage() {
 void testRefusals() {
     const LibraryBinding incomplete =
         bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
-    check::that(!incomplete.ok && contains(incomplete.error, "lacks the function GlowTileSimInfo"),
-                "an incomplete DLL is refused by name: " + incomplete.error);
+    check::that(!incomplete &&
+                    contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
+                "an incomplete DLL is refused by name: " + incomplete.errorOrEmpty());
     const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
-    check::that(!absent.ok && contains(absent.error, "could not be loaded"),
-                "a missing DLL is told in words: " + absent.error);
+    check::that(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
+                "a missing DLL is told in words: " + absent.errorOrEmpty());
     std::string why;
     check::that(defaultHostCommand(bin + "/test-libraries", why).empty() &&
                     contains(why, "glowtile-simhost.exe is missing"),

@@ -88,17 +88,17 @@ int main(int argc, char **argv) {
     const std::string games = argv[2];
     const bool hosted = std::string(argv[3]) == "hosted";
     const LibraryBinding binding = bindSimLibrary(argv[1]);
-    if (!check::that(binding.ok, "the library binds: " + binding.error))
+    if (!check::that(binding.ok(), "the library binds: " + binding.errorOrEmpty()))
         return check::finish();
-    check::that(binding.hosted == hosted, std::string("the library runs ") + argv[3]);
-    check::that((binding.functions.tick != nullptr) == hosted,
+    check::that(binding->hosted == hosted, std::string("the library runs ") + argv[3]);
+    check::that((binding->functions.tick != nullptr) == hosted,
                 "only the hosted binding brings a batched tick");
 
-    SimFunctions oneCallAtATime = binding.functions;
+    SimFunctions oneCallAtATime = binding->functions;
     oneCallAtATime.tick = nullptr;
     for (const Game &game : kGames) {
         const std::string path = games + "/" + game.name + ".gtbin";
-        const Digest digest = play(binding.functions, path);
+        const Digest digest = play(binding->functions, path);
         check::that(digest.pictures > 100, std::string(game.name) + " shows pictures");
         check::equal(hex(digest.value), hex(game.digest), std::string(game.name) + ": pictures");
         // The hosted binding's single calls must give the very same pictures as its ticks.
@@ -106,7 +106,7 @@ int main(int argc, char **argv) {
             check::equal(hex(play(oneCallAtATime, path).value), hex(game.digest),
                          std::string(game.name) + ": pictures one call at a time");
     }
-    if (binding.functions.fault)
-        check::that(binding.functions.fault() == nullptr, "no fault after all games");
+    if (binding->functions.fault)
+        check::that(binding->functions.fault() == nullptr, "no fault after all games");
     return check::finish();
 }

@@ -34,16 +34,22 @@ QString describe(const DecodedGif &gif) {
     return names.join(' ');
 }
 
-struct CaptureFixture : SimulatorFixture {
+// Made before the program, which is handed its dialog.
+struct CaptureFolderParts {
     TempFolder dir;
     QString pictures = QString::fromStdString(dir / "Pictures");
     // Where captures go unless the user chooses another folder.
     QString folder = pictures + QStringLiteral("/GLOWtile Simulator");
     FakeFolderDialog folderDialog;
+    // A configuration of the test's own, where a chosen folder is kept.
+    QSettings settings{QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat};
+    CaptureFolder::Places places{pictures, QString::fromStdString(dir.path()), &settings};
+};
 
-    CaptureFixture() {
-        window->setFolderDialog(folderDialog);
-        window->setCapturePlaces({pictures, QString::fromStdString(dir.path()), nullptr});
+struct CaptureFixture : CaptureFolderParts, SimulatorFixture {
+    CaptureFixture()
+        : SimulatorFixture(
+              {.folderDialog = &folderDialog, .settings = &settings, .capturePlaces = &places}) {
         started();
         // Ticks run by hand from here on.
         window->setPaused(true);
@@ -108,8 +114,6 @@ class CapturesTest : public QObject {
 
     void thePictureFolderItemChangesTheFolderForGood() {
         CaptureFixture f;
-        QSettings settings(QString::fromStdString(f.dir / "settings.ini"), QSettings::IniFormat);
-        f.window->setSettings(&settings);
         const QString chosen = QString::fromStdString(f.dir / "chosen");
         QVERIFY(QDir().mkpath(chosen));
         QAction *item = f.window->menuAction("MenuGF");
@@ -132,7 +136,7 @@ class CapturesTest : public QObject {
         f.window->menuAction("MenuGG")->trigger();
         QVERIFY(f.window->note()->text().startsWith(QStringLiteral("Recorded game-")));
         QCOMPARE(filesIn(chosen).size(), 1);
-        QCOMPARE(settings.value("captures/folder").toString(), chosen);
+        QCOMPARE(f.settings.value("captures/folder").toString(), chosen);
     }
 
     void recordingOfSteppedTicksDecodesFrameByFrame() {

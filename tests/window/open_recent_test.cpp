@@ -39,8 +39,7 @@ class OpenRecentTest : public QObject {
         const QString gone = QString::fromStdString(dir / "gone.gtbin");
         QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
         {
-            SimulatorFixture f;
-            f.window->setSettings(&settings);
+            SimulatorFixture f({.settings = &settings});
             QCOMPARE(shownEntries(*f.window),
                      (QStringList{"(greyed) No games yet", "(greyed) &Clear list"}));
             f.dialog.answers = {gone, b};
@@ -54,8 +53,7 @@ class OpenRecentTest : public QObject {
                                   "(greyed) &3  " + gone, "&Clear list"}));
         }
         // The next start has the list.
-        SimulatorFixture f;
-        f.window->setSettings(&settings);
+        SimulatorFixture f({.settings = &settings});
         QCOMPARE(f.window->recentGames().entries(), (QStringList{a, b, gone}));
         f.started(b.toStdString());
         QCOMPARE(f.window->recentGames().entries(), (QStringList{b, a, gone}));

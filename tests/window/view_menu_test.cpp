@@ -87,8 +87,7 @@ class ViewMenuTest : public QObject {
         QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
         QSize area(3840, 2120);
         {
-            SimulatorFixture f;
-            f.window->setSettings(&settings);
+            SimulatorFixture f({.settings = &settings});
             f.window->setScreenArea([&] { return area; });
             Simulator &w = f.started();
             QCOMPARE(w.largestFittingZoom(), 4);
@@ -110,8 +109,7 @@ class ViewMenuTest : public QObject {
         QCOMPARE(settings.value("view/zoom").toInt(), 3);
         for (auto [size, zoom] : {std::pair{QSize(3840, 2120), 3}, {QSize(1280, 984), 2}}) {
             area = size;
-            SimulatorFixture f;
-            f.window->setSettings(&settings);
+            SimulatorFixture f({.settings = &settings});
             f.window->setScreenArea([&] { return area; });
             Simulator &w = f.started();
             QCOMPARE(w.panelWidget()->zoom(), zoom);
