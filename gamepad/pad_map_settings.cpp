@@ -34,7 +34,7 @@ const ControllerButtonInfo *buttonNamed(const QString &id) {
 }
 
 SavedPadMaps readGroup(QSettings &settings) {
-    const auto refused = [](const QString &why) { return SavedPadMaps{std::nullopt, why}; };
+    const auto refused = [](const QString &why) -> SavedPadMaps { return failure(why); };
 
     bool ok = false;
     const int version = settings.value(kVersionKey).toString().trimmed().toInt(&ok, 10);
@@ -82,7 +82,7 @@ SavedPadMaps readGroup(QSettings &settings) {
             map.assign(target, button->button);
         }
     }
-    return {maps, QString()};
+    return std::optional(maps);
 }
 
 } // namespace
@@ -127,22 +127,22 @@ QSettings *PadMapSettings::settings() const {
 SavedPadMaps PadMapSettings::load() const {
     // The key map's reading reports a file that cannot be used; the pads keep their defaults.
     if (!fileProblem().isEmpty())
-        return {};
+        return std::optional<PadButtonMaps>();
     QSettings &settings = *this->settings();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return {std::nullopt, QStringLiteral("the file cannot be read")};
+        return failure(QStringLiteral("the file cannot be read"));
     settings.beginGroup(kGroup);
-    SavedPadMaps saved;
+    SavedPadMaps saved = std::optional<PadButtonMaps>();
     if (!settings.allKeys().isEmpty())
         saved = readGroup(settings);
     settings.endGroup();
     return saved;
 }
 
-bool PadMapSettings::save(const PadButtonMaps &maps) {
-    if (!fileProblem().isEmpty())
-        return false;
+Expected<void, QString> PadMapSettings::save(const PadButtonMaps &maps) {
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return failure(problem);
     QSettings &settings = *this->settings();
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
@@ -162,5 +162,7 @@ bool PadMapSettings::save(const PadButtonMaps &maps) {
                               name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
     settings.endGroup();
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError)
+        return failure(QStringLiteral("the file cannot be written"));
+    return {};
 }

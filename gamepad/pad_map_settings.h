@@ -3,6 +3,7 @@
 // way: written only when the user changes them, read at start, checked as a whole.
 #pragma once
 
+#include "base/expected.h"
 #include "gamepad/pad_button_map.h"
 
 #include <QString>
@@ -12,10 +13,9 @@
 
 class QSettings;
 
-struct SavedPadMaps {
-    std::optional<PadButtonMaps> maps;
-    QString problem; // empty unless saved maps were found and refused
-};
+// What a start finds: no saved maps (nullopt), usable ones, or why the saved ones cannot be
+// used.
+using SavedPadMaps = Expected<std::optional<PadButtonMaps>, QString>;
 
 class PadMapSettings {
   public:
@@ -31,8 +31,8 @@ class PadMapSettings {
     PadMapSettings &operator=(const PadMapSettings &) = delete;
 
     SavedPadMaps load() const;
-    // Replaces the saved maps as a whole; false when they could not be written.
-    bool save(const PadButtonMaps &maps);
+    // Replaces the saved maps as a whole; fails, saying why, when they could not be written.
+    Expected<void, QString> save(const PadButtonMaps &maps);
     QString location() const;
 
   private:

@@ -31,15 +31,15 @@ void KeyMapping::useSavedMap(QWidget *parent) {
     if (!padSettings_)
         return;
     const SavedPadMaps pads = padSettings_->load();
-    if (pads.maps) {
-        padMaps_ = *pads.maps;
-        if (pads_)
-            pads_->setButtonMaps(padMaps_);
-    } else if (!pads.problem.isEmpty()) {
+    if (!pads) {
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The pad buttons saved in %1 cannot be used: %2.\n\nThe "
                                      "default pad buttons are used instead.")
-                          .arg(padSettings_->location(), pads.problem));
+                          .arg(padSettings_->location(), pads.error()));
+    } else if (*pads) {
+        padMaps_ = **pads;
+        if (pads_)
+            pads_->setButtonMaps(padMaps_);
     }
 }
 
@@ -60,10 +60,11 @@ void KeyMapping::edit(QWidget *parent) {
         padMaps_ = changed->pads;
         if (pads_)
             pads_->setButtonMaps(padMaps_);
-        if (padSettings_ && !padSettings_->save(padMaps_))
-            dialogs_.warn(parent, QString::fromLatin1(kCaption),
-                          QStringLiteral("The pad buttons could not be saved in %1. They are "
-                                         "used until the program ends.")
-                              .arg(padSettings_->location()));
+        if (padSettings_)
+            if (const auto saved = padSettings_->save(padMaps_); !saved)
+                dialogs_.warn(parent, QString::fromLatin1(kCaption),
+                              QStringLiteral("The pad buttons could not be saved in %1: %2. They "
+                                             "are used until the program ends.")
+                                  .arg(padSettings_->location(), saved.error()));
     }
 }

@@ -81,8 +81,8 @@ class PadButtonMapTest : public QObject {
         for (const PadButtonMaps &maps : {defaultPadButtonMaps(), changed}) {
             QVERIFY(PadMapSettings(file).save(maps));
             const SavedPadMaps saved = PadMapSettings(file).load();
-            QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
-            QVERIFY(saved.maps == std::optional(maps));
+            QVERIFY2(saved.ok(), qPrintable(saved.errorOrEmpty()));
+            QVERIFY(*saved == std::optional(maps));
         }
         // By the inputs' and the buttons' stable names; none as an empty text.
         QSettings raw(file, QSettings::IniFormat);
@@ -98,8 +98,8 @@ class PadButtonMapTest : public QObject {
         TempFolder dir;
         const QString file = fileIn(dir, "settings.ini");
         QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("keyMap/version"), 1);
-        QCOMPARE(PadMapSettings(file).load().maps, std::nullopt);
-        QVERIFY(PadMapSettings(file).load().problem.isEmpty());
+        QVERIFY(PadMapSettings(file).load().ok());
+        QCOMPARE(*PadMapSettings(file).load(), std::nullopt);
         QVERIFY(PadMapSettings(file).save(defaultPadButtonMaps()));
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("keyMap/version").toInt(), 1);
     }
@@ -131,8 +131,8 @@ class PadButtonMapTest : public QObject {
             raw.endGroup();
         }
         const SavedPadMaps saved = PadMapSettings(file).load();
-        QCOMPARE(saved.maps, std::nullopt);
-        QVERIFY2(saved.problem.contains(problem), qPrintable(saved.problem));
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.error().contains(problem), qPrintable(saved.error()));
     }
 
 #ifndef _WIN32
@@ -142,8 +142,10 @@ class PadButtonMapTest : public QObject {
         const std::string pipe = dir / "pads.ini";
         QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
         PadMapSettings settings(QString::fromStdString(pipe));
-        QCOMPARE(settings.load().maps, std::nullopt);
-        QVERIFY(!settings.save(defaultPadButtonMaps()));
+        QCOMPARE(*settings.load(), std::nullopt); // the key map's reading reports it
+        const auto saved = settings.save(defaultPadButtonMaps());
+        QVERIFY(!saved.ok());
+        QCOMPARE(saved.error(), QStringLiteral("it is not a regular file"));
         QCOMPARE(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
     }
 #endif
@@ -155,7 +157,7 @@ class PadButtonMapTest : public QObject {
         maps[0].assign(PadButton::X, ControllerButton::Guide);
         maps[1].assign(PadButton::X, ControllerButton::Guide);
         QVERIFY(PadMapSettings(file).save(maps));
-        QVERIFY(PadMapSettings(file).load().maps == std::optional(maps));
+        QVERIFY(*PadMapSettings(file).load() == std::optional(maps));
     }
 };
 

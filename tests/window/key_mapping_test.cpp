@@ -180,7 +180,7 @@ class KeyMappingTest : public QObject {
             m.dialogs.padAnswer = changed;
             w.onMenuIKClick();
             QVERIFY(m.padMaps() == changed);
-            QVERIFY(PadMapSettings(m.file).load().maps == std::optional(changed));
+            QVERIFY(*PadMapSettings(m.file).load() == std::optional(changed));
             QCOMPARE(*KeyMapSettings(m.file).load(), std::nullopt); // the keys did not change
             // The next start plays by them, and the dialog shows them.
             KeyMapping again(m.f->session, m.dialogs, m.settings);
