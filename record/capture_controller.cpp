@@ -40,6 +40,18 @@ Expected<QString, QString> CaptureController::startRecording(std::chrono::millis
     return path;
 }
 
+Expected<std::optional<NewFile>, QString>
+CaptureController::newFile(const QString &ending, QWidget *parent, const QString &gamePath) {
+    const QString folder = folder_.folder(parent);
+    if (folder.isEmpty())
+        return std::optional<NewFile>();
+    NewCaptureFiles files =
+        createCaptureFiles(folder, captureStem(gamePath, QDateTime::currentDateTime()), {ending});
+    if (files.files.empty())
+        return failure(files.error);
+    return std::optional<NewFile>(std::move(files.files.front()));
+}
+
 Expected<QString, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
     const QString file = recorder_.path();
     if (!recorder_.stop(gameTime))

@@ -40,6 +40,11 @@ class CaptureController {
     bool choosePictureFolder(QWidget *parent) { return folder_.choose(parent); }
     // The folder the next capture goes to (made, or asked for, as a capture would).
     QString folder(QWidget *parent) { return folder_.folder(parent); }
+    // A new, empty file with this ending (".gtreplay") in the captures' folder, named after the
+    // game, open for a recording that others write; nothing when no folder was chosen. Fails,
+    // saying why, when the file could not be made.
+    Expected<std::optional<NewFile>, QString> newFile(const QString &ending, QWidget *parent,
+                                                      const QString &gamePath = QString());
 
   private:
     CaptureFolder folder_;

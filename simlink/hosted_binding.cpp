@@ -243,16 +243,17 @@ std::int32_t GLOWTILE_CALL hostedInfo(char *buffer, std::int32_t size) {
     return static_cast<std::int32_t>(Reader(reply.body).u32());
 }
 
-void hostedTick(std::uint32_t handle, SimTickResult *result) {
+void hostedTick(std::uint32_t handle, int maxSteps, SimTickResult *result) {
     result->interval = kStoppedDelay;
     result->steps = 0;
     result->pictureCount = 0;
+    maxSteps = std::clamp(maxSteps, 1, kMaxStepsPerTick);
     Writer request(Kind::Tick);
-    request.u32(handle);
+    request.u32(handle).u8(static_cast<std::uint8_t>(maxSteps));
     Frame reply;
     if (!host->call(request, Kind::Tick, reply, "a tick of GlowTileSimStep and GetPicture"))
         return;
-    if (!simhost::decodeTickReply(reply.body, *result)) {
+    if (!simhost::decodeTickReply(reply.body, maxSteps, *result)) {
         // Half a tick's pictures are worse than none: the game stops with what it showed.
         result->interval = kStoppedDelay;
         result->steps = 0;

@@ -91,6 +91,12 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
     });
+    inputRecorder_.setEndHandler([this](bool ok) {
+        // Inside a load or the run's end: a message waits until that is over.
+        QMetaObject::invokeMethod(
+            this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
+    });
+    session_.addListener(inputRecorder_);
     clock_.start();
 }
 
@@ -99,12 +105,13 @@ Simulator::~Simulator() {
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
     captures_.recorder().setFailureHandler({});
+    session_.removeListener(inputRecorder_);
 }
 
 namespace {
 
 // One row per menu item, in the menus' order; a new menu title starts a new menu and a row
-// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F7,
+// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F8,
 // F11, F12, Pause, or one pressed with Ctrl), so no shortcut swallows a game's key. A checkable
 // item's handler hears every change of its mark, a plain one every click.
 struct MenuItemRow {
@@ -153,6 +160,7 @@ const QList<MenuItemRow> &menuTable() {
          true,
          nullptr,
          &S::setRecording},
+        {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
         {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
         // Between Output and Help: File, Output and Help keep their order, and Help stays
         // last, where people look for it.
@@ -195,8 +203,8 @@ void Simulator::createMenus() {
     pauseItem_ = menuAction("MenuGP");
     stepItem_ = menuAction("MenuGS");
     recordItem_ = menuAction("MenuGG");
+    recordInputsItem_ = menuAction("MenuGN");
     fullScreenItem_ = menuAction("MenuVF");
-    outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
@@ -475,6 +483,8 @@ void Simulator::beforeLoad() {
 }
 
 void Simulator::afterLoad() {
+    // A recording of inputs or a playback may have started or ended with the load.
+    showTitle();
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
@@ -572,6 +582,55 @@ void Simulator::setRecording(bool recording) {
     showTitle();
 }
 
+void Simulator::recordInputsFromStart(NewFile file) {
+    inputRecorder_.arm(std::move(file));
+    recordInputsItem_->setChecked(true);
+}
+
+// A recording of inputs starts at an Init, so that its steps count from the game's start:
+// checking the item reloads the running game (with none yet, the next one opened counts).
+void Simulator::setRecordingInputs(bool on) {
+    if (!followMark(recordInputsItem_, on))
+        return;
+    if (!on) {
+        if (const Expected<void, QString> stopped = inputRecorder_.stop(session_.steps()); !stopped)
+            infoBox_.show(this, QString::fromLatin1(kCaption), stopped.error());
+        showTitle();
+        return;
+    }
+    if (inputRecorder_.armed() || inputRecorder_.recording())
+        return;
+    if (session_.ended()) {
+        recordInputsItem_->setChecked(false);
+        return;
+    }
+    Expected<std::optional<NewFile>, QString> file =
+        captures_.newFile(QStringLiteral(".gtreplay"), this, gameFile(session_.gamePath()));
+    if (!file || !*file) {
+        recordInputsItem_->setChecked(false);
+        if (!file)
+            infoBox_.show(this, QString::fromLatin1(kCaption), file.error());
+        return;
+    }
+    inputRecorder_.arm(std::move(**file));
+    reloadGame();
+    showTitle();
+}
+
+void Simulator::inputRecordingEnded(bool ok) {
+    if (!inputRecorder_.recording() && !inputRecorder_.armed())
+        recordInputsItem_->setChecked(false);
+    showTitle();
+    if (!ok)
+        infoBox_.show(
+            this, QString::fromLatin1(kCaption),
+            QStringLiteral("The inputs could not be recorded: %1").arg(inputRecorder_.errorText()));
+}
+
+void Simulator::playbackEnded() {
+    showTitle();
+}
+
 void Simulator::recordingFailed(const QString &why) {
     recordItem_->setChecked(false);
     showTitle();
@@ -584,6 +643,10 @@ void Simulator::showTitle() {
         marks << QStringLiteral("paused");
     if (captures_.recording())
         marks << QStringLiteral("recording");
+    if (inputRecorder_.recording())
+        marks << QStringLiteral("recording inputs");
+    if (session_.playingScript())
+        marks << QStringLiteral("replay");
     QString title = QString::fromLatin1(kCaption);
     if (!marks.isEmpty())
         title += QStringLiteral(" – ") + marks.join(QStringLiteral(", "));

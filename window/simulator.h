@@ -6,6 +6,7 @@
 
 #include "record/capture_controller.h"
 #include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
@@ -84,6 +85,9 @@ class Simulator : public QMainWindow, private SessionObserver {
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
     void choosePictureFolder();        // Game/Picture folder…
+    void setRecordingInputs(bool on);  // Game/Record inputs
+    // --record-inputs: the first game loaded is recorded into this new file.
+    void recordInputsFromStart(NewFile file);
     void setZoom(int zoom);            // View/Zoom 1x to 4x
     void setFullScreen(bool on);       // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
@@ -109,6 +113,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     static constexpr int kNoteMs = 2000;
     // The largest zoom whose window fits the screen's area for windows.
     int largestFittingZoom() const;
+    const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -133,6 +138,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
+    void inputRecordingEnded(bool ok);
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
@@ -144,6 +150,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void tickEnded() override;
     void keyMapChanged() override;
     void gameStopped() override;
+    void playbackEnded() override;
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
@@ -163,6 +170,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *pauseItem_ = nullptr;
     QAction *stepItem_ = nullptr;
     QAction *recordItem_ = nullptr;
+    QAction *recordInputsItem_ = nullptr;
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
     QAction *reopenItem_ = nullptr;
@@ -181,5 +189,6 @@ class Simulator : public QMainWindow, private SessionObserver {
 
     // The game tools.
     GameFileWatcher fileWatcher_;
+    InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
 };

@@ -97,7 +97,7 @@ void testLibraryFaults() {
         check::that(plays(sim, sim.init("play")), std::string(c.game) + ": plays at first");
         const std::uint32_t handle = sim.init(c.game);
         SimTickResult tick;
-        sim.tick(handle, &tick);
+        sim.tick(handle, kMaxStepsPerTick, &tick);
         check::equal(tick.pictureCount, 0, std::string(c.game) + ": no pictures from the tick");
         expectStoppedThenRestart(sim, c.game, c.words);
     }
@@ -118,7 +118,7 @@ void testKilledHost() {
     check::that(plays(sim, handle), "killed: plays before");
     killHost();
     SimTickResult tick;
-    sim.tick(handle, &tick);
+    sim.tick(handle, kMaxStepsPerTick, &tick);
     expectStoppedThenRestart(sim, "killed", "ended during a tick");
 }
 
