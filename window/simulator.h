@@ -88,8 +88,8 @@ class Simulator : public QMainWindow, private SessionObserver {
     void setRecordingInputs(bool on);  // Game/Record inputs
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
-    void setZoom(int zoom);            // View/Zoom 1x to 4x
-    void setFullScreen(bool on);       // View/Full screen
+    void setZoom(int zoom);      // View/Zoom 1x to 4x
+    void setFullScreen(bool on); // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
 
