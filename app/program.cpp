@@ -33,6 +33,7 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, scratchPictures_)),
       stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
+    session_.setTickWorker(parts.tickWorker);
     // Outputs.
     session_.addOutput(deviceOutput_);
     session_.addOutput(captures_.recorder());

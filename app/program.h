@@ -26,6 +26,7 @@ class KeyMapSettings;
 class PadMapSettings;
 class QSettings;
 class StepTimer;
+class TickWorker;
 
 // The parts a caller may bring in place of the program's own; each must outlive the program.
 struct ProgramParts {
@@ -51,6 +52,9 @@ struct ProgramParts {
     // a temporary folder that goes with the program, so that tests never fill the user's
     // pictures folder; main gives the user's own.
     const CaptureFolder::Places *capturePlaces = nullptr;
+    // Where a hosted library's ticks run, so that the window goes on meanwhile; without one
+    // every tick runs on the GUI thread (always so for a library in this process).
+    TickWorker *tickWorker = nullptr;
 };
 
 class Program {

@@ -5,8 +5,10 @@
 #include "loop/step_scheduler.h"
 #include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
+#include "simhost/library_path.h"
 #include "tests/support/check.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,79 @@ void testRefusedRequests() {
     }
 }
 
+// A path that cannot be handed over is answered in words, the library never sees it, and the
+// host goes on serving (before, an over-long path ended the host without a word).
+void testRefusedPaths() {
+    struct Case {
+        const char *what;
+        std::string path;
+        simhost::PathForLibrary spell;
+        const char *words;
+    };
+    const simhost::PathForLibrary unspellable = [](const std::string &) {
+        return simhost::LibraryPath{false, {}, "no short name"};
+    };
+    const Case cases[] = {
+        {"40,000 characters", std::string(40'000, 'a'), nullptr, "40000 characters long"},
+        {"one too many", std::string(simhost::kMaxHandedPath + 1, 'a'), nullptr, "32768"},
+        {"no spelling", "/games/x.gtbin", unspellable, "no short name"},
+    };
+    for (const Case &c : cases) {
+        reset({});
+        simhost::Writer init(simhost::Kind::Init);
+        init.text(c.path);
+        std::vector<std::uint8_t> reply;
+        check::that(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
+                    std::string(c.what) + ": answered");
+        const simhost::Frame frame = frameOf(reply);
+        const std::string text(frame.body.begin(), frame.body.end());
+        check::that(frame.kind == simhost::Kind::Refused &&
+                        text.find(c.words) != std::string::npos && calls.empty(),
+                    std::string(c.what) + ": refused in words, no library call: " + text);
+    }
+}
+
+// The long form when the library can open it, else the short one, else a reason with a way out.
+void testPathSpelling() {
+    using Form = std::optional<std::string>;
+    const std::string lengthy = "C:\\" + std::string(300, 'x') + "\\game.gtbin";
+    struct Case {
+        const char *what;
+        Form longForm;
+        Form shortForm;
+        bool ok;
+        std::string path;
+        const char *words;
+    };
+    const Case cases[] = {
+        {"plain", "C:\\games\\pong.gtbin", std::nullopt, true, "C:\\games\\pong.gtbin", ""},
+        {"not in the code page", std::nullopt, "C:\\GAMES~1\\PONG.GTB", true,
+         "C:\\GAMES~1\\PONG.GTB", ""},
+        {"too long", lengthy, "C:\\XXXX~1\\GAME.GTB", true, "C:\\XXXX~1\\GAME.GTB", ""},
+        {"exactly the limit", std::string(simhost::kMaxLibraryPath, 'a'), std::nullopt, true,
+         std::string(simhost::kMaxLibraryPath, 'a'), ""},
+        {"not in the code page, no short name", std::nullopt, std::nullopt, false, "", "code page"},
+        {"too long, no short name", lengthy, std::nullopt, false, "", "314 characters long"},
+        {"short name too long as well", lengthy, lengthy, false, "", "314 characters long"},
+    };
+    for (const Case &c : cases) {
+        bool askedForShort = false;
+        const simhost::LibraryPath spelled =
+            simhost::spellForLibrary(c.longForm, c.longForm ? c.longForm->size() : 20, [&] {
+                askedForShort = true;
+                return c.shortForm;
+            });
+        check::equal(spelled.ok, c.ok, std::string(c.what) + ": usable");
+        check::equal(spelled.path, c.path, std::string(c.what) + ": the path handed over");
+        check::that(c.ok || (spelled.why.find(c.words) != std::string::npos &&
+                             spelled.why.find("move the file") != std::string::npos),
+                    std::string(c.what) + ": why, and a way out: " + spelled.why);
+        const bool longFormUsed = c.ok && c.longForm && c.path == *c.longForm;
+        check::that(askedForShort != longFormUsed,
+                    std::string(c.what) + ": the short form only when needed");
+    }
+}
+
 void testBrokenTickReplies() {
     // Pictures after the given steps of the tick; lastBytes cuts or lengthens the last one.
     auto reply = [](std::uint16_t interval, int steps, std::vector<std::uint8_t> pictureSteps,
@@ -211,6 +286,8 @@ int main() {
     testTickMatchesTheFrontEndsTick();
     testSingleCalls();
     testRefusedRequests();
+    testRefusedPaths();
+    testPathSpelling();
     testBrokenTickReplies();
     return check::finish();
 }
