@@ -15,13 +15,13 @@
 #include "replay/replay_options.h"
 #include "replay/replay_script.h"
 #include "session/thread_tick_worker.h"
+#include "settings/settings_file.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
 #include "window/library_start.h"
 #include "window/simulator.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -139,18 +139,16 @@ int main(int argc, char **argv) {
     // The recent games, the zoom and a chosen picture folder, in the same file as the keys. A
     // name that leads to anything but a regular file is never read (the keys' reading reports
     // it): then they last for the run.
-    const QFileInfo settingsFile(keyMapSettings.location());
-    std::unique_ptr<QSettings> settings;
-    if (!settingsFile.exists() || settingsFile.isFile())
-        settings = std::make_unique<QSettings>();
-    const CaptureFolder::Places pictures = CaptureFolder::Places::standard(settings.get());
+    const SettingsFile windowSettings;
+    QSettings *settings = windowSettings.settings();
+    const CaptureFolder::Places pictures = CaptureFolder::Places::standard(settings);
     std::unique_ptr<ReplayScript> script;
     // A hosted library computes its ticks in its own process: the window need not wait.
     ThreadTickWorker tickWorker;
     Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
                                          .padMapSettings = &padMapSettings,
                                          .gamePads = &gamePads,
-                                         .settings = settings.get(),
+                                         .settings = settings,
                                          .capturePlaces = &pictures,
                                          .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(program.session(), program.window());

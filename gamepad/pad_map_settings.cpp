@@ -3,10 +3,7 @@
 // and each device button by its stable name, an empty text for none.
 #include "gamepad/pad_map_settings.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -87,48 +84,19 @@ SavedPadMaps readGroup(QSettings &settings) {
 
 } // namespace
 
-// The same file as the key map's: Qt's own place for the application's settings, a file
-// everywhere but on Windows, where they are kept in the registry.
-PadMapSettings::PadMapSettings()
-#ifndef _WIN32
-    : PadMapSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                     QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
-                     QCoreApplication::applicationName() + QStringLiteral(".conf"))
-#else
-    : settings_(std::make_unique<QSettings>())
-#endif
-{
-}
+PadMapSettings::PadMapSettings() = default;
 
 PadMapSettings::PadMapSettings(const QString &iniFile) : file_(iniFile) {}
 
-PadMapSettings::~PadMapSettings() = default;
-
 QString PadMapSettings::location() const {
-    return file_.isEmpty() ? settings_->fileName() : file_;
-}
-
-// Reading a named pipe or a device would never end, and saving would put a file in its place.
-QString PadMapSettings::fileProblem() const {
-    if (file_.isEmpty())
-        return {};
-    const QFileInfo info(file_);
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("it is not a regular file");
-    return {};
-}
-
-QSettings *PadMapSettings::settings() const {
-    if (!settings_ && fileProblem().isEmpty())
-        settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
-    return settings_.get();
+    return file_.location();
 }
 
 SavedPadMaps PadMapSettings::load() const {
     // The key map's reading reports a file that cannot be used; the pads keep their defaults.
-    if (!fileProblem().isEmpty())
+    if (!file_.problem().isEmpty())
         return std::optional<PadButtonMaps>();
-    QSettings &settings = *this->settings();
+    QSettings &settings = *file_.settings();
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return failure(QStringLiteral("the file cannot be read"));
@@ -141,9 +109,9 @@ SavedPadMaps PadMapSettings::load() const {
 }
 
 Expected<void, QString> PadMapSettings::save(const PadButtonMaps &maps) {
-    if (const QString problem = fileProblem(); !problem.isEmpty())
+    if (const QString problem = file_.problem(); !problem.isEmpty())
         return failure(problem);
-    QSettings &settings = *this->settings();
+    QSettings &settings = *file_.settings();
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
     settings.setValue(kVersionKey, kFormatVersion);

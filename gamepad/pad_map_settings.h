@@ -5,13 +5,11 @@
 
 #include "base/expected.h"
 #include "gamepad/pad_button_map.h"
+#include "settings/settings_file.h"
 
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 // What a start finds: no saved maps (nullopt), usable ones, or why the saved ones cannot be
 // used.
@@ -26,7 +24,6 @@ class PadMapSettings {
     // An INI file of its own, for tests and tools. Anything but a regular file (a link is
     // followed) is never read nor replaced.
     explicit PadMapSettings(const QString &iniFile);
-    ~PadMapSettings();
     PadMapSettings(const PadMapSettings &) = delete;
     PadMapSettings &operator=(const PadMapSettings &) = delete;
 
@@ -36,9 +33,5 @@ class PadMapSettings {
     QString location() const;
 
   private:
-    QString fileProblem() const;
-    QSettings *settings() const;
-
-    QString file_; // empty where the settings are not a file
-    mutable std::unique_ptr<QSettings> settings_;
+    SettingsFile file_;
 };

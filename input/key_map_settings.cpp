@@ -5,11 +5,8 @@
 #include "input/key_names.h"
 #include "input/reserved_keys.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -104,48 +101,19 @@ SavedKeyMap readGroup(QSettings &settings) {
 
 } // namespace
 
-// Qt's own place for the user's settings of this application, as a file everywhere but on
-// Windows, where they are kept in the registry.
-KeyMapSettings::KeyMapSettings()
-#ifndef _WIN32
-    : KeyMapSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                     QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
-                     QCoreApplication::applicationName() + QStringLiteral(".conf"))
-#else
-    : settings_(std::make_unique<QSettings>())
-#endif
-{
-}
+KeyMapSettings::KeyMapSettings() = default;
 
 KeyMapSettings::KeyMapSettings(const QString &iniFile) : file_(iniFile) {}
 
-KeyMapSettings::~KeyMapSettings() = default;
-
 QString KeyMapSettings::location() const {
-    return file_.isEmpty() ? settings_->fileName() : file_;
-}
-
-// Reading a named pipe or a device would never end, and saving would put a file in its place.
-QString KeyMapSettings::fileProblem() const {
-    if (file_.isEmpty())
-        return {};
-    const QFileInfo info(file_);
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("it is not a regular file");
-    return {};
-}
-
-QSettings *KeyMapSettings::settings() const {
-    if (!settings_ && fileProblem().isEmpty())
-        settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
-    return settings_.get();
+    return file_.location();
 }
 
 SavedKeyMap KeyMapSettings::load() const {
-    if (const QString problem = fileProblem(); !problem.isEmpty())
+    if (const QString problem = file_.problem(); !problem.isEmpty())
         return failure(problem);
-    if (!file_.isEmpty()) {
-        QFile file(file_);
+    if (!file_.path().isEmpty()) {
+        QFile file(file_.path());
         if (file.open(QIODevice::ReadOnly)) {
             // The INI reader takes most junk for a file without entries, and would say nothing.
             const QByteArray bytes = file.readAll();
@@ -153,7 +121,7 @@ SavedKeyMap KeyMapSettings::load() const {
                 return failure(QStringLiteral("it is not a text file"));
         }
     }
-    QSettings &settings = *this->settings();
+    QSettings &settings = *file_.settings();
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return failure(QStringLiteral("the file cannot be read"));
@@ -166,9 +134,9 @@ SavedKeyMap KeyMapSettings::load() const {
 }
 
 Expected<void, QString> KeyMapSettings::save(const KeyMap &map) {
-    if (const QString problem = fileProblem(); !problem.isEmpty())
+    if (const QString problem = file_.problem(); !problem.isEmpty())
         return failure(problem);
-    QSettings &settings = *this->settings();
+    QSettings &settings = *file_.settings();
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
     settings.setValue(kVersionKey, kFormatVersion);

@@ -5,13 +5,11 @@
 
 #include "base/expected.h"
 #include "input/key_map.h"
+#include "settings/settings_file.h"
 
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-class QSettings;
 
 // What a start finds: no saved map (nullopt), a usable one, or why the saved one cannot be
 // used.
@@ -28,7 +26,6 @@ class KeyMapSettings {
     // read and written, and the link stays. Anything but a regular file is never read nor
     // replaced.
     explicit KeyMapSettings(const QString &iniFile);
-    ~KeyMapSettings();
     KeyMapSettings(const KeyMapSettings &) = delete;
     KeyMapSettings &operator=(const KeyMapSettings &) = delete;
 
@@ -39,9 +36,5 @@ class KeyMapSettings {
     QString location() const;
 
   private:
-    QString fileProblem() const;
-    QSettings *settings() const;
-
-    QString file_; // empty where the settings are not a file
-    mutable std::unique_ptr<QSettings> settings_;
+    SettingsFile file_;
 };

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The settings file: its place, the regular-file check, and the settings opened on demand.
+#include "settings/settings_file.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+SettingsFile::SettingsFile()
+#ifndef _WIN32
+    // Qt's own place for the application's settings, spelled out so that the file can be
+    // checked before Qt opens it.
+    : SettingsFile(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                   QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
+                   QCoreApplication::applicationName() + QStringLiteral(".conf"))
+#else
+    : settings_(std::make_unique<QSettings>())
+#endif
+{
+}
+
+SettingsFile::SettingsFile(const QString &iniFile) : file_(iniFile) {}
+
+SettingsFile::~SettingsFile() = default;
+
+QString SettingsFile::location() const {
+    return file_.isEmpty() ? settings_->fileName() : file_;
+}
+
+QString SettingsFile::problem() const {
+    if (file_.isEmpty())
+        return {};
+    const QFileInfo info(file_);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file");
+    return {};
+}
+
+QSettings *SettingsFile::settings() const {
+    if (!settings_ && problem().isEmpty())
+        settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
+    return settings_.get();
+}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// The file that keeps the user's settings (key map, pad buttons, recent games, ...), opened
+// only while it is a regular file.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+class SettingsFile {
+  public:
+    // The user's configuration, as the application's organisation and name place it: a file
+    // everywhere but on Windows, where the settings are kept in the registry.
+    SettingsFile();
+    // An INI file of its own, for tests and tools. A link is followed: the file it points to is
+    // read and written, and the link stays.
+    explicit SettingsFile(const QString &iniFile);
+    ~SettingsFile();
+    SettingsFile(const SettingsFile &) = delete;
+    SettingsFile &operator=(const SettingsFile &) = delete;
+
+    // Where the settings are kept, to name in a report.
+    QString location() const;
+    // The file's path; empty where the settings are not a file.
+    const QString &path() const { return file_; }
+    // Why the settings cannot be used, or empty: a named pipe or a device would never end
+    // being read, and saving would put a file in its place.
+    QString problem() const;
+    // The settings, or null while problem() says why they cannot be used.
+    QSettings *settings() const;
+
+  private:
+    QString file_;
+    mutable std::unique_ptr<QSettings> settings_;
+};
