@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes.
 #include "app/command_line.h"
+#include "app/console_answer.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
@@ -25,7 +26,7 @@ int main(int argc, char **argv) {
     // a display; an unknown option may still be one of Qt's, so that waits.
     if (const CommandLine early = parseCommandLine(argc, argv);
         early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version)
-        return answerCommandLine(early, stdout, stderr);
+        return answerCommandLine(early, Simulator::kCaption);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
@@ -33,7 +34,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
     QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
+    if (const int status = answerCommandLine(commandLine, Simulator::kCaption); status >= 0)
         return status;
     const std::string &argumentText = commandLine.argumentText;
 
