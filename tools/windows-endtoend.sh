@@ -5,9 +5,15 @@
 # reaches the library (the keys game lights its LED), Help/Info shows the library's text,
 # File/Open loads another game (whose LEDs then move), and File/Quit ends the game, the program
 # and any library host. Screenshots of each step land in SHOTS as PPM pictures.
-# Usage: tools/windows-endtoend.sh PROGRAM_FOLDER GAMES_FOLDER SHOTS SCREEN_PROBE
-# (runs in the caller's WINEPREFIX, which no other program may be using)
+# Usage: tools/windows-endtoend.sh [--by-file-type] PROGRAM_FOLDER GAMES_FOLDER SHOTS SCREEN_PROBE
+# (runs in the caller's WINEPREFIX, which no other program may be using). --by-file-type opens
+# the game as Explorer would, through the .gtbin file type, rather than starting the program.
 set -euo pipefail
+byType=
+if [ "${1:-}" = --by-file-type ]; then
+    byType=1
+    shift
+fi
 program=$1
 games=$2
 shots=$3
@@ -69,9 +75,14 @@ ledRed() { # COLUMN ROW: the middle of that LED
 isBright() { [ "$("$@")" -ge 150 ]; }
 isDark() { [ "$("$@")" -lt 100 ]; }
 
-(cd "$program" && exec wine ./glowtile-simulator.exe "$(winepath -w "$games/keys.gtbin")") &
+if [ -n "$byType" ]; then
+    wine start /wait /unix "$games/keys.gtbin" &
+else
+    (cd "$program" && exec wine ./glowtile-simulator.exe "$(winepath -w "$games/keys.gtbin")") &
+fi
 simulator=$!
-waitFor 90 oneWindow || fail "the window did not appear"
+# Long enough for Wine to set up its 32-bit side for the library host the first time.
+waitFor 180 oneWindow || fail "the window did not appear"
 window=$(windows)
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
 waitFor 10 xdotool getactivewindow
