@@ -62,8 +62,6 @@ class DisplayOutput final : public PictureOutput {
     // Pictures the device took: both requests succeeded.
     std::uint64_t sentPictures() const { return sent_.load(); }
 
-    // Start-up's "no device open yet". The output starts closed, so there is nothing to do.
-    void resetHandle() {}
     // The menu click: flips the mark. Switching off closes the device once a picture being
     // sent is finished; switching on opens it. Neither waits for the device.
     void toggle();

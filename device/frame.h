@@ -3,7 +3,7 @@
 // packed frame of two LEDs per byte.
 #pragma once
 
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <array>
 #include <cstddef>

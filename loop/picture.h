@@ -2,7 +2,7 @@
 // The Picture the library hands over, and the rule that turns a Picture byte into an LED colour.
 #pragma once
 
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +21,20 @@ constexpr std::uint8_t ledRed(std::uint8_t v) {
     const int red = 13 * v + 31;
     return static_cast<std::uint8_t>(red > 255 ? 255 : red);
 }
+
+// The colour of every LED, as the red component by Picture index: what a panel shows of a picture,
+// on screen, in a saved picture or in a recording.
+using LedColours = std::array<std::uint8_t, kLedCount>;
+
+constexpr LedColours ledColours(const Picture &picture) {
+    LedColours colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = ledRed(picture[i]);
+    return colours;
+}
+
+// Every LED dark: the panel before any picture came.
+inline constexpr LedColours kDarkLeds = ledColours(Picture{});
 
 // Fetches the library's picture into a fresh, zeroed buffer. Returns whether it is a new one;
 // any non-zero 16-bit result counts, including those that would be negative as signed values.

@@ -2,7 +2,7 @@
 // Encoding the panel's frames with giflib.
 #include "record/gif_stream.h"
 
-#include "window/layout.h"
+#include "panel/layout.h"
 
 #include <QDir>
 

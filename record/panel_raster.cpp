@@ -2,20 +2,13 @@
 // Rendering the LED panel into an image.
 #include "record/panel_raster.h"
 
-#include "window/figure_painting.h"
+#include "panel/figure_painting.h"
 
 #include <QPainter>
 
-LedColours ledColours(const Picture &picture) {
-    LedColours colours;
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = ledRed(picture[i]);
-    return colours;
-}
-
 PanelRaster::PanelRaster(int scale)
     : scale_(scale), size_(pixelRect(kBackground).size() * scale),
-      origin_(pixelRect(kBackground).topLeft()) {}
+      origin_(pixelRect(kBackground).topLeft()), stamps_(LedStamps::forPanel(scale)) {}
 
 QRect PanelRaster::ledRect(int i) const {
     const QRect box = pixelRect(ledBox(i));
@@ -23,13 +16,7 @@ QRect PanelRaster::ledRect(int i) const {
 }
 
 const QImage &PanelRaster::ledStamp(std::uint8_t red) {
-    QImage &stamp = stamps_[red];
-    if (stamp.isNull()) {
-        stamp = ledImage(pixelRect(ledBox(0)).size(), red, scale_);
-        // Placed pixel for pixel by the callers, so the ratio must not scale it again.
-        stamp.setDevicePixelRatio(1);
-    }
-    return stamp;
+    return stamps_.stamp(red);
 }
 
 QImage PanelRaster::render(const LedColours &colours) {

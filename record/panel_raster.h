@@ -4,17 +4,13 @@
 #pragma once
 
 #include "loop/picture.h"
+#include "panel/led_stamps.h"
 
 #include <QImage>
 #include <QRect>
 
 #include <array>
 #include <cstdint>
-
-// The red component of every LED, in Picture order; this is what the window's panel holds.
-using LedColours = std::array<std::uint8_t, kLedCount>;
-
-LedColours ledColours(const Picture &picture);
 
 class PanelRaster {
   public:
@@ -34,7 +30,7 @@ class PanelRaster {
     int scale_;
     QSize size_;
     QPoint origin_; // the panel's top-left corner in the window, logical pixels
-    std::array<QImage, 256> stamps_;
+    LedStamps stamps_;
 };
 
 // The panel showing these colours at the scale; 1 is the window's own size.

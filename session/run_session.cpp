@@ -14,7 +14,6 @@ std::size_t at(InputSource source) {
 
 RunSession::RunSession(const SimFunctions &sim, StepTimer &stepTimer)
     : sim_(sim), stepTimer_(stepTimer) {
-    ledRed_.fill(ledRed(0));
     stepTimer_.setTickHandler([this] { tick(); });
     stepTimer_.start(interval_);
 }
@@ -123,8 +122,6 @@ void RunSession::resume() {
 
 void RunSession::updatePicture(const Picture &picture) {
     glowTileOutput(picture);
-    for (std::size_t i = 0; i < picture.size(); ++i)
-        ledRed_[i] = ledRed(picture[i]);
 }
 
 void RunSession::glowTileOutput(const Picture &pixels) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One run of the simulator without any window: the simulation library and its handle, the
-// paced ticks, the buttons held by each input source, the LED picture and the outputs that
-// every new picture goes to. The window shows this state and forwards its events here.
+// paced ticks, the buttons held by each input source and the outputs that every new picture
+// goes to, the screen's panel among them. The window shows this state and forwards its events here.
 #pragma once
 
 #include "input/device_inputs.h"
@@ -11,7 +11,7 @@
 #include "session/input_source.h"
 #include "session/session_observer.h"
 #include "session/step_timer.h"
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <array>
 #include <chrono>
@@ -19,9 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-// The red component of every LED, by Picture index.
-using LedReds = std::array<std::uint8_t, kLedCount>;
 
 class RunSession {
   public:
@@ -84,11 +81,11 @@ class RunSession {
     const StepTimer &stepTimer() const { return stepTimer_; }
 
     // --- Pictures ---
-    // Every new picture goes to each output in the order they were added, before the LEDs
-    // are coloured. An output must stay alive until it is removed or the run has ended.
+    // Every new picture goes to each output in the order they were added; the screen's panel
+    // is one of them, added last, so that the device gets a picture before the LEDs are
+    // coloured. An output must stay alive until it is removed or the run has ended.
     void addOutput(PictureOutput &output);
     void removeOutput(PictureOutput &output);
-    const LedReds &ledReds() const { return ledRed_; }
 
     // --- Input ---
     // A source presses (down) or releases one input. Every call, also one that changes
@@ -137,7 +134,6 @@ class RunSession {
     std::array<std::array<std::uint16_t, kPadCount>, kInputSourceCount> snesKeyState_{};
     KeyMap keyMap_ = KeyMap::defaults();
 
-    LedReds ledRed_;
     int interval_ = kLoadIntervalMs;
     std::chrono::milliseconds gameTime_{0};
     bool paused_ = false;

@@ -3,7 +3,7 @@
 // little-endian body length, a kind byte, then the body. A reply carries its request's kind.
 #pragma once
 
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <cstddef>
 #include <cstdint>

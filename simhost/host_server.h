@@ -3,8 +3,8 @@
 // the order they come, and writes the replies.
 #pragma once
 
+#include "simapi/sim_functions.h"
 #include "simhost/host_protocol.h"
-#include "simlink/sim_functions.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 // Finds the simulation library at run time and fills the function table from it.
 #pragma once
 
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <string>
 #include <vector>

@@ -4,8 +4,8 @@
 
 #include "input/key_map_settings.h"
 #include "session/run_session.h"
+#include "window/caption.h"
 #include "window/keys_dialog.h"
-#include "window/simulator.h"
 
 KeyMapping::KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings &settings)
     : session_(session), dialogs_(dialogs), settings_(settings) {}
@@ -17,7 +17,7 @@ void KeyMapping::useSavedMap(QWidget *parent) {
         return;
     }
     if (!saved.problem.isEmpty())
-        dialogs_.warn(parent, QString::fromLatin1(Simulator::kCaption),
+        dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys saved in %1 cannot be used: %2.\n\nThe default "
                                      "keys are used instead.")
                           .arg(settings_.location(), saved.problem));
@@ -29,7 +29,7 @@ void KeyMapping::edit(QWidget *parent) {
         return;
     session_.setKeyMap(*map);
     if (!settings_.save(*map))
-        dialogs_.warn(parent, QString::fromLatin1(Simulator::kCaption),
+        dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys could not be saved in %1. They are used until "
                                      "the program ends.")
                           .arg(settings_.location()));

@@ -2,6 +2,9 @@
 // The full-size LED view: its geometry and painting.
 #include "window/led_view.h"
 
+#include "panel/figure_painting.h"
+#include "panel/layout.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,10 +24,6 @@ constexpr int kUnit = std::gcd(std::gcd(kPitchX, kPitchY), kMargin);
 constexpr int kWidth = (kPanelColumns - 1) * kPitchX + kDiameter + 2 * kMargin;
 constexpr int kHeight = (kPanelRows - 1) * kPitchY + kDiameter + 2 * kMargin;
 static_assert(kPitchX % kUnit == 0 && kPitchY % kUnit == 0);
-
-QColor backgroundColour() {
-    return QColor(kBackgroundColour.red, kBackgroundColour.green, kBackgroundColour.blue);
-}
 
 } // namespace
 
@@ -54,37 +53,17 @@ LedView::LedView(const PanelState &state, QWidget *parent) : QWidget(parent), st
 
 void LedView::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.fillRect(rect(), backgroundColour());
+    painter.fillRect(rect(), toColor(kBackgroundColour));
     const qreal ratio = devicePixelRatioF();
     const LedViewGeometry g = LedViewGeometry::fit(size() * ratio);
+    if (ledStamps_.size().width() != g.diameter)
+        ledStamps_ = LedStamps::forCircle(g.diameter);
+    // In device pixels: every LED of a colour has the very same pixels, however large the view.
+    const QSizeF logicalSize = QSizeF(ledStamps_.size()) / ratio;
     for (int i = 0; i < kLedCount; ++i) {
-        const QPoint at = g.circle(i).topLeft();
-        painter.drawPixmap(QPointF(at) / ratio,
-                           ledPixmap(state_.ledRed[std::size_t(i)], g.diameter, ratio));
+        const QPointF at = QPointF(g.circle(i).topLeft()) / ratio;
+        painter.drawImage(QRectF(at, logicalSize), ledStamps_.stamp(state_.ledRed[std::size_t(i)]));
     }
-}
-
-const QPixmap &LedView::ledPixmap(std::uint8_t red, int diameter, qreal ratio) {
-    if (diameter != pixmapDiameter_ || ratio != pixmapRatio_) {
-        ledPixmaps_.fill(QPixmap());
-        pixmapDiameter_ = diameter;
-        pixmapRatio_ = ratio;
-    }
-    QPixmap &pixmap = ledPixmaps_[red];
-    if (pixmap.isNull()) {
-        // Drawn once per colour in device pixels and then only copied, so every LED of a
-        // colour has the very same pixels, however large the view.
-        pixmap = QPixmap(diameter, diameter);
-        pixmap.fill(backgroundColour());
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(red, 0, 0));
-        p.drawEllipse(QRectF(0, 0, diameter, diameter));
-        p.end();
-        pixmap.setDevicePixelRatio(ratio);
-    }
-    return pixmap;
 }
 
 void LedView::keyPressEvent(QKeyEvent *event) {

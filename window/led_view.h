@@ -2,15 +2,13 @@
 // The LED panel alone, as large as the view allows: for showing a game full screen.
 #pragma once
 
-#include "window/panel_state.h"
+#include "panel/led_stamps.h"
+#include "panel/panel_state.h"
 
-#include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
-
-#include <array>
 
 // Where the LEDs lie in a view, in device pixels. The panel's LED pitch (180 twips across, 300
 // down) and circle (165 twips) are scaled by one factor, a whole number of device pixels for
@@ -49,11 +47,7 @@ class LedView : public QWidget {
     void keyReleaseEvent(QKeyEvent *event) override;
 
   private:
-    const QPixmap &ledPixmap(std::uint8_t red, int diameter, qreal ratio);
-
     const PanelState &state_;
     QWidget *keyTarget_ = nullptr;
-    std::array<QPixmap, 256> ledPixmaps_;
-    int pixmapDiameter_ = 0;
-    qreal pixmapRatio_ = 0;
+    LedStamps ledStamps_ = LedStamps::forCircle(0);
 };

@@ -2,7 +2,8 @@
 // Painting of the client area.
 #include "window/panel_widget.h"
 
-#include "window/figure_painting.h"
+#include "panel/figure_painting.h"
+#include "panel/layout.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -77,6 +78,30 @@ void PanelWidget::setZoom(int zoom) {
 
 QRegion PanelWidget::toWidget(const QRegion &layoutPixels) const {
     return QTransform::fromScale(zoom_, zoom_).map(layoutPixels);
+}
+
+void PanelWidget::showPicture(const Picture &picture, std::chrono::milliseconds) {
+    // Every picture of a tick lands here; only the last one's colours are painted, so the
+    // changed LEDs are found once, when they are.
+    state_.ledRed = ledColours(picture);
+}
+
+void PanelWidget::paintChangedLeds() {
+    QRegion separate;
+    QRect around;
+    int count = 0;
+    for (int i = 0; i < kLedCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (state_.ledRed[k] == paintedRed_[k])
+            continue;
+        const QRect rect = pixelRect(ledBox(i));
+        around = around.united(rect);
+        if (++count <= kSeparateRects)
+            separate += rect;
+    }
+    paintedRed_ = state_.ledRed;
+    if (count > 0)
+        repaint(toWidget(count <= kSeparateRects ? separate : QRegion(around)));
 }
 
 void PanelWidget::updateElement(ElementRef ref) {
@@ -191,7 +216,7 @@ void PanelWidget::syncLedLayer() {
         layerRed_[k] = red;
         if (!layer)
             layer = reinterpret_cast<QRgb *>(ledLayer_.bits());
-        const QImage &led = ledImage(red);
+        const QImage &led = ledStamps_.stamp(red);
         const auto ledLine = static_cast<std::size_t>(led.bytesPerLine()) / sizeof(QRgb);
         const QPoint at = layerLedAt_[k];
         QRgb *to = layer + std::size_t(at.y()) * layerLine + std::size_t(at.x());
@@ -206,7 +231,7 @@ void PanelWidget::syncLedLayer() {
 
 void PanelWidget::rebuildLedLayer(qreal ratio) {
     layerRatio_ = ratio;
-    ledImages_.fill(QImage());
+    ledStamps_ = LedStamps::forPanel(ratio);
     const QRect panel = pixelRect(kBackground);
     ledLayer_ = QImage(panel.size() * ratio, QImage::Format_RGB32);
     ledLayer_.setDevicePixelRatio(ratio);
@@ -215,7 +240,7 @@ void PanelWidget::rebuildLedLayer(qreal ratio) {
 
     // Where the brightest LED leaves the background alone, every LED does: only the pixels
     // between need copying, row by row.
-    const QImage &brightest = ledImage(255);
+    const QImage &brightest = ledStamps_.stamp(255);
     const int rows = std::min(brightest.height(), ledLayer_.height());
     ledSpans_.assign(std::size_t(rows), LedSpan{});
     const QRgb background = toColor(kBackgroundColour).rgb();
@@ -237,14 +262,4 @@ void PanelWidget::rebuildLedLayer(qreal ratio) {
         const int top = std::min(qRound(logical.y() * ratio), ledLayer_.height() - rows);
         layerLedAt_[std::size_t(i)] = QPoint(left, top);
     }
-}
-
-const QImage &PanelWidget::ledImage(std::uint8_t red) {
-    QImage &image = ledImages_[red];
-    // Pre-rendered at the screen's pixel ratio (and the zoom): copying pixels is many times
-    // cheaper than an antialiased ellipse per LED, and the LED stays crisp on high-density
-    // screens.
-    if (image.isNull())
-        image = ::ledImage(pixelRect(ledBox(0)).size(), red, layerRatio_);
-    return image;
 }

@@ -1,17 +1,22 @@
 // SPDX-License-Identifier: MIT
 // The client area: paints the layout's elements from the panel state in their stacking order.
-// It decides nothing; the window changes the state and says which parts need repainting.
+// It decides nothing. It is fed new pictures as every other picture output is, and keeps their
+// colours, the one copy they are painted from; the window changes the rest of the state and says
+// when changed parts are repainted.
 #pragma once
 
-#include "window/panel_state.h"
+#include "loop/picture_output.h"
+#include "panel/led_stamps.h"
+#include "panel/panel_state.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <array>
 #include <vector>
 
-class PanelWidget : public QWidget {
+class PanelWidget : public QWidget, public PictureOutput {
   public:
     explicit PanelWidget(QWidget *parent = nullptr);
 
@@ -22,6 +27,14 @@ class PanelWidget : public QWidget {
     void updateElement(ElementRef ref);
 
     static QRect pixelRect(const Box &box);
+
+    // The LEDs take the picture's colours; those that changed wait for paintChangedLeds().
+    void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override;
+    void close() override {}
+    // Whether any LED's colour differs from the one last painted.
+    bool ledsChanged() const { return state_.ledRed != paintedRed_; }
+    // Repaints the LEDs whose colour changed since they were last painted, at once.
+    void paintChangedLeds();
 
     // Draws everything this many times larger (1 to 4), the window growing with it; every
     // figure is painted at the larger size, so it stays crisp. Boxes and pixelRect() stay in the
@@ -40,9 +53,13 @@ class PanelWidget : public QWidget {
     QString labelCaption(LabelId id) const;
     void syncLedLayer();
     void rebuildLedLayer(qreal ratio);
-    const QImage &ledImage(std::uint8_t red);
 
     PanelState state_;
+    // The colours last painted on screen. A few changed LEDs are repainted one by one; beyond
+    // that one rectangle around all of them is cheaper than a region of hundreds of small
+    // rectangles.
+    static constexpr int kSeparateRects = 16;
+    LedColours paintedRed_ = kDarkLeds;
     // The black background with every LED on it, in device pixels: painting the panel is one
     // copy of this, and a changed LED costs a copy of its own few pixels.
     QImage ledLayer_;
@@ -56,7 +73,7 @@ class PanelWidget : public QWidget {
         int last = 0;
     };
     std::vector<LedSpan> ledSpans_;
-    std::array<QImage, 256> ledImages_;
+    LedStamps ledStamps_ = LedStamps::forPanel(1);
     qreal layerRatio_ = 0;
     int zoom_ = 1;
 };

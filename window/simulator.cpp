@@ -8,8 +8,6 @@
 #include "input/key_map.h"
 #include "input/key_names.h"
 #include "input/virtual_key.h"
-#include "record/capture_file.h"
-#include "record/screenshot_saver.h"
 #include "session/run_session.h"
 #include "window/app_icon.h"
 #include "window/argument_text.h"
@@ -41,14 +39,12 @@
 #include <array>
 #include <cctype>
 
-const char *const Simulator::kCaption = "GLOWtile-Simulator";
-
 Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
                      InfoBox &infoBox, QWidget *parent)
     : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
       infoBox_(infoBox), panel_(new PanelWidget(this)),
       fileWatcher_(std::make_unique<GameFileWatcher>()),
-      captureFolder_(std::make_unique<CaptureFolder>(qtFolderDialog_)) {
+      captures_(std::make_unique<CaptureController>(qtFolderDialog_)) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -73,52 +69,135 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
             releaseKeyboard();
     });
     connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    recorder_.setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
-    });
-    session_.addOutput(recorder_);
+    watchRecorder();
+    // The screen last: the device gets each picture before the LEDs show it.
+    session_.addOutput(*panel_);
     session_.setObserver(this);
+    clock_.start();
 }
 
 Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
-    session_.removeOutput(recorder_);
+    session_.removeOutput(*panel_);
+    session_.removeOutput(captures_->recorder());
     setGamePads(nullptr);
     session_.setObserver(nullptr);
 }
 
+namespace {
+
+// One row per menu item, in the menus' order; a new menu title starts a new menu and a row
+// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F7,
+// F11, F12, Pause, or one pressed with Ctrl), so no shortcut swallows a game's key. A checkable
+// item's handler hears every change of its mark, a plain one every click.
+struct MenuItemRow {
+    const char *menu;
+    const char *name; // the object name
+    const char *text;
+    QList<QKeySequence> shortcuts;
+    bool checkable;
+    void (Simulator::*onClick)();
+    void (Simulator::*onToggle)(bool);
+};
+
+const QList<MenuItemRow> &menuTable() {
+    using S = Simulator;
+    static const QList<MenuItemRow> rows = {
+        {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
+        {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
+        {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
+        {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
+        {"&Game", "MenuGR", "&Reload", {Qt::Key_F5}, false, &S::reloadGame, nullptr},
+        {"&Game",
+         "MenuGC",
+         "Reload when the file &changes",
+         {Qt::SHIFT | Qt::Key_F5},
+         true,
+         nullptr,
+         &S::setReloadOnChange},
+        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
+        {"&Game", "MenuGP", "&Pause", {Qt::Key_Pause, Qt::Key_F6}, true, nullptr, &S::setPaused},
+        {"&Game", "MenuGS", "&Step tick", {Qt::Key_F7}, false, &S::stepTick, nullptr},
+        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
+        {"&Game", "MenuGI", "Save p&icture", {Qt::Key_F12}, false, &S::savePicture, nullptr},
+        {"&Game",
+         "MenuGG",
+         "Record &GIF",
+         {Qt::SHIFT | Qt::Key_F12},
+         true,
+         nullptr,
+         &S::setRecording},
+        // Between Output and Help: File, Output and Help keep their order, and Help stays
+        // last, where people look for it.
+        {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
+        {"&View", "MenuVZ1", "Zoom &1×", {Qt::Key_F1}, true, nullptr, nullptr},
+        {"&View", "MenuVZ2", "Zoom &2×", {Qt::Key_F2}, true, nullptr, nullptr},
+        {"&View", "MenuVZ3", "Zoom &3×", {Qt::Key_F3}, true, nullptr, nullptr},
+        {"&View", "MenuVZ4", "Zoom &4×", {Qt::Key_F4}, true, nullptr, nullptr},
+        {"&View", nullptr, nullptr, {}, false, nullptr, nullptr},
+        {"&View", "MenuVF", "&Full screen", {Qt::Key_F11}, true, nullptr, &S::setFullScreen},
+        {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
+    };
+    return rows;
+}
+
+} // namespace
+
 void Simulator::createMenus() {
-    menuF_ = menuBar()->addMenu(QStringLiteral("&File"));
-    menuFO_ = menuF_->addAction(QStringLiteral("&Open"), this, &Simulator::onMenuFOClick);
-    menuFQ_ = menuF_->addAction(QStringLiteral("&Quit"), this, &Simulator::onMenuFQClick);
-    menuFO_->setShortcut(QKeySequence::Open);
-    menuFQ_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    menuO_ = menuBar()->addMenu(QStringLiteral("&Output"));
-    menuOA_ = menuO_->addAction(QStringLiteral("&GLOWtile"), this, &Simulator::onMenuOAClick);
-    menuOA_->setCheckable(true);
-    menuOS_ = menuO_->addAction(QString());
-    menuOS_->setEnabled(false);
+    QMenu *menu = nullptr;
+    for (const MenuItemRow &row : menuTable()) {
+        const QString title = QString::fromUtf8(row.menu);
+        if (!menu || menu->title() != title)
+            menu = menuBar()->addMenu(title);
+        if (!row.name) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *item = menu->addAction(QString::fromUtf8(row.text));
+        item->setObjectName(QString::fromLatin1(row.name));
+        item->setShortcuts(row.shortcuts);
+        item->setCheckable(row.checkable);
+        if (row.onClick)
+            connect(item, &QAction::triggered, this, row.onClick);
+        if (row.onToggle)
+            connect(item, &QAction::toggled, this, row.onToggle);
+    }
+    outputItem_ = menuAction("MenuOA");
+    outputStateItem_ = menuAction("MenuOS");
+    reloadOnChangeItem_ = menuAction("MenuGC");
+    pauseItem_ = menuAction("MenuGP");
+    stepItem_ = menuAction("MenuGS");
+    recordItem_ = menuAction("MenuGG");
+    fullScreenItem_ = menuAction("MenuVF");
+    outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
+    gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
+
+    outputStateItem_->setEnabled(false);
+    stepItem_->setEnabled(false);
     showOutputState();
     // The worker may have opened or lost the device since the last tick.
-    connect(menuO_, &QMenu::aboutToShow, this, &Simulator::showOutputState);
-    createGameMenu();
-    // Between Output and Help: File, Output and Help keep their order, and Help stays last,
-    // where people look for it.
-    menuI_ = menuBar()->addMenu(QStringLiteral("&Input"));
-    menuIK_ = menuI_->addAction(QStringLiteral("&Keys…"), this, &Simulator::onMenuIKClick);
-    createViewMenu();
-    menuH_ = menuBar()->addMenu(QStringLiteral("&Help"));
-    menuHI_ = menuH_->addAction(QStringLiteral("&Info"), this, &Simulator::onMenuHIClick);
-    menuFO_->setObjectName(QStringLiteral("MenuFO"));
-    menuFQ_->setObjectName(QStringLiteral("MenuFQ"));
-    menuOA_->setObjectName(QStringLiteral("MenuOA"));
-    menuOS_->setObjectName(QStringLiteral("MenuOS"));
-    menuIK_->setObjectName(QStringLiteral("MenuIK"));
-    menuHI_->setObjectName(QStringLiteral("MenuHI"));
+    connect(outputMenu_, &QMenu::aboutToShow, this, &Simulator::showOutputState);
+    auto *zooms = new QActionGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        const int zoom = i + 1;
+        QAction *item = menuAction(QStringLiteral("MenuVZ%1").arg(zoom).toLatin1().constData());
+        item->setChecked(zoom == 1);
+        zooms->addAction(item);
+        connect(item, &QAction::triggered, this, [this, zoom] { setZoom(zoom); });
+        zoomItems_[i] = item;
+    }
+}
+
+// A command run from the program rather than from its menu item first sets the item's mark,
+// which comes back to the command through the item's toggled signal: then the command goes on
+// (true) with the mark and the state in step.
+bool Simulator::followMark(QAction *item, bool on) {
+    if (item->isChecked() == on)
+        return true;
+    item->setChecked(on);
+    return false;
 }
 
 QAction *Simulator::menuAction(const char *name) const {
@@ -126,8 +205,6 @@ QAction *Simulator::menuAction(const char *name) const {
 }
 
 void Simulator::load(const std::string &argumentText) {
-    deviceOutput_.resetHandle();
-
     show();
     // The window must be on screen and painted before a dialog appears or a game loads. On X11
     // the window is mapped asynchronously, so wait (briefly) until the server has exposed it.
@@ -175,7 +252,7 @@ void Simulator::onMenuFQClick() {
 
 void Simulator::onMenuOAClick() {
     deviceOutput_.toggle();
-    menuOA_->setChecked(deviceOutput_.checked());
+    outputItem_->setChecked(deviceOutput_.checked());
     showOutputState();
 }
 
@@ -218,51 +295,27 @@ void Simulator::inputChanged(DeviceInput input) {
 
 void Simulator::tickEnded() {
     showOutputState();
-    const LedReds &reds = session_.ledReds();
-    auto &leds = panel_->state().ledRed;
-    for (int i = 0; i < kLedCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (leds[k] == reds[k])
-            continue;
-        leds[k] = reds[k];
-        const QRect rect = PanelWidget::pixelRect(ledBox(i));
-        changedAround_ = changedAround_.united(rect);
-        if (++changedCount_ <= kSeparateRects)
-            changedLeds_ += rect;
-    }
-    // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
-    if (changedCount_ > 0 && ledView_ && ledView_->isVisible())
-        ledView_->update();
-    if (changedCount_ == 0 || paintTimer_.isActive())
+    if (!panel_->ledsChanged())
         return;
-    // The screen shows at most one picture per refresh: a game that ticks faster has its
-    // LEDs painted once per refresh, the last tick's. Otherwise they are painted now rather
-    // than at the toolkit's next update.
-    const qint64 sincePaint = lastPaint_.isValid() ? lastPaint_.elapsed() : kLongAgo;
-    const int period = refreshPeriodMs();
-    if (sincePaint >= period)
+    // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
+    if (ledView_ && ledView_->isVisible())
+        ledView_->update();
+    if (paintTimer_.isActive())
+        return;
+    const int wait = pacer_.waitBeforePaint(
+        clock_.elapsed(), RepaintPacer::periodMs(screen() ? screen()->refreshRate() : 0));
+    if (wait == 0)
         paintChangedLeds();
     else
-        paintTimer_.start(int(period - sincePaint));
+        paintTimer_.start(wait);
 }
 
 void Simulator::paintChangedLeds() {
     paintTimer_.stop();
-    if (changedCount_ == 0)
+    if (!panel_->ledsChanged())
         return;
-    panel_->repaint(
-        panel_->toWidget(changedCount_ <= kSeparateRects ? changedLeds_ : QRegion(changedAround_)));
-    changedLeds_ = QRegion();
-    changedAround_ = QRect();
-    changedCount_ = 0;
-    lastPaint_.start();
-}
-
-int Simulator::refreshPeriodMs() const {
-    const qreal rate = screen() ? screen()->refreshRate() : 0;
-    // Whole milliseconds, rounded down so that a game in step with the screen is painted on
-    // every tick; rates a screen cannot have count as 60 Hz.
-    return rate >= 24 && rate <= 1000 ? int(1000 / rate) : 16;
+    panel_->paintChangedLeds();
+    pacer_.painted(clock_.elapsed());
 }
 
 void Simulator::keyMapChanged() {
@@ -340,10 +393,6 @@ bool Simulator::event(QEvent *event) {
 
 namespace {
 
-// Every key here is one the key map can never take (F1 to F7, F11, F12, Pause, or one pressed
-// with Ctrl), so no shortcut swallows a game's key.
-constexpr std::array<Qt::Key, 4> kZoomKeys = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4};
-
 // The one local game file dropped, or empty: several files, or anything else, are refused.
 QString droppedGameFile(const QMimeData &data) {
     const QList<QUrl> urls = data.urls();
@@ -357,67 +406,27 @@ QString droppedGameFile(const QMimeData &data) {
 
 } // namespace
 
-void Simulator::createGameMenu() {
-    menuG_ = menuBar()->addMenu(QStringLiteral("&Game"));
-    menuGR_ = menuG_->addAction(QStringLiteral("&Reload"), this, &Simulator::reloadGame);
-    menuGR_->setShortcut(Qt::Key_F5);
-    menuGC_ = menuG_->addAction(QStringLiteral("Reload when the file &changes"));
-    menuGC_->setCheckable(true);
-    menuGC_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
-    connect(menuGC_, &QAction::toggled, this, &Simulator::setReloadOnChange);
-    menuG_->addSeparator();
-    menuGP_ = menuG_->addAction(QStringLiteral("&Pause"));
-    menuGP_->setCheckable(true);
-    menuGP_->setShortcuts({QKeySequence(Qt::Key_Pause), QKeySequence(Qt::Key_F6)});
-    connect(menuGP_, &QAction::toggled, this, &Simulator::setPaused);
-    menuGS_ = menuG_->addAction(QStringLiteral("&Step tick"), this, &Simulator::stepTick);
-    menuGS_->setShortcut(Qt::Key_F7);
-    menuGS_->setEnabled(false);
-    menuG_->addSeparator();
-    menuGI_ = menuG_->addAction(QStringLiteral("Save p&icture"), this, &Simulator::savePicture);
-    menuGI_->setShortcut(Qt::Key_F12);
-    menuGG_ = menuG_->addAction(QStringLiteral("Record &GIF"));
-    menuGG_->setCheckable(true);
-    menuGG_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F12));
-    connect(menuGG_, &QAction::toggled, this, &Simulator::setRecording);
-    menuGR_->setObjectName(QStringLiteral("MenuGR"));
-    menuGC_->setObjectName(QStringLiteral("MenuGC"));
-    menuGP_->setObjectName(QStringLiteral("MenuGP"));
-    menuGS_->setObjectName(QStringLiteral("MenuGS"));
-    menuGI_->setObjectName(QStringLiteral("MenuGI"));
-    menuGG_->setObjectName(QStringLiteral("MenuGG"));
-}
-
-void Simulator::createViewMenu() {
-    menuV_ = menuBar()->addMenu(QStringLiteral("&View"));
-    auto *zooms = new QActionGroup(this);
-    for (int i = 0; i < 4; ++i) {
-        const int zoom = i + 1;
-        QAction *item = menuV_->addAction(QStringLiteral("Zoom &%1×").arg(zoom));
-        item->setCheckable(true);
-        item->setChecked(zoom == 1);
-        item->setShortcut(kZoomKeys[std::size_t(i)]);
-        item->setObjectName(QStringLiteral("MenuVZ%1").arg(zoom));
-        zooms->addAction(item);
-        connect(item, &QAction::triggered, this, [this, zoom] { setZoom(zoom); });
-        menuVZ_[i] = item;
-    }
-    menuV_->addSeparator();
-    menuVF_ = menuV_->addAction(QStringLiteral("&Full screen"));
-    menuVF_->setCheckable(true);
-    menuVF_->setShortcut(Qt::Key_F11);
-    menuVF_->setObjectName(QStringLiteral("MenuVF"));
-    connect(menuVF_, &QAction::toggled, this, &Simulator::setFullScreen);
-}
-
 void Simulator::setFolderDialog(FolderDialog &dialog) {
-    captureFolder_ = std::make_unique<CaptureFolder>(dialog);
+    session_.removeOutput(captures_->recorder());
+    session_.removeOutput(*panel_);
+    captures_ = std::make_unique<CaptureController>(dialog);
+    watchRecorder();
+    session_.addOutput(*panel_);
+}
+
+void Simulator::watchRecorder() {
+    captures_->recorder().setFailureHandler([this](const QString &why) {
+        // Inside a tick: the message box waits until the tick is over.
+        QMetaObject::invokeMethod(
+            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+    });
+    session_.addOutput(captures_->recorder());
 }
 
 void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source) {
     fileWatcher_ = std::make_unique<GameFileWatcher>(timing, source);
     connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    if (menuGC_->isChecked())
+    if (reloadOnChangeItem_->isChecked())
         afterLoad();
 }
 
@@ -429,11 +438,11 @@ void Simulator::openGame(const std::string &path) {
 
 void Simulator::beforeLoad() {
     // A recording shows one game: it ends, as a whole file, before the next one starts.
-    menuGG_->setChecked(false);
+    recordItem_->setChecked(false);
 }
 
 void Simulator::afterLoad() {
-    if (!menuGC_->isChecked() || !session_.gamePath())
+    if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
     fileWatcher_->watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
@@ -448,10 +457,8 @@ void Simulator::reloadGame() {
 }
 
 void Simulator::setReloadOnChange(bool on) {
-    if (menuGC_->isChecked() != on) {
-        menuGC_->setChecked(on); // comes back here through toggled
+    if (!followMark(reloadOnChangeItem_, on))
         return;
-    }
     if (on)
         afterLoad();
     else
@@ -459,15 +466,13 @@ void Simulator::setReloadOnChange(bool on) {
 }
 
 void Simulator::setPaused(bool paused) {
-    if (menuGP_->isChecked() != paused) {
-        menuGP_->setChecked(paused);
+    if (!followMark(pauseItem_, paused))
         return;
-    }
     if (paused)
         session_.pause();
     else
         session_.resume();
-    menuGS_->setEnabled(session_.paused());
+    stepItem_->setEnabled(session_.paused());
     showTitle();
 }
 
@@ -477,48 +482,29 @@ void Simulator::stepTick() {
 }
 
 void Simulator::savePicture() {
-    const QString folder = captureFolder_->folder(this);
-    if (folder.isEmpty())
-        return;
-    const ScreenshotSaver::Result result = ScreenshotSaver().save(session_.ledReds(), folder);
-    if (!result.ok())
-        infoBox_.show(this, QString::fromLatin1(kCaption), result.error);
+    const QString error = captures_->savePicture(panel_->state().ledRed, this);
+    if (!error.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), error);
 }
 
 void Simulator::setRecording(bool recording) {
-    if (menuGG_->isChecked() != recording) {
-        menuGG_->setChecked(recording);
+    if (!followMark(recordItem_, recording))
         return;
-    }
-    if (recording == recorder_.recording())
+    if (recording == captures_->recording())
         return;
-    if (!recording) {
-        if (!recorder_.stop(session_.gameTime()))
-            infoBox_.show(this, QString::fromLatin1(kCaption), recorder_.errorText());
-        showTitle();
-        return;
-    }
-    QString error;
-    const QString folder = session_.ended() ? QString() : captureFolder_->folder(this);
-    if (!folder.isEmpty()) {
-        const NewCaptureFiles files =
-            createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
-        error = files.error;
-        if (error.isEmpty() && !recorder_.start(files.paths.front(), session_.gameTime())) {
-            error = recorder_.errorText();
-            QFile::remove(files.paths.front());
-        }
-    }
-    if (!recorder_.recording()) {
-        menuGG_->setChecked(false);
-        if (!error.isEmpty())
-            infoBox_.show(this, QString::fromLatin1(kCaption), error);
-    }
+    const QString error =
+        recording
+            ? (session_.ended() ? QString() : captures_->startRecording(session_.gameTime(), this))
+            : captures_->stopRecording(session_.gameTime());
+    if (recording && !captures_->recording())
+        recordItem_->setChecked(false);
+    if (!error.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), error);
     showTitle();
 }
 
 void Simulator::recordingFailed(const QString &why) {
-    menuGG_->setChecked(false);
+    recordItem_->setChecked(false);
     showTitle();
     infoBox_.show(this, QString::fromLatin1(kCaption), why);
 }
@@ -527,7 +513,7 @@ void Simulator::showTitle() {
     QStringList marks;
     if (session_.paused())
         marks << QStringLiteral("paused");
-    if (recorder_.recording())
+    if (captures_->recording())
         marks << QStringLiteral("recording");
     QString title = QString::fromLatin1(kCaption);
     if (!marks.isEmpty())
@@ -537,14 +523,12 @@ void Simulator::showTitle() {
 
 void Simulator::setZoom(int zoom) {
     panel_->setZoom(zoom);
-    menuVZ_[panel_->zoom() - 1]->setChecked(true);
+    zoomItems_[panel_->zoom() - 1]->setChecked(true);
 }
 
 void Simulator::setFullScreen(bool on) {
-    if (menuVF_->isChecked() != on) {
-        menuVF_->setChecked(on);
+    if (!followMark(fullScreenItem_, on))
         return;
-    }
     if (!on) {
         if (ledView_)
             ledView_->hide();
@@ -557,8 +541,8 @@ void Simulator::setFullScreen(bool on) {
         ledView_->setWindowIcon(windowIcon());
         ledView_->setKeyTarget(this);
         // The game's commands work in the view too; F11 leaves it as Esc does.
-        ledView_->addActions(menuG_->actions());
-        ledView_->addAction(menuVF_);
+        ledView_->addActions(gameMenu_->actions());
+        ledView_->addAction(fullScreenItem_);
         connect(ledView_.get(), &LedView::leave, this, [this] { setFullScreen(false); });
     }
     ledView_->showFullScreen();
@@ -611,8 +595,8 @@ void Simulator::showOutputState() {
     if (!text.empty())
         text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
     const QString shown = QString::fromStdString(text);
-    if (menuOS_->text() != shown)
-        menuOS_->setText(shown);
+    if (outputStateItem_->text() != shown)
+        outputStateItem_->setText(shown);
 }
 
 // --- A library that failed ---

@@ -4,16 +4,16 @@
 // lives in the session.
 #pragma once
 
-#include "record/capture_folder.h"
-#include "record/gif_recorder.h"
+#include "record/capture_controller.h"
 #include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
 #include "session/session_observer.h"
+#include "window/caption.h"
 #include "window/panel_widget.h"
+#include "window/repaint_pacer.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QRegion>
 #include <QTimer>
 
 #include <memory>
@@ -31,7 +31,7 @@ class RunSession;
 
 class Simulator : public QMainWindow, private SessionObserver {
   public:
-    static const char *const kCaption;
+    static constexpr const char *kCaption = ::kCaption;
 
     // Everything given must outlive the window. The window listens to the session until it is
     // destroyed.
@@ -80,7 +80,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
-    const GifRecorder &recorder() const { return recorder_; }
+    const GifRecorder &recorder() const { return captures_->recorder(); }
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -95,17 +95,16 @@ class Simulator : public QMainWindow, private SessionObserver {
 
   private:
     void createMenus();
-    void createGameMenu();
-    void createViewMenu();
+    bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
     void beforeLoad();
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
+    void watchRecorder();
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
-    int refreshPeriodMs() const;
     void showOutputState();
     void tellGameStopped();
 
@@ -123,43 +122,26 @@ class Simulator : public QMainWindow, private SessionObserver {
     GamePadPoller *gamePads_ = nullptr;
 
     PanelWidget *panel_;
-    QMenu *menuF_ = nullptr;
-    QAction *menuFO_ = nullptr;
-    QAction *menuFQ_ = nullptr;
-    QMenu *menuO_ = nullptr;
-    QAction *menuOA_ = nullptr;
-    QAction *menuOS_ = nullptr; // the output's state in words, never clickable
-    QMenu *menuI_ = nullptr;
-    QAction *menuIK_ = nullptr;
-    QMenu *menuG_ = nullptr;
-    QAction *menuGR_ = nullptr; // Reload
-    QAction *menuGC_ = nullptr; // Reload when the file changes
-    QAction *menuGP_ = nullptr; // Pause
-    QAction *menuGS_ = nullptr; // Step tick
-    QAction *menuGI_ = nullptr; // Save picture
-    QAction *menuGG_ = nullptr; // Record GIF
-    QMenu *menuV_ = nullptr;
-    QAction *menuVZ_[4] = {};   // Zoom 1x to 4x
-    QAction *menuVF_ = nullptr; // Full screen
-    QMenu *menuH_ = nullptr;
-    QAction *menuHI_ = nullptr;
+    // The menu items that the program itself changes; the rest are in the menu table alone.
+    QMenu *outputMenu_ = nullptr;
+    QMenu *gameMenu_ = nullptr;
+    QAction *outputItem_ = nullptr;      // MenuOA
+    QAction *outputStateItem_ = nullptr; // MenuOS, the output's state in words, never clickable
+    QAction *reloadOnChangeItem_ = nullptr;
+    QAction *pauseItem_ = nullptr;
+    QAction *stepItem_ = nullptr;
+    QAction *recordItem_ = nullptr;
+    QAction *zoomItems_[4] = {};
+    QAction *fullScreenItem_ = nullptr;
 
-    // LEDs changed since they were last painted, and when that was. A few changed LEDs are
-    // repainted one by one; beyond that one rectangle around all of them is cheaper than a
-    // region of hundreds of small rectangles.
-    static constexpr int kSeparateRects = 16;
-    static constexpr qint64 kLongAgo = 1 << 30;
-    QRegion changedLeds_;
-    QRect changedAround_;
-    int changedCount_ = 0;
-    QElapsedTimer lastPaint_;
+    // When the changed LEDs are painted, on the clock that runs from the window's creation.
+    RepaintPacer pacer_;
+    QElapsedTimer clock_;
     QTimer paintTimer_;
 
-    // The game tools. The recorder is a picture output for the whole run, so that a recording
-    // starts with the picture on screen.
+    // The game tools.
     std::unique_ptr<GameFileWatcher> fileWatcher_;
     QtFolderDialog qtFolderDialog_;
-    std::unique_ptr<CaptureFolder> captureFolder_;
-    GifRecorder recorder_;
+    std::unique_ptr<CaptureController> captures_;
     std::unique_ptr<LedView> ledView_;
 };

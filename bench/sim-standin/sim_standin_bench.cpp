@@ -4,7 +4,7 @@
 #include "sim-standin/asm/assembler.h"
 #include "sim-standin/core/gtbin_writer.h"
 #include "sim-standin/core/machine.h"
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The benchmark's game: a simulation library whose every step asks for the next one at once
 // and brings a new picture, after a fixed amount of work that stands for a game's step.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <cstdint>
 #include <cstring>

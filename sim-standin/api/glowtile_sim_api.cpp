@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The seven C functions of the simulation library, a thin layer over the handle table.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include "sim-standin/api/handle_table.h"
 #include "sim-standin/core/standin_info.h"

@@ -2,7 +2,7 @@
 // gtrun: runs a game through the library's C functions and prints its pictures as text, one
 // character per LED ('.' for off, 1..9 and a..f for the levels), so games can be played and
 // checked without the front end.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <algorithm>
 #include <charconv>

@@ -28,7 +28,7 @@ constexpr int kDown = 5; // pad button k
 constexpr unsigned kUpBit = 0x0800;
 
 // The top row of the paddle in this column, or nothing when no paddle is drawn whole there.
-std::optional<int> paddleTop(const LedReds &reds, int column) {
+std::optional<int> paddleTop(const LedColours &reds, int column) {
     for (int row = 0; row + kPaddleLength <= kPanelRows; ++row) {
         bool whole = true;
         for (int k = 0; k < kPaddleLength && whole; ++k)
@@ -53,7 +53,7 @@ class GamePadsPongTest : public QObject {
     void closingReleasesThePadsBeforeTheGameEnds();
 
   private:
-    std::optional<int> top(int column) const { return paddleTop(run_->session.ledReds(), column); }
+    std::optional<int> top(int column) const { return paddleTop(run_->window->panel().ledRed, column); }
     bool shown(DeviceInput input) const {
         const DeviceInputInfo &info = inputInfo(input);
         return run_->window->panel().indicatorShown[std::size_t(padOf(info.group))][info.indicator];

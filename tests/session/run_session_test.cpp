@@ -14,23 +14,20 @@ using Calls = std::vector<std::string>;
 namespace {
 
 // Logs into the library's call list, so that orders across the two can be checked. Each
-// picture is logged by its first byte, with the game time and the first LED's colour as the
-// session had it then.
+// picture is logged by its first byte, with the game time.
 class LoggingOutput : public PictureOutput {
   public:
-    LoggingOutput(std::string name, std::vector<std::string> &log, const RunSession *session)
-        : name_(std::move(name)), log_(log), session_(session) {}
+    LoggingOutput(std::string name, std::vector<std::string> &log)
+        : name_(std::move(name)), log_(log) {}
     void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override {
         log_.push_back(name_ + ".show(" + std::to_string(picture[0]) + "," +
-                       std::to_string(gameTime.count()) + ",led " +
-                       std::to_string(session_->ledReds()[0]) + ")");
+                       std::to_string(gameTime.count()) + ")");
     }
     void close() override { log_.push_back(name_ + ".close"); }
 
   private:
     std::string name_;
     std::vector<std::string> &log_;
-    const RunSession *session_;
 };
 
 class LoggingObserver : public SessionObserver {
@@ -156,8 +153,8 @@ class RunSessionTest : public QObject {
     void everyPictureGoesToEveryOutputWithTheGameTime() {
         Run r;
         RunSession &s = r.session;
-        LoggingOutput first("first", r.fakeSim.calls, &s);
-        LoggingOutput second("second", r.fakeSim.calls, &s);
+        LoggingOutput first("first", r.fakeSim.calls);
+        LoggingOutput second("second", r.fakeSim.calls);
         s.addOutput(first);
         s.addOutput(second);
         r.fakeSim.stepResults = {0, 0, 30, 0, 15};
@@ -166,10 +163,9 @@ class RunSessionTest : public QObject {
 
         r.timer.fire(); // the timer's first tick comes 20 ms into the game
         QCOMPARE(r.fakeSim.calls,
-                 (Calls{"Step(7)", "GetPicture(7)", "first.show(1,20,led 31)",
-                        "second.show(1,20,led 31)", "Step(7)", "GetPicture(7)", "Step(7)",
-                        "GetPicture(7)", "first.show(2,20,led 44)", "second.show(2,20,led 44)"}));
-        QCOMPARE(int(s.ledReds()[519]), int(ledRed(2)));
+                 (Calls{"Step(7)", "GetPicture(7)", "first.show(1,20)", "second.show(1,20)",
+                        "Step(7)", "GetPicture(7)", "Step(7)", "GetPicture(7)", "first.show(2,20)",
+                        "second.show(2,20)"}));
         QCOMPARE(r.timer.starts.back(), 30);
         QCOMPARE(r.observer.log, Calls{"tick"});
 
@@ -177,7 +173,7 @@ class RunSessionTest : public QObject {
         s.removeOutput(first);
         s.tick();
         QCOMPARE(r.fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)", "Step(7)", "GetPicture(7)",
-                                         "second.show(3,50,led 57)"}));
+                                         "second.show(3,50)"}));
         QCOMPARE(s.gameTime().count(), 50);
 
         // A new game's clock starts again.
@@ -241,8 +237,8 @@ class RunSessionTest : public QObject {
     void theEndClosesOutputsThenTheSimulationAndNothingFollows() {
         Run r;
         RunSession &s = r.session;
-        LoggingOutput first("first", r.fakeSim.calls, &s);
-        LoggingOutput second("second", r.fakeSim.calls, &s);
+        LoggingOutput first("first", r.fakeSim.calls);
+        LoggingOutput second("second", r.fakeSim.calls);
         s.addOutput(first);
         s.addOutput(second);
         s.keyboardKey(0x31, true);
@@ -342,14 +338,13 @@ class RunSessionTest : public QObject {
             result->pictures[1].fill(9);
         };
         RunSession s(table, timer);
-        LoggingOutput out("out", fakeSim.calls, &s);
+        LoggingOutput out("out", fakeSim.calls);
         s.addOutput(out);
         s.initGame("game.gtbin");
         s.tick();
-        QCOMPARE(fakeSim.calls, (Calls{"Init(game.gtbin)", "Tick(7)", "out.show(4,20,led 31)",
-                                       "out.show(9,20,led 83)"}));
+        QCOMPARE(fakeSim.calls,
+                 (Calls{"Init(game.gtbin)", "Tick(7)", "out.show(4,20)", "out.show(9,20)"}));
         QCOMPARE(timer.starts.back(), 15);
-        QCOMPARE(s.ledReds()[0], ledRed(9));
     }
 };
 

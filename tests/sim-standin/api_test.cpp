@@ -3,7 +3,7 @@
 // are not live, independent simulations, determinism, the info text and the exported names.
 #include "sim-standin/core/error_picture.h"
 #include "sim-standin/core/gtbin_writer.h"
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 #include "tests/sim-standin/program_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The keys game, loaded from the build's games folder through the C functions: for each key
 // state the picture must light exactly the documented LEDs.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 #include "tests/support/case_rows.h"
 
 #include <QTest>

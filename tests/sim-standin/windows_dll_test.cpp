@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The stand-in DLL as Windows loads it: exactly the seven plain export names (32-bit builds
 // also keep the decorated aliases), and a game played through the functions of the DLL.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 #include "tests/support/check.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
 // "exit" ends the process. Built without GlowTileSimInfo it is an incomplete library.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A simulation library that lacks GlowTileSimInfo, to see the binding refuse it.
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 extern "C" {
 GLOWTILE_EXPORT uint32_t GlowTileSimInit(const char *) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "loop/picture.h"
-#include "simlink/sim_functions.h"
+#include "simapi/sim_functions.h"
 
 #include <deque>
 #include <string>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The frame around a held button's label keeps all four edges at the screen's scale factor;
 // CTest runs this at 1, 1.25, 1.5 and 2 (QT_SCALE_FACTOR).
-#include "window/layout.h"
+#include "panel/layout.h"
 #include "window/panel_widget.h"
 
 #include <QImage>

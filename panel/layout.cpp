@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Lookups over the layout tables.
-#include "window/layout.h"
+#include "panel/layout.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 // it from the loaded library or from the library host; tests fill it with fakes.
 #pragma once
 
-#include "simlink/glowtile_sim.h"
+#include "simapi/glowtile_sim.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and pad indicators. Plain data, so that tests read it without looking at pixels.
 #pragma once
 
-#include "window/layout.h"
+#include "panel/layout.h"
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 struct PanelState {
     // Every LED's fill colour is (red, 0, 0); at creation it is the colour of brightness 0.
-    std::array<std::uint8_t, kLedCount> ledRed = filledLeds(31);
+    LedColours ledRed = kDarkLeds;
     std::array<bool, kButtonCount> keyPressedBorder{};
     // [pad][k]: pad indicators are hidden at creation.
     std::array<std::array<bool, kPadButtonCount>, kPadCount> indicatorShown{};
@@ -19,11 +19,4 @@ struct PanelState {
     std::array<std::string, kButtonCount> buttonKeysCaption{"1", "2", "3", "4", "5", "6", "7", "8"};
     // The key lists LabelSnes0Keys and LabelSnes1Keys, as Latin-1 text.
     std::array<std::string, kPadCount> padKeysCaption;
-
-  private:
-    static constexpr std::array<std::uint8_t, kLedCount> filledLeds(std::uint8_t red) {
-        std::array<std::uint8_t, kLedCount> leds{};
-        leds.fill(red);
-        return leds;
-    }
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Painting of filled figures and of one LED.
-#include "window/figure_painting.h"
+// Painting of filled figures.
+#include "panel/figure_painting.h"
 
 #include <QPainter>
 
@@ -37,13 +37,4 @@ void paintFigure(QPainter &painter, const QRect &rect, Figure figure, Rgb colour
         break;
     }
     }
-}
-
-QImage ledImage(const QSize &box, std::uint8_t red, qreal ratio) {
-    QImage image(box * ratio, QImage::Format_RGB32);
-    image.setDevicePixelRatio(ratio);
-    image.fill(toColor(kBackgroundColour));
-    QPainter painter(&image);
-    paintFigure(painter, QRect(QPoint(0, 0), box), kLedFigure, Rgb{red, 0, 0});
-    return image;
 }
