@@ -14,10 +14,10 @@ if [ "${1:-}" = --by-file-type ]; then
     byType=1
     shift
 fi
-program=$1
-games=$2
+program=$(cd "$1" && pwd)
+games=$(cd "$2" && pwd)
 shots=$3
-probe=$4
+probe=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
 mkdir -p "$shots"
 export WINEDEBUG=-all
 
@@ -84,8 +84,12 @@ simulator=$!
 # Long enough for Wine to set up its 32-bit side for the library host the first time.
 waitFor 180 oneWindow || fail "the window did not appear"
 window=$(windows)
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-waitFor 10 xdotool getactivewindow
+isActive() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+activate() {
+    xdotool windowactivate "$window" >/dev/null 2>&1 || true
+    waitFor 10 isActive || fail "the window does not take the keyboard"
+}
+activate
 height=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
 menu=$((height - 425)) # the client area is 425 pixels high at 100 %
 [ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] || fail "unexpected window height $height"
@@ -116,7 +120,7 @@ xdotool type --delay 20 "$(winepath -w "$games/demo.gtbin")"
 xdotool key Return
 waitFor 20 oneWindow || fail "the Open dialog did not close"
 sleep 1
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+activate
 panel() { red 120 120 4935 6135; }
 first=$(panel)
 changed() { [ "$(panel)" != "$first" ]; }
@@ -141,7 +145,7 @@ xdotool key Return
 waitFor 10 oneWindow || fail "the Info box did not close"
 
 # File/Quit ends the program and, once the game has ended, every Wine process (the host too).
-xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+activate
 xdotool key ctrl+q
 waitFor 30 eval '! kill -0 $simulator' || fail "File/Quit did not end the program"
 wait "$simulator" || fail "the program ended with status $?"
