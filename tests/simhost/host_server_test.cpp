@@ -5,7 +5,7 @@
 #include "loop/step_scheduler.h"
 #include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
-#include "tests/support/check.h"
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -71,120 +71,127 @@ simhost::Frame frameOf(const std::vector<std::uint8_t> &message) {
     return frame;
 }
 
-void testTickMatchesTheFrontEndsTick() {
-    const std::vector<std::vector<std::uint16_t>> scripts = {
-        {7},            // a pause at once: one step, interval raised to 10
-        {0, 0, 0, 250}, // four steps, then the pause
-        {},             // never a pause: 30 steps
-    };
-    for (const auto &script : scripts) {
-        const std::string what = "tick of " + std::to_string(script.size()) + " delays";
-        reset(script);
-        std::vector<Picture> expectedPictures;
-        const int expectedInterval =
-            runTick(fake, 42, [&](const Picture &p) { expectedPictures.push_back(p); });
-        const std::vector<std::string> expectedCalls = calls;
-
-        reset(script);
-        simhost::Writer request(simhost::Kind::Tick);
-        request.u32(42);
-        std::vector<std::uint8_t> reply;
-        check::that(simhost::answer(fake, frameOf(request.message()), reply), what + ": answered");
-        check::that(calls == expectedCalls, what + ": the library sees the same calls");
-        SimTickResult result;
-        const simhost::Frame replyFrame = frameOf(reply);
-        check::that(replyFrame.kind == simhost::Kind::Tick &&
-                        simhost::decodeTickReply(replyFrame.body, result),
-                    what + ": the reply decodes");
-        check::equal(result.interval, expectedInterval, what + ": interval");
-        check::equal(result.pictureCount, static_cast<int>(expectedPictures.size()),
-                     what + ": pictures");
-        bool same = true;
-        for (std::size_t i = 0; i < expectedPictures.size(); ++i)
-            same = same && result.pictures[i] == expectedPictures[i];
-        check::that(same, what + ": every picture arrives whole and in order");
-    }
-}
-
-void testSingleCalls() {
-    reset({});
-    std::vector<std::uint8_t> reply;
-    simhost::Writer pad(simhost::Kind::SetSnesKeyState);
-    pad.u32(9).u8(1).u16(0x8010);
-    check::that(simhost::answer(fake, frameOf(pad.message()), reply), "pad answered");
-    simhost::Writer init(simhost::Kind::Init);
-    init.text("/games/pong.gtbin");
-    check::that(simhost::answer(fake, frameOf(init.message()), reply), "init answered");
-    check::that(simhost::Reader(frameOf(reply).body).u32() == 42, "init returns the handle");
-    simhost::Writer info(simhost::Kind::Info);
-    info.u32(GLOWTILE_INFO_SIZE);
-    check::that(simhost::answer(fake, frameOf(info.message()), reply) &&
-                    reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
-                    reply[simhost::kHeaderSize + 4] == 'x',
-                "info hands back the whole buffer");
-    const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
-                                               "info 1024"};
-    check::that(calls == expected, "the calls arrive with their arguments");
-}
-
-void testRefusedRequests() {
-    struct Case {
-        const char *what;
-        simhost::Kind kind;
-        std::vector<std::uint8_t> body;
-    };
-    const Case cases[] = {
-        {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
-        {"short handle", simhost::Kind::Step, {1, 2}},
-        {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
-        {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
-        {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
-        {"host's own message", simhost::Kind::Hello, {}},
-    };
-    for (const Case &c : cases) {
-        reset({});
-        std::vector<std::uint8_t> reply;
-        check::that(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
-                    std::string(c.what) + ": refused without a library call");
-    }
-}
-
-void testBrokenTickReplies() {
-    auto reply = [](std::uint16_t interval, int steps, int pictures, std::size_t pictureBytes) {
-        simhost::Writer w(simhost::Kind::Tick);
-        w.u16(interval)
-            .u8(static_cast<std::uint8_t>(steps))
-            .u8(static_cast<std::uint8_t>(pictures));
-        w.bytes(std::vector<std::uint8_t>(pictureBytes, 1));
-        return frameOf(w.message()).body;
-    };
-    struct Case {
-        const char *what;
-        std::vector<std::uint8_t> body;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"two whole pictures", reply(10, 3, 2, 2 * 520), true},
-        {"a picture cut short", reply(10, 3, 2, 2 * 520 - 1), false},
-        {"a byte too many", reply(10, 3, 2, 2 * 520 + 1), false},
-        {"more pictures than steps", reply(10, 1, 2, 2 * 520), false},
-        {"more than 30 steps", reply(10, 31, 0, 0), false},
-        {"no step at all", reply(10, 0, 0, 0), false},
-        {"an interval below 10 ms", reply(9, 1, 0, 0), false},
-        {"an empty body", {}, false},
-    };
-    for (const Case &c : cases) {
-        SimTickResult result;
-        check::equal(simhost::decodeTickReply(c.body, result), c.ok, c.what);
-    }
-}
-
 } // namespace
 
-int main() {
-    testTickMatchesTheFrontEndsTick();
-    testSingleCalls();
-    testRefusedRequests();
-    testBrokenTickReplies();
-    return check::finish();
-}
+class HostServerTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void tickMatchesTheFrontEndsTick() {
+        const std::vector<std::vector<std::uint16_t>> scripts = {
+            {7},            // a pause at once: one step, interval raised to 10
+            {0, 0, 0, 250}, // four steps, then the pause
+            {},             // never a pause: 30 steps
+        };
+        for (const auto &script : scripts) {
+            const std::string what = "tick of " + std::to_string(script.size()) + " delays";
+            reset(script);
+            std::vector<Picture> expectedPictures;
+            const int expectedInterval =
+                runTick(fake, 42, [&](const Picture &p) { expectedPictures.push_back(p); });
+            const std::vector<std::string> expectedCalls = calls;
+
+            reset(script);
+            simhost::Writer request(simhost::Kind::Tick);
+            request.u32(42);
+            std::vector<std::uint8_t> reply;
+            QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
+                     std::string(what + ": answered").c_str());
+            QVERIFY2(calls == expectedCalls,
+                     std::string(what + ": the library sees the same calls").c_str());
+            SimTickResult result;
+            const simhost::Frame replyFrame = frameOf(reply);
+            QVERIFY2(replyFrame.kind == simhost::Kind::Tick &&
+                         simhost::decodeTickReply(replyFrame.body, result),
+                     std::string(what + ": the reply decodes").c_str());
+            QVERIFY2((result.interval) == (expectedInterval),
+                     std::string(what + ": interval").c_str());
+            QVERIFY2((result.pictureCount) == (static_cast<int>(expectedPictures.size())),
+                     std::string(what + ": pictures").c_str());
+            bool same = true;
+            for (std::size_t i = 0; i < expectedPictures.size(); ++i)
+                same = same && result.pictures[i] == expectedPictures[i];
+            QVERIFY2(same,
+                     std::string(what + ": every picture arrives whole and in order").c_str());
+        }
+    }
+
+    void singleCalls() {
+        reset({});
+        std::vector<std::uint8_t> reply;
+        simhost::Writer pad(simhost::Kind::SetSnesKeyState);
+        pad.u32(9).u8(1).u16(0x8010);
+        QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
+                 std::string("pad answered").c_str());
+        simhost::Writer init(simhost::Kind::Init);
+        init.text("/games/pong.gtbin");
+        QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
+                 std::string("init answered").c_str());
+        QVERIFY2(simhost::Reader(frameOf(reply).body).u32() == 42,
+                 std::string("init returns the handle").c_str());
+        simhost::Writer info(simhost::Kind::Info);
+        info.u32(GLOWTILE_INFO_SIZE);
+        QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
+                     reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
+                     reply[simhost::kHeaderSize + 4] == 'x',
+                 std::string("info hands back the whole buffer").c_str());
+        const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
+                                                   "info 1024"};
+        QVERIFY2(calls == expected, std::string("the calls arrive with their arguments").c_str());
+    }
+
+    void refusedRequests() {
+        struct Case {
+            const char *what;
+            simhost::Kind kind;
+            std::vector<std::uint8_t> body;
+        };
+        const Case cases[] = {
+            {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
+            {"short handle", simhost::Kind::Step, {1, 2}},
+            {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
+            {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
+            {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
+            {"host's own message", simhost::Kind::Hello, {}},
+        };
+        for (const Case &c : cases) {
+            reset({});
+            std::vector<std::uint8_t> reply;
+            QVERIFY2(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
+                     std::string(std::string(c.what) + ": refused without a library call").c_str());
+        }
+    }
+
+    void brokenTickReplies() {
+        auto reply = [](std::uint16_t interval, int steps, int pictures, std::size_t pictureBytes) {
+            simhost::Writer w(simhost::Kind::Tick);
+            w.u16(interval)
+                .u8(static_cast<std::uint8_t>(steps))
+                .u8(static_cast<std::uint8_t>(pictures));
+            w.bytes(std::vector<std::uint8_t>(pictureBytes, 1));
+            return frameOf(w.message()).body;
+        };
+        struct Case {
+            const char *what;
+            std::vector<std::uint8_t> body;
+            bool ok;
+        };
+        const Case cases[] = {
+            {"two whole pictures", reply(10, 3, 2, 2 * 520), true},
+            {"a picture cut short", reply(10, 3, 2, 2 * 520 - 1), false},
+            {"a byte too many", reply(10, 3, 2, 2 * 520 + 1), false},
+            {"more pictures than steps", reply(10, 1, 2, 2 * 520), false},
+            {"more than 30 steps", reply(10, 31, 0, 0), false},
+            {"no step at all", reply(10, 0, 0, 0), false},
+            {"an interval below 10 ms", reply(9, 1, 0, 0), false},
+            {"an empty body", {}, false},
+        };
+        for (const Case &c : cases) {
+            SimTickResult result;
+            QVERIFY2((simhost::decodeTickReply(c.body, result)) == (c.ok),
+                     std::string(c.what).c_str());
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(HostServerTest)
+#include "host_server_test.moc"

@@ -5,8 +5,9 @@
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
 #include "loop/step_scheduler.h"
 #include "simlink/hosted_binding.h"
-#include "tests/support/check.h"
+#include <QTest>
 
+#include <iostream>
 #include <string>
 
 #if defined(_WIN32)
@@ -29,7 +30,8 @@ HostSettings settings(std::chrono::milliseconds callLimit = kHostCallLimit) {
     HostSettings s;
     std::string why;
     s.command = defaultHostCommand(bin, why);
-    check::that(!s.command.empty(), "the host command: " + why);
+    if (s.command.empty())
+        qWarning("no host command: %s", why.c_str());
     s.callLimit = callLimit;
     return s;
 }
@@ -63,97 +65,104 @@ void killHost() {
 }
 
 // After a fault: every call returns at once, the message stays, a new Init plays again.
-void expectStoppedThenRestart(const SimFunctions &sim, const std::string &what,
-                              const std::string &words) {
+void expectStoppedThenRestart(const SimFunctions &sim, const std::string &words) {
     const std::string fault = faultOf(sim);
-    check::that(contains(fault, words) && contains(fault, "open a game"),
-                what + ": the fault says what happened: " + fault);
+    QVERIFY2(contains(fault, words) && contains(fault, "open a game"), fault.c_str());
     std::uint8_t picture[GLOWTILE_PICTURE_SIZE] = {};
-    check::equal(sim.getPicture(7, picture), 0, what + ": no picture after the fault");
+    QCOMPARE(sim.getPicture(7, picture), std::uint16_t(0));
     sim.setKeyState(7, 1);
     sim.exit(7);
-    check::equal(faultOf(sim), fault, what + ": the message stays the same");
+    QCOMPARE(faultOf(sim), fault);
+    // The next game runs in a fresh host.
     const std::uint32_t handle = sim.init("play");
-    check::that(plays(sim, handle), what + ": the next game runs in a fresh host");
-}
-
-void testLibraryFaults() {
-    struct Case {
-        const char *game;
-        const char *words;
-        std::chrono::milliseconds limit;
-    };
-    const Case cases[] = {
-        {"crash", "an access violation (0xc0000005)", kHostCallLimit},
-        {"exit", "exited with status 7", kHostCallLimit},
-        {"hang", "did not answer a tick of GlowTileSimStep and GetPicture within 1 seconds",
-         std::chrono::milliseconds(1000)},
-    };
-    for (const Case &c : cases) {
-        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
-        if (!check::that(binding.ok, std::string(c.game) + ": binds: " + binding.error))
-            continue;
-        const SimFunctions &sim = binding.functions;
-        check::that(plays(sim, sim.init("play")), std::string(c.game) + ": plays at first");
-        const std::uint32_t handle = sim.init(c.game);
-        SimTickResult tick;
-        sim.tick(handle, &tick);
-        check::equal(tick.pictureCount, 0, std::string(c.game) + ": no pictures from the tick");
-        expectStoppedThenRestart(sim, c.game, c.words);
-    }
-    const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
-    crashing.functions.step(crashing.functions.init("crash"));
-    check::that(contains(faultOf(crashing.functions), "in the simulation library"),
-                "a crash inside the library is the library's: " + faultOf(crashing.functions));
-}
-
-void testKilledHost() {
-    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-    const SimFunctions &sim = binding.functions;
-    const std::uint32_t handle = sim.init("play");
-    check::that(plays(sim, handle), "killed: plays before");
-    killHost();
-    SimTickResult tick;
-    sim.tick(handle, &tick);
-    expectStoppedThenRestart(sim, "killed", "ended during a tick");
-}
-
-void testGarbage() {
-    HostSettings s;
-    s.command = {garbageHost};
-    const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
-    if (!check::that(binding.ok, "garbage host greets: " + binding.error))
-        return;
-    const SimFunctions &sim = binding.functions;
-    const std::uint32_t handle = sim.init("play");
-    int pictures = 0;
-    runTick(sim, handle, [&](const Picture &) { ++pictures; });
-    check::equal(pictures, 0, "garbage: no picture is shown");
-    check::that(contains(faultOf(sim), "no answer"), "garbage: told: " + faultOf(sim));
-}
-
-void testRefusals() {
-    const LibraryBinding incomplete =
-        bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
-    check::that(!incomplete.ok && contains(incomplete.error, "lacks the function GlowTileSimInfo"),
-                "an incomplete DLL is refused by name: " + incomplete.error);
-    const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
-    check::that(!absent.ok && contains(absent.error, "could not be loaded"),
-                "a missing DLL is told in words: " + absent.error);
-    std::string why;
-    check::that(defaultHostCommand(bin + "/test-libraries", why).empty() &&
-                    contains(why, "glowtile-simhost.exe is missing"),
-                "a missing host program is named: " + why);
-#if !defined(_WIN32)
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", "/nonexistent", 1);
-    check::that(defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386"),
-                "missing Wine names the packages: " + why);
-    setenv("PATH", path.c_str(), 1);
-#endif
+    QVERIFY(plays(sim, handle));
 }
 
 } // namespace
+
+class HostedFaultsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void libraryFaults_data() {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("limitMs");
+        const int usual = int(kHostCallLimit.count());
+        QTest::newRow("crash") << "crash"
+                               << "an access violation (0xc0000005)" << usual;
+        QTest::newRow("exit") << "exit"
+                              << "exited with status 7" << usual;
+        QTest::newRow("hang")
+            << "hang"
+            << "did not answer a tick of GlowTileSimStep and GetPicture within 1 seconds" << 1000;
+    }
+    void libraryFaults() {
+        QFETCH(QString, game);
+        QFETCH(QString, words);
+        QFETCH(int, limitMs);
+        const LibraryBinding binding =
+            bindHostedLibrary(misbehaving(), settings(std::chrono::milliseconds(limitMs)));
+        QVERIFY2(binding.ok, binding.error.c_str());
+        const SimFunctions &sim = binding.functions;
+        QVERIFY(plays(sim, sim.init("play")));
+        const std::uint32_t handle = sim.init(game.toStdString().c_str());
+        SimTickResult tick;
+        sim.tick(handle, &tick);
+        QCOMPARE(tick.pictureCount, 0);
+        expectStoppedThenRestart(sim, words.toStdString());
+    }
+
+    void aCrashInsideTheLibraryIsTheLibrarys() {
+        const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
+        crashing.functions.step(crashing.functions.init("crash"));
+        QVERIFY2(contains(faultOf(crashing.functions), "in the simulation library"),
+                 faultOf(crashing.functions).c_str());
+    }
+
+    void killedHost() {
+        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+        const SimFunctions &sim = binding.functions;
+        const std::uint32_t handle = sim.init("play");
+        QVERIFY(plays(sim, handle));
+        killHost();
+        SimTickResult tick;
+        sim.tick(handle, &tick);
+        expectStoppedThenRestart(sim, "ended during a tick");
+    }
+
+    void garbage() {
+        HostSettings s;
+        s.command = {garbageHost};
+        const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
+        QVERIFY2(binding.ok, binding.error.c_str()); // the garbage host still greets
+        const SimFunctions &sim = binding.functions;
+        const std::uint32_t handle = sim.init("play");
+        int pictures = 0;
+        runTick(sim, handle, [&](const Picture &) { ++pictures; });
+        QCOMPARE(pictures, 0);
+        QVERIFY2(contains(faultOf(sim), "no answer"), faultOf(sim).c_str());
+    }
+
+    void refusals() {
+        const LibraryBinding incomplete =
+            bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
+        QVERIFY2(!incomplete.ok && contains(incomplete.error, "lacks the function GlowTileSimInfo"),
+                 incomplete.error.c_str());
+        const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
+        QVERIFY2(!absent.ok && contains(absent.error, "could not be loaded"), absent.error.c_str());
+        std::string why;
+        QVERIFY2(defaultHostCommand(bin + "/test-libraries", why).empty() &&
+                     contains(why, "glowtile-simhost.exe is missing"),
+                 why.c_str());
+#if !defined(_WIN32)
+        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", "/nonexistent", 1);
+        const bool named = defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386");
+        setenv("PATH", path.c_str(), 1);
+        QVERIFY2(named, why.c_str()); // missing Wine names the packages
+#endif
+    }
+};
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -162,9 +171,9 @@ int main(int argc, char **argv) {
     }
     bin = argv[1];
     garbageHost = argv[2];
-    testLibraryFaults();
-    testKilledHost();
-    testGarbage();
-    testRefusals();
-    return check::finish();
+    HostedFaultsTest test;
+    // Qt Test sees the program's name alone: the two arguments are this test's own.
+    return QTest::qExec(&test, 1, argv);
 }
+
+#include "hosted_faults_test.moc"
