@@ -5,7 +5,11 @@
 #include "input/key_names.h"
 #include "input/reserved_keys.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <algorithm>
@@ -36,6 +40,13 @@ std::optional<int> wholeNumber(const QVariant &value) {
         break;
     }
     return ok ? std::optional(number) : std::nullopt;
+}
+
+// Text in any encoding has none of these; what has them was not written as settings.
+bool isControl(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ||
+           byte == 0x7F;
 }
 
 QString quoted(const QString &text) {
@@ -93,19 +104,56 @@ SavedKeyMap readGroup(QSettings &settings) {
 
 } // namespace
 
-KeyMapSettings::KeyMapSettings() : settings_(std::make_unique<QSettings>()) {}
+// Qt's own place for the user's settings of this application, as a file everywhere but on
+// Windows, where they are kept in the registry.
+KeyMapSettings::KeyMapSettings()
+#ifndef _WIN32
+    : KeyMapSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                     QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
+                     QCoreApplication::applicationName() + QStringLiteral(".conf"))
+#else
+    : settings_(std::make_unique<QSettings>())
+#endif
+{
+}
 
-KeyMapSettings::KeyMapSettings(const QString &iniFile)
-    : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat)) {}
+KeyMapSettings::KeyMapSettings(const QString &iniFile) : file_(iniFile) {}
 
 KeyMapSettings::~KeyMapSettings() = default;
 
 QString KeyMapSettings::location() const {
-    return settings_->fileName();
+    return file_.isEmpty() ? settings_->fileName() : file_;
+}
+
+// Reading a named pipe or a device would never end, and saving would put a file in its place.
+QString KeyMapSettings::fileProblem() const {
+    if (file_.isEmpty())
+        return {};
+    const QFileInfo info(file_);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file");
+    return {};
+}
+
+QSettings *KeyMapSettings::settings() const {
+    if (!settings_ && fileProblem().isEmpty())
+        settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
+    return settings_.get();
 }
 
 SavedKeyMap KeyMapSettings::load() const {
-    QSettings &settings = *settings_;
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return {std::nullopt, problem};
+    if (!file_.isEmpty()) {
+        QFile file(file_);
+        if (file.open(QIODevice::ReadOnly)) {
+            // The INI reader takes most junk for a file without entries, and would say nothing.
+            const QByteArray bytes = file.readAll();
+            if (std::any_of(bytes.begin(), bytes.end(), isControl))
+                return {std::nullopt, QStringLiteral("it is not a text file")};
+        }
+    }
+    QSettings &settings = *this->settings();
     settings.sync();
     if (settings.status() != QSettings::NoError)
         return {std::nullopt, QStringLiteral("the file cannot be read")};
@@ -118,7 +166,10 @@ SavedKeyMap KeyMapSettings::load() const {
 }
 
 bool KeyMapSettings::save(const KeyMap &map) {
-    QSettings &settings = *settings_;
+    saveProblem_ = fileProblem();
+    if (!saveProblem_.isEmpty())
+        return false;
+    QSettings &settings = *this->settings();
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
     settings.setValue(kVersionKey, kFormatVersion);
@@ -128,5 +179,7 @@ bool KeyMapSettings::save(const KeyMap &map) {
     }
     settings.endGroup();
     settings.sync();
-    return settings.status() == QSettings::NoError;
+    if (settings.status() != QSettings::NoError)
+        saveProblem_ = QStringLiteral("the file cannot be written");
+    return saveProblem_.isEmpty();
 }

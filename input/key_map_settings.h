@@ -25,18 +25,27 @@ class KeyMapSettings {
 
     // The user's configuration, as the application's organisation and name place it.
     KeyMapSettings();
-    // An INI file of its own, for tests and tools.
+    // An INI file of its own, for tests and tools. A link is followed: the file it points to is
+    // read and written, and the link stays. Anything but a regular file is never read nor
+    // replaced.
     explicit KeyMapSettings(const QString &iniFile);
     ~KeyMapSettings();
     KeyMapSettings(const KeyMapSettings &) = delete;
     KeyMapSettings &operator=(const KeyMapSettings &) = delete;
 
     SavedKeyMap load() const;
-    // Replaces the saved map as a whole; false when it could not be written.
+    // Replaces the saved map as a whole; false when it could not be written, and saveProblem()
+    // says why.
     bool save(const KeyMap &map);
+    const QString &saveProblem() const { return saveProblem_; }
     // Where the map is kept, to name in a report.
     QString location() const;
 
   private:
-    std::unique_ptr<QSettings> settings_;
+    QString fileProblem() const;
+    QSettings *settings() const;
+
+    QString file_; // empty where the settings are not a file
+    mutable std::unique_ptr<QSettings> settings_;
+    QString saveProblem_;
 };

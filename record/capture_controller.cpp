@@ -6,7 +6,6 @@
 #include "record/screenshot_saver.h"
 
 #include <QDateTime>
-#include <QFile>
 
 CaptureController::CaptureController(FolderDialog &dialog) : folder_(dialog) {}
 
@@ -21,14 +20,13 @@ QString CaptureController::startRecording(std::chrono::milliseconds gameTime, QW
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    const NewCaptureFiles files =
+    NewCaptureFiles files =
         createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
         return files.error;
-    if (recorder_.start(files.paths.front(), gameTime))
-        return {};
-    QFile::remove(files.paths.front());
-    return recorder_.errorText();
+    // A recording that cannot start removes its file itself.
+    return recorder_.start(std::move(files.files.front()), gameTime) ? QString()
+                                                                     : recorder_.errorText();
 }
 
 QString CaptureController::stopRecording(std::chrono::milliseconds gameTime) {

@@ -44,15 +44,15 @@ milliseconds GifRecorder::ownTime(milliseconds gameTime) {
     return latestTime_;
 }
 
-bool GifRecorder::start(const QString &path, milliseconds gameTime) {
+bool GifRecorder::start(NewFile file, milliseconds gameTime) {
     if (recording())
         stop(gameTime);
     error_.clear();
-    if (!stream_.open(path)) {
+    if (!stream_.open(std::move(file))) {
         error_ = stream_.errorText();
         return false;
     }
-    path_ = path;
+    path_ = stream_.path();
     recording_ = true;
     frames_.clear();
     lastFrameQueued_ = false;
@@ -150,10 +150,13 @@ bool GifRecorder::stop(milliseconds gameTime) {
         return false;
     }
     const milliseconds now = ownTime(gameTime);
+    // A failure found here is this call's result; the handler is for a recording that ends by
+    // itself, and would report it a second time.
+    stopping_ = true;
     settle(ledColours(latest_), latestTime_);
-    if (!recording() || !putPending(now, true))
-        return false;
-    return finish();
+    const bool whole = recording() && putPending(now, true) && finish();
+    stopping_ = false;
+    return whole;
 }
 
 void GifRecorder::close() {
@@ -162,6 +165,6 @@ void GifRecorder::close() {
 }
 
 void GifRecorder::failed() {
-    if (onFailure_)
+    if (onFailure_ && !stopping_)
         onFailure_(error_);
 }

@@ -27,11 +27,11 @@ class GifRecorder : public PictureOutput {
     explicit GifRecorder(int scale = kDefaultScale);
     ~GifRecorder() override;
 
-    // Starts a recording into path (created, or emptied). Its first picture is the one on screen
+    // Starts a recording into the new file. Its first picture is the one on screen
     // now: the last picture this output was shown, or an all-dark panel before any. Stops a
     // recording that is running first. Returns false, with errorText(), when the file cannot be
     // written.
-    bool start(const QString &path, std::chrono::milliseconds gameTime);
+    bool start(NewFile file, std::chrono::milliseconds gameTime);
     // Ends the recording: the last picture stays until gameTime (at least 20 ms)
     // and the file is finished. Returns false, with errorText(), when it could not be written
     // or no recording was running.
@@ -41,7 +41,8 @@ class GifRecorder : public PictureOutput {
     QString path() const { return path_; }
     const QString &errorText() const { return error_; }
     // Called when a recording ends by itself because the file could not be written (a full
-    // disk). It runs inside showPicture, that is inside a tick, on the caller's thread.
+    // disk) or was deleted. It runs inside showPicture, that is inside a tick, on the caller's
+    // thread.
     void setFailureHandler(std::function<void(const QString &)> handler);
 
     void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override;
@@ -73,6 +74,7 @@ class GifRecorder : public PictureOutput {
     bool encoderFailed_ = false;
 
     std::function<void(const QString &)> onFailure_;
+    bool stopping_ = false;
     QString error_;
 
     // The last picture shown and its game time. Later pictures of the same time replace it,

@@ -4,7 +4,10 @@
 
 #include "panel/layout.h"
 
+#include "record/capture_file.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 #include <gif_lib.h>
 
@@ -12,6 +15,8 @@
 #include <memory>
 
 namespace {
+
+const QString kStopped = QStringLiteral("The recording stopped");
 
 // Every pixel of the panel is a shade of red on black (the LEDs' antialiased edges are red
 // blended with the black), so a palette whose index is the red component holds every pixel,
@@ -43,40 +48,83 @@ GifStream::~GifStream() {
 }
 
 int GifStream::write(GifFileType *gif, const unsigned char *data, int length) {
-    auto *file = static_cast<QFile *>(gif->UserData);
-    return file->write(reinterpret_cast<const char *>(data), length) == length ? length : 0;
+    auto *stream = static_cast<GifStream *>(gif->UserData);
+    if (stream->refuseWrites_)
+        return 0;
+    return stream->file_.write(data, std::size_t(length), stream->writeError_) ? length : 0;
+}
+
+QString GifStream::fileName() const {
+    return QFileInfo(path_).fileName();
+}
+
+QString GifStream::folder() const {
+    return QDir::toNativeSeparators(QFileInfo(path_).absolutePath());
+}
+
+void GifStream::dropEncoder() {
+    if (gif_ == nullptr)
+        return;
+    // giflib ends the file when it lets go of it; what it would append now is not wanted.
+    refuseWrites_ = true;
+    int ignored = 0;
+    EGifCloseFile(gif_, &ignored);
+    gif_ = nullptr;
+    refuseWrites_ = false;
+}
+
+QString GifStream::keptLength() const {
+    return QStringLiteral("%1 seconds").arg(double(keptDelay_) * kMsPerDelayUnit / 1000, 0, 'f', 1);
 }
 
 bool GifStream::fail(const QString &what) {
-    // A write error of the file says more than giflib's "failed to write".
-    error_ = QStringLiteral("%1 %2: %3")
-                 .arg(what, QDir::toNativeSeparators(file_.fileName()),
-                      file_.error() != QFileDevice::NoError ? file_.errorString()
-                      : gif_ != nullptr                     ? gifError(gif_->Error)
-                                                            : QStringLiteral("unknown error"));
-    if (gif_ != nullptr) {
-        int ignored = 0;
-        EGifCloseFile(gif_, &ignored);
-        gif_ = nullptr;
+    dropEncoder();
+    if (file_.deleted()) {
+        const bool folderGone = !QFileInfo(QFileInfo(path_).absolutePath()).isDir();
+        error_ =
+            QStringLiteral("%1: its file %2 was deleted %3 the folder %4, so the %5 "
+                           "recorded are lost.")
+                .arg(what, fileName(), folderGone ? QStringLiteral("with") : QStringLiteral("from"),
+                     folder(), keptLength());
+        std::error_code ignored;
+        file_.close(ignored);
+        return false;
     }
-    file_.close();
+    const QString problem =
+        writeError_ ? writeProblem(writeError_, path_)
+        : gifError_ != 0
+            ? QStringLiteral("%1 cannot be written (%2)")
+                  .arg(QDir::toNativeSeparators(path_), gifError(gifError_))
+            : QStringLiteral("%1 cannot be written").arg(QDir::toNativeSeparators(path_));
+    // What was written up to the last whole frame is a recording of its own: it only lacks
+    // the GIF's last byte. Cutting the rest off frees the space that byte needs.
+    static constexpr unsigned char kTrailer = 0x3B;
+    std::error_code error;
+    if (keptFrames_ > 0 && file_.truncate(keptSize_, error) && file_.write(&kTrailer, 1, error) &&
+        file_.close(error)) {
+        error_ = QStringLiteral("%1: %2. The file %3 keeps the first %4.")
+                     .arg(what, problem, fileName(), keptLength());
+        return false;
+    }
+    file_.remove();
+    error_ = QStringLiteral("%1: %2. The unfinished file %3 was removed.")
+                 .arg(what, problem, fileName());
     return false;
 }
 
-bool GifStream::open(const QString &path) {
+bool GifStream::open(NewFile file) {
     close();
     error_.clear();
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(QStringLiteral("Cannot create"));
-    int error = 0;
-    gif_ = EGifOpen(&file_, &GifStream::write, &error);
-    if (gif_ == nullptr) {
-        error_ = QStringLiteral("Cannot start %1: %2")
-                     .arg(QDir::toNativeSeparators(path), gifError(error));
-        file_.close();
-        return false;
-    }
+    writeError_.clear();
+    gifError_ = 0;
+    file_ = std::move(file);
+    path_ = qtPath(file_.path());
+    keptSize_ = 0;
+    keptDelay_ = 0;
+    keptFrames_ = 0;
+    gif_ = EGifOpen(this, &GifStream::write, &gifError_);
+    if (gif_ == nullptr)
+        return fail(QStringLiteral("The recording could not start"));
     // Delays and looping need the 89a form; it must be chosen before the header goes out.
     EGifSetGifVersion(gif_, true);
 
@@ -96,9 +144,15 @@ bool GifStream::open(const QString &path) {
         EGifPutExtensionBlock(gif_, 11, kLoopName) == GIF_ERROR ||
         EGifPutExtensionBlock(gif_, 3, kLoopForever) == GIF_ERROR ||
         EGifPutExtensionTrailer(gif_) == GIF_ERROR)
-        return fail(QStringLiteral("Cannot write"));
+        return failed(QStringLiteral("The recording could not start"));
     empty_ = true;
     return true;
+}
+
+bool GifStream::failed(const QString &what) {
+    if (gif_ != nullptr)
+        gifError_ = gif_->Error;
+    return fail(what);
 }
 
 const std::vector<std::uint8_t> &GifStream::indexStamp(std::uint8_t red) {
@@ -142,11 +196,17 @@ bool GifStream::addFrame(const LedColours &colours, long long delay) {
     for (bool first = true; delay > 0; first = false) {
         const int part = int(std::min<long long>(delay, kMaxDelay));
         if (!putFrame(first ? rect : nothing, colours, first ? leds : Span{}, part))
-            return false;
+            return failed(kStopped);
         empty_ = false;
         shown_ = colours;
         delay -= part;
+        keptSize_ = file_.size();
+        keptDelay_ += part;
+        ++keptFrames_;
     }
+    // Deleting an open file does not stop its writes, so its loss shows only here.
+    if (file_.deleted())
+        return fail(kStopped);
     return true;
 }
 
@@ -164,7 +224,7 @@ bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Spa
     if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_ERROR ||
         EGifPutImageDesc(gif_, rect.left(), rect.top(), rect.width(), rect.height(), false,
                          nullptr) == GIF_ERROR)
-        return fail(QStringLiteral("Cannot write"));
+        return false;
 
     const GifByteType between = whole ? kBackgroundIndex : kUnchangedIndex;
     const int width = raster_.ledRect(0).width();
@@ -187,7 +247,7 @@ bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Spa
                 out[x] = whole || next[x] != before[x] ? next[x] : kUnchangedIndex;
         }
         if (EGifPutLine(gif_, line, rect.width()) == GIF_ERROR)
-            return fail(QStringLiteral("Cannot write"));
+            return false;
     }
     return true;
 }
@@ -195,18 +255,17 @@ bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Spa
 bool GifStream::close() {
     if (!isOpen())
         return error_.isEmpty();
-    int error = 0;
-    const int result = EGifCloseFile(gif_, &error);
+    if (file_.deleted())
+        return fail(QStringLiteral("The recording could not be finished"));
+    // EGifCloseFile lets go of the encoder even when the last byte cannot be written, and
+    // does not check that write: the write callback keeps its error.
+    const int result = EGifCloseFile(gif_, &gifError_);
     gif_ = nullptr;
-    // giflib does not check the write of the file's last byte, the file remembers it.
-    if (result == GIF_ERROR || !file_.flush() || file_.error() != QFileDevice::NoError) {
-        error_ =
-            QStringLiteral("Cannot finish %1: %2")
-                .arg(QDir::toNativeSeparators(file_.fileName()),
-                     file_.error() != QFileDevice::NoError ? file_.errorString() : gifError(error));
-        file_.close();
-        return false;
+    std::error_code error;
+    if (result == GIF_ERROR || writeError_ || !file_.close(error)) {
+        if (!writeError_)
+            writeError_ = error;
+        return fail(QStringLiteral("The recording could not be finished"));
     }
-    file_.close();
     return true;
 }

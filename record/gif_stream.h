@@ -3,9 +3,9 @@
 // LED colours are kept, so a long recording needs no more memory than a short one.
 #pragma once
 
+#include "record/new_file.h"
 #include "record/panel_raster.h"
 
-#include <QFile>
 #include <QString>
 
 #include <array>
@@ -23,9 +23,9 @@ class GifStream {
     GifStream(const GifStream &) = delete;
     GifStream &operator=(const GifStream &) = delete;
 
-    // Creates (or empties) the file and writes the header: the panel's size at the scale, the
-    // palette and endless looping.
-    bool open(const QString &path);
+    // Takes the new file and writes the header: the panel's size at the scale, the palette and
+    // endless looping.
+    bool open(NewFile file);
     // One frame showing `colours` for `delay` steps of 10 ms (at least 1). Only the rectangle
     // around the LEDs that differ from the previous frame is stored, and in it only the pixels
     // that change; the rest stays on screen.
@@ -34,9 +34,12 @@ class GifStream {
     bool close();
 
     bool isOpen() const { return gif_ != nullptr; }
-    // Why the last open, addFrame or close failed; after a failure the file is closed.
+    // Why the last open, addFrame or close failed, and what became of the file, for the user.
+    // A failed write ends the file after its last whole frame, or removes a file that has none;
+    // a file that was deleted meanwhile (its folder too, perhaps) is lost. Either way the file
+    // is closed. The file's loss shows after the next frame, or at the end.
     const QString &errorText() const { return error_; }
-    QString path() const { return file_.fileName(); }
+    const QString &path() const { return path_; }
 
   private:
     // The LEDs a frame covers, by rows and columns; empty when lastRow is below firstRow.
@@ -46,11 +49,24 @@ class GifStream {
     bool putFrame(const QRect &rect, const LedColours &colours, const Span &leds, int delay);
     const std::vector<std::uint8_t> &indexStamp(std::uint8_t red);
     bool fail(const QString &what);
+    bool failed(const QString &what); // after a failed call of giflib
+    void dropEncoder();
+    QString fileName() const;
+    QString folder() const;
+    QString keptLength() const;
     static int write(GifFileType *gif, const unsigned char *data, int length);
 
     PanelRaster raster_;
-    QFile file_;
+    NewFile file_;
+    QString path_;
     GifFileType *gif_ = nullptr;
+    std::error_code writeError_;
+    int gifError_ = 0;
+    bool refuseWrites_ = false;
+    // The end of the last whole frame, and the frames and time up to there.
+    std::uint64_t keptSize_ = 0;
+    int keptFrames_ = 0;
+    long long keptDelay_ = 0;
     LedColours shown_{}; // what the frames written so far leave on screen
     bool empty_ = true;
     std::vector<std::uint8_t> line_;

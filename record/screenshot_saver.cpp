@@ -4,31 +4,47 @@
 
 #include "record/capture_file.h"
 
+#include <QBuffer>
 #include <QDir>
-#include <QFile>
 
 #include <array>
 
-ScreenshotSaver::ScreenshotSaver(Clock now) : now_(std::move(now)) {}
+ScreenshotSaver::ScreenshotSaver(Clock now, Disk &disk) : now_(std::move(now)), disk_(disk) {}
 
 ScreenshotSaver::Result ScreenshotSaver::save(const LedColours &colours, const QString &folder) {
     constexpr std::array kScales{1, kLargeScale};
-    const NewCaptureFiles files = createCaptureFiles(
-        folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)});
-    Result result{files.paths, files.error};
-    for (std::size_t k = 0; result.ok() && k < kScales.size(); ++k) {
+    NewCaptureFiles files = createCaptureFiles(
+        folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)},
+        disk_);
+    if (!files.error.isEmpty())
+        return {{}, files.error};
+    const auto failed = [&](const QString &problem) {
+        for (NewFile &file : files.files)
+            file.remove();
+        return Result{
+            {},
+            QStringLiteral("The picture could not be saved: %1. No file was kept.").arg(problem)};
+    };
+    // Both are written before either is closed, so that a failure can still remove both.
+    std::error_code error;
+    for (std::size_t k = 0; k < kScales.size(); ++k) {
+        // Encoded in memory first, so that a failure is the system's own, which says why.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderPanel(colours, kScales[k]).save(&buffer, "PNG"))
+            return failed(QStringLiteral("the picture cannot be made into a PNG file"));
+        if (!files.files[k].write(png.constData(), std::size_t(png.size()), error))
+            return failed(writeProblem(error, files.paths[qsizetype(k)]));
+    }
+    for (std::size_t k = 0; k < kScales.size(); ++k) {
         const QString &path = files.paths[qsizetype(k)];
-        QFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                             renderPanel(colours, kScales[k]).save(&file, "PNG") && file.flush();
-        if (!written)
-            result.error = QStringLiteral("Cannot write %1: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString());
+        if (files.files[k].deleted())
+            return failed(QStringLiteral("%1 was deleted while it was written")
+                              .arg(QDir::toNativeSeparators(path)));
     }
-    if (!result.ok()) {
-        for (const QString &path : result.paths)
-            QFile::remove(path);
-        result.paths.clear();
-    }
-    return result;
+    for (std::size_t k = 0; k < kScales.size(); ++k)
+        if (!files.files[k].close(error))
+            return failed(writeProblem(error, files.paths[qsizetype(k)]));
+    return {files.paths, QString()};
 }

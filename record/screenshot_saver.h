@@ -3,6 +3,7 @@
 // chats.
 #pragma once
 
+#include "record/new_file.h"
 #include "record/panel_raster.h"
 
 #include <QDateTime>
@@ -18,7 +19,8 @@ class ScreenshotSaver {
     static constexpr int kLargeScale = 3;
 
     using Clock = std::function<QDateTime()>;
-    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime);
+    // The files are written to disk, which must outlive the saver.
+    explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime, Disk &disk = Disk::real());
 
     struct Result {
         QStringList paths; // the 1x file, then the large one
@@ -32,4 +34,5 @@ class ScreenshotSaver {
 
   private:
     Clock now_;
+    Disk &disk_;
 };

@@ -30,7 +30,7 @@ void KeyMapping::edit(QWidget *parent) {
     session_.setKeyMap(*map);
     if (!settings_.save(*map))
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
-                      QStringLiteral("The keys could not be saved in %1. They are used until "
-                                     "the program ends.")
-                          .arg(settings_.location()));
+                      QStringLiteral("The keys could not be saved in %1: %2. They are used "
+                                     "until the program ends.")
+                          .arg(settings_.location(), settings_.saveProblem()));
 }

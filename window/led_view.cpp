@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <numeric>
@@ -49,6 +50,14 @@ QRect LedViewGeometry::circle(int i) const {
 LedView::LedView(const PanelState &state, QWidget *parent) : QWidget(parent), state_(state) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void LedView::showFullScreenOn(QScreen *screen) {
+    // Without a window manager (a kiosk, a bare X server) nobody acts on the request for the
+    // full-screen state, and the view would keep its first size in a corner of the screen.
+    setScreen(screen);
+    setGeometry(screen->geometry());
+    showFullScreen();
 }
 
 void LedView::paintEvent(QPaintEvent *) {

@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QWidget>
 
+class QScreen;
+
 // Where the LEDs lie in a view, in device pixels. The panel's LED pitch (180 twips across, 300
 // down) and circle (165 twips) are scaled by one factor, a whole number of device pixels for
 // every 60 twips, so that every LED is spaced exactly alike and drawn from the same pixels;
@@ -36,6 +38,9 @@ class LedView : public QWidget {
     // Key presses and releases other than Esc go on to target (the game's window), so that the
     // game can be played while the view is shown; without one they are left to the parent.
     void setKeyTarget(QWidget *target) { keyTarget_ = target; }
+
+    // Shows the view over the whole screen.
+    void showFullScreenOn(QScreen *screen);
 
   signals:
     // Esc was pressed: the view should be left.

@@ -545,7 +545,7 @@ void Simulator::setFullScreen(bool on) {
         ledView_->addAction(fullScreenItem_);
         connect(ledView_.get(), &LedView::leave, this, [this] { setFullScreen(false); });
     }
-    ledView_->showFullScreen();
+    ledView_->showFullScreenOn(screen());
     ledView_->activateWindow();
 }
 

@@ -5,9 +5,11 @@
 // file's growth, and the memory over a ten-minute recording.
 //
 //   bench_record [costs|memory|all]
+#include "record/capture_file.h"
 #include "record/gif_recorder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -120,11 +122,20 @@ struct Run {
 
 enum class Mode { NoRecorder, Idle, Recording };
 
+// The runs reuse their file names in the bench's own folder.
+NewFile freshFile(const QString &path) {
+    QFile::remove(path);
+    NewFile file;
+    std::error_code error;
+    NewFile::create(systemPath(path), file, error);
+    return file;
+}
+
 Run run(Stream stream, int scale, long long ticks, const QString &path, Mode mode) {
     GifRecorder recorder(scale);
     PictureMaker maker(stream);
     Picture p{};
-    if (mode == Mode::Recording && !recorder.start(path, milliseconds(0))) {
+    if (mode == Mode::Recording && !recorder.start(freshFile(path), milliseconds(0))) {
         std::fprintf(stderr, "cannot record: %s\n", qPrintable(recorder.errorText()));
         std::exit(1);
     }
@@ -201,7 +212,7 @@ void memory(const QString &folder) {
     Picture p{};
     const long peak0 = maxRssKb();
     const long rss0 = currentRssKb();
-    recorder.start(path, milliseconds(0));
+    recorder.start(freshFile(path), milliseconds(0));
     const long long ticks = 10LL * 60 * 1000 / kTickMs;
     std::printf("Ten-minute recording at %dx (%lld ticks, %lld pictures), %s\n",
                 GifRecorder::kDefaultScale, ticks, ticks * kStepsPerTick, streamName(Stream::Ball));

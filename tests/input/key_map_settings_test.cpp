@@ -4,12 +4,17 @@
 #include "input/key_map_settings.h"
 #include "tests/support/temp_folder.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
+#include <filesystem>
+#include <functional>
 #include <vector>
 
-#include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -106,14 +111,87 @@ class KeyMapSettingsTest : public QObject {
         QVERIFY2(saved.problem.contains(problem), qPrintable(saved.problem));
     }
 
+    // Bytes that were never written as settings are reported, also where the INI reader
+    // would take them for a file without entries and say nothing.
+    void aFileThatIsNoSettingsFileIsReported_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a map's name, then junk") << QByteArray("[keyMap]\n\xFF\x00=\nv\n", 16);
+        QTest::newRow("junk without entries")
+            << QByteArray("\x89\x01\x7F\xE3\x1B\x05q\x9C\x10\xF2\x03", 11);
+    }
     void aFileThatIsNoSettingsFileIsReported() {
+        QFETCH(QByteArray, bytes);
         TempFolder dir;
-        const std::vector<std::uint8_t> junk{'[',  'k',  'e',  'y', 'M',  'a', 'p', ']',
-                                             '\n', 0xFF, 0x00, '=', '\n', 'v', '\n'};
-        const std::string path = dir.write("keys.ini", junk);
+        const std::string path = dir.write(
+            "keys.ini", std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                  std::size_t(bytes.size())));
         const SavedKeyMap saved = KeyMapSettings(QString::fromStdString(path)).load();
         QCOMPARE(saved.map, std::nullopt);
-        QVERIFY(!saved.problem.isEmpty());
+        QVERIFY2(saved.problem.contains(QStringLiteral("not a text file")),
+                 qPrintable(saved.problem));
+    }
+
+    // People keep their settings in a folder of their own and link to it: the link stays, and
+    // the file it points to holds the map.
+    void aLinkedFileIsWrittenAndTheLinkKept() {
+        TempFolder dir;
+        const std::string target = dir.write("kept.ini", "[window]\nzoom=2\n");
+        const QString link = fileIn(dir, "keys.ini");
+        std::filesystem::create_symlink(target, link.toStdString());
+        QVERIFY(KeyMapSettings(link).save(KeyMap::defaults()));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QSettings raw(QString::fromStdString(target), QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("keyMap/version")).toInt(), 1);
+        QCOMPARE(raw.value(QStringLiteral("window/zoom")).toInt(), 2);
+        QCOMPARE(KeyMapSettings(link).load().map, std::optional(KeyMap::defaults()));
+    }
+
+    // A settings name that leads to a folder or a named pipe (or, for root, a device): reading
+    // it would never end and saving would replace it. It is reported and left as it is.
+    void anythingButARegularFileIsLeftAlone_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<bool>("throughALink");
+        QTest::newRow("a folder") << false << false;
+        QTest::newRow("a named pipe") << true << false;
+        QTest::newRow("a link to a folder") << false << true;
+        QTest::newRow("a link to a named pipe") << true << true;
+    }
+    void anythingButARegularFileIsLeftAlone() {
+        QFETCH(bool, pipe);
+        QFETCH(bool, throughALink);
+        TempFolder dir;
+        const std::string thing = dir / "thing";
+        if (pipe)
+            QCOMPARE(mkfifo(thing.c_str(), 0600), 0);
+        else
+            QVERIFY(std::filesystem::create_directory(thing));
+        const QString file = throughALink ? fileIn(dir, "keys.ini") : QString::fromStdString(thing);
+        if (throughALink)
+            std::filesystem::create_symlink(thing, file.toStdString());
+
+        KeyMapSettings settings(file);
+        const SavedKeyMap saved = settings.load();
+        QCOMPARE(saved.map, std::nullopt);
+        QVERIFY2(saved.problem.contains(QStringLiteral("not a regular file")),
+                 qPrintable(saved.problem));
+        QVERIFY(!settings.save(KeyMap::defaults()));
+        QVERIFY2(settings.saveProblem().contains(QStringLiteral("not a regular file")),
+                 qPrintable(settings.saveProblem()));
+        QCOMPARE(QFileInfo(file).isSymLink(), throughALink);
+        const auto type = std::filesystem::status(thing).type();
+        QCOMPARE(type,
+                 pipe ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory);
+        QCOMPARE(QDir(QString::fromStdString(dir.path()))
+                     .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                     .size(),
+                 throughALink ? 2 : 1);
+    }
+
+    // The program's own settings stay where Qt has always kept them.
+    void theUsersSettingsAreWhereQtKeepsThem() {
+        QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
+        QCoreApplication::setApplicationName(QStringLiteral("GLOWtile-Simulator"));
+        QCOMPARE(KeyMapSettings().location(), QSettings().fileName());
     }
 };
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // GIF recordings decoded again with giflib and checked frame by frame: each frame's picture,
 // its delay, looping, and how recordings end or fail.
+#include "record/capture_file.h"
 #include "record/gif_recorder.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/named_pictures.h"
 #include "tests/support/temp_folder.h"
@@ -10,11 +12,26 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <filesystem>
 #include <vector>
 
 using std::chrono::milliseconds;
 
 namespace {
+
+NewFile created(const QString &path, Disk &disk = Disk::real()) {
+    NewFile file;
+    std::error_code error;
+    NewFile::create(systemPath(path), file, error, disk);
+    return file;
+}
+
+// Forty pictures that all differ, one tick of 20 ms each, and the stop after them.
+void playForty(GifRecorder &recorder) {
+    for (int tick = 0; tick < 40 && recorder.recording(); ++tick)
+        recorder.showPicture(picture(char('A' + tick % 10)), milliseconds(20 * tick));
+}
+constexpr milliseconds kFortyEnd{800};
 
 struct Shown {
     char picture;
@@ -89,7 +106,8 @@ class GifRecorderTest : public QObject {
         GifRecorder recorder(1);
         for (const Shown &s : parseShown(before))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
-        QVERIFY2(recorder.start(path, milliseconds(start)), qPrintable(recorder.errorText()));
+        QVERIFY2(recorder.start(created(path), milliseconds(start)),
+                 qPrintable(recorder.errorText()));
         QVERIFY(recorder.recording());
         for (const Shown &s : parseShown(during))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
@@ -108,7 +126,7 @@ class GifRecorderTest : public QObject {
         const QString path = QString::fromStdString(dir / "r.gif");
         const int scale = 2;
         GifRecorder recorder(scale);
-        QVERIFY(recorder.start(path, milliseconds(0)));
+        QVERIFY(recorder.start(created(path), milliseconds(0)));
         Picture p{};
         std::vector<Picture> shown;
         for (int tick = 0; tick < 6; ++tick) {
@@ -141,55 +159,139 @@ class GifRecorderTest : public QObject {
         const QString destroyed = QString::fromStdString(dir / "destroyed.gif");
         {
             GifRecorder recorder(1);
-            QVERIFY(recorder.start(closed, milliseconds(0)));
+            QVERIFY(recorder.start(created(closed), milliseconds(0)));
             recorder.showPicture(picture('A'), milliseconds(0));
             recorder.showPicture(picture('B'), milliseconds(20));
             recorder.close();
             QVERIFY(!recorder.recording());
-            QVERIFY(recorder.start(destroyed, milliseconds(30)));
+            QVERIFY(recorder.start(created(destroyed), milliseconds(30)));
             recorder.showPicture(picture('C'), milliseconds(50));
         }
         QCOMPARE(describe(decode(closed).frames, 1), QStringLiteral("A2 B2"));
         QCOMPARE(describe(decode(destroyed).frames, 1), QStringLiteral("B2 C2"));
     }
 
-    void unwritablePathIsAnError() {
+    void aFileThatTakesNothingIsAnError() {
         TempFolder dir;
         GifRecorder recorder(1);
-        const QString path = QString::fromStdString(dir / "missing/r.gif");
-        QVERIFY(!recorder.start(path, milliseconds(0)));
+        const QString path = QString::fromStdString(dir / "r.gif");
+        FullDisk disk(0);
+        QVERIFY(!recorder.start(created(path, disk), milliseconds(0)));
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.errorText().contains(QDir::toNativeSeparators(path)),
+        QVERIFY2(recorder.errorText().contains(
+                     QDir::toNativeSeparators(QString::fromStdString(dir.path()))),
                  qPrintable(recorder.errorText()));
         recorder.showPicture(picture('A'), milliseconds(10));
         QVERIFY(!recorder.stop(milliseconds(20)));
         QVERIFY(!QFileInfo::exists(path));
     }
 
-    // A full disk ends the recording: by itself, reported through the handler, once a later
-    // tick learns of it from the encoder, or else at stop.
-    void fullDiskIsReported() {
-        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-            QSKIP("needs /dev/full");
+    // A disk that fills up: before the file's header is out, midway, or at the file's very
+    // last byte. The recording ends by itself (through the handler, once a later tick learns
+    // of it from the encoder) or at stop, says in words that the disk is full, and leaves
+    // either a file that ends after its last whole frame or none.
+    void aFullDiskEndsTheFileOrRemovesIt_data() {
+        QTest::addColumn<QString>("fullAt");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the header") << "header" << false;
+        QTest::newRow("midway") << "midway" << true;
+        QTest::newRow("the last byte") << "last byte" << false;
+    }
+    void aFullDiskEndsTheFileOrRemovesIt() {
+        QFETCH(QString, fullAt);
+        QFETCH(bool, kept);
+        TempFolder dir;
+        const QString folder = QString::fromStdString(dir.path());
+        const QString whole = QString::fromStdString(dir / "whole.gif");
+        {
+            GifRecorder recorder(1);
+            QVERIFY(recorder.start(created(whole), milliseconds(0)));
+            playForty(recorder);
+            QVERIFY(recorder.stop(kFortyEnd));
+        }
+        const auto size = std::uint64_t(QFileInfo(whole).size());
+        const QString allFrames = describe(decode(whole).frames, 1);
+
+        const QString path = QString::fromStdString(dir / "r.gif");
+        FullDisk disk(fullAt == "header" ? 10 : fullAt == "midway" ? size / 2 : size - 1);
         GifRecorder recorder(1);
         QStringList reported;
         recorder.setFailureHandler([&](const QString &error) { reported << error; });
-        QVERIFY(recorder.start(QStringLiteral("/dev/full"), milliseconds(0)));
-        Picture p{};
-        for (int tick = 0; tick < 2000 && recorder.recording(); ++tick) {
-            p.fill(std::uint8_t(tick % 16));
-            recorder.showPicture(p, milliseconds(20 * tick));
-        }
-        if (recorder.recording()) {
-            QVERIFY(reported.isEmpty());
-            QVERIFY(!recorder.stop(milliseconds(50000)));
-        } else {
-            QCOMPARE(reported, QStringList{recorder.errorText()});
-            QVERIFY(!recorder.stop(milliseconds(50000)));
+        if (recorder.start(created(path, disk), milliseconds(0))) {
+            playForty(recorder);
+            if (recorder.recording()) {
+                QVERIFY(!recorder.stop(kFortyEnd));
+                QCOMPARE(reported, QStringList{}); // stop's own result, not reported twice
+            } else {
+                QCOMPARE(reported, QStringList{recorder.errorText()});
+            }
         }
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.errorText().contains(QStringLiteral("space"), Qt::CaseInsensitive),
-                 qPrintable(recorder.errorText()));
+        const QString error = recorder.errorText();
+        QVERIFY2(error.contains(QStringLiteral("no space left on the device that holds the "
+                                               "folder %1")
+                                    .arg(QDir::toNativeSeparators(folder))),
+                 qPrintable(error));
+        QCOMPARE(QFileInfo::exists(path), kept);
+        if (!kept) {
+            QVERIFY2(error.contains(QStringLiteral("The unfinished file r.gif was removed")),
+                     qPrintable(error));
+            return;
+        }
+        const DecodedGif gif = decode(path);
+        QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
+        QVERIFY(!gif.frames.empty());
+        const QString frames = describe(gif.frames, 1);
+        QVERIFY2(allFrames.startsWith(frames + ' '), qPrintable(frames));
+        int delays = 0;
+        for (const GifFrame &frame : gif.frames)
+            delays += frame.delay;
+        QVERIFY2(error.contains(QStringLiteral("The file r.gif keeps the first %1 seconds.")
+                                    .arg(delays / 100.0, 0, 'f', 1)),
+                 qPrintable(error));
+    }
+
+    // The file deleted while it is recorded, alone or with its folder: writing on would lose
+    // everything without a word. The recording ends, by itself or at stop, and says so.
+    void aDeletedFileEndsTheRecording_data() {
+        QTest::addColumn<bool>("folderToo");
+        QTest::addColumn<bool>("framesAfter");
+        QTest::newRow("the file, then more frames") << false << true;
+        QTest::newRow("the folder, then more frames") << true << true;
+        QTest::newRow("the folder, then the stop") << true << false;
+    }
+    void aDeletedFileEndsTheRecording() {
+        QFETCH(bool, folderToo);
+        QFETCH(bool, framesAfter);
+        TempFolder dir;
+        const QString folder = QString::fromStdString(dir / "pictures");
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/r.gif");
+        GifRecorder recorder(1);
+        QStringList reported;
+        recorder.setFailureHandler([&](const QString &error) { reported << error; });
+        QVERIFY(recorder.start(created(path), milliseconds(0)));
+        recorder.showPicture(picture('A'), milliseconds(0));
+        recorder.showPicture(picture('B'), milliseconds(20));
+        if (folderToo)
+            std::filesystem::remove_all(folder.toStdString());
+        else
+            QVERIFY(QFile::remove(path));
+        if (framesAfter)
+            playForty(recorder);
+        if (recorder.recording()) {
+            QVERIFY(!recorder.stop(kFortyEnd));
+            QCOMPARE(reported, QStringList{}); // stop's own result, not reported twice
+        } else {
+            QCOMPARE(reported, QStringList{recorder.errorText()});
+        }
+        QVERIFY(!recorder.recording());
+        const QString error = recorder.errorText();
+        QVERIFY2(
+            error.contains(QStringLiteral("its file r.gif was deleted %1 the folder %2")
+                               .arg(folderToo ? "with" : "from", QDir::toNativeSeparators(folder))),
+            qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("recorded are lost")), qPrintable(error));
     }
 };
 

@@ -3,11 +3,15 @@
 // failures, and the folder that is asked for once.
 #include "record/capture_folder.h"
 #include "record/screenshot_saver.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <filesystem>
 
 namespace {
 
@@ -29,7 +33,17 @@ QString folderOf(const TempFolder &dir) {
 }
 
 QStringList namesIn(const QString &folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+QByteArray contentsOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QString noSpaceIn(const QString &folder) {
+    return QStringLiteral("no space left on the device that holds the folder %1")
+        .arg(QDir::toNativeSeparators(folder));
 }
 
 LedColours knownColours() {
@@ -100,6 +114,84 @@ class ScreenshotTest : public QObject {
             QCOMPARE(file.readAll(), QByteArray("keep"));
         }
         QCOMPARE(namesIn(folder.path()).size(), existing.size() + 2);
+    }
+
+    // Another user who can write in the folder puts a link where the picture goes, pointing at
+    // a file of the user's; the picture must neither replace nor create that file.
+    void linksAtTheNameAreNeverFollowed_data() {
+        QTest::addColumn<bool>("victimExists");
+        QTest::newRow("a link to a file") << true;
+        QTest::newRow("a link to nothing yet") << false;
+    }
+    void linksAtTheNameAreNeverFollowed() {
+        QFETCH(bool, victimExists);
+        TempFolder dir;
+        const QDir folder(folderOf(dir));
+        const QString victim = folder.filePath(QStringLiteral("victim.txt"));
+        if (victimExists)
+            dir.write("victim.txt", "the user's own text");
+        std::filesystem::create_symlink(victim.toStdString(),
+                                        folder.filePath(kStem + ".png").toStdString());
+        const ScreenshotSaver::Result result =
+            ScreenshotSaver([] { return kWhen; }).save(knownColours(), folder.path());
+        QVERIFY2(result.ok(), qPrintable(result.error));
+        QCOMPARE(result.paths.front(), folder.filePath(kStem + "-2.png"));
+        QCOMPARE(QFileInfo(victim).exists(), victimExists);
+        if (victimExists)
+            QCOMPARE(contentsOf(victim), QByteArray("the user's own text"));
+        QVERIFY(QFileInfo(folder.filePath(kStem + ".png")).isSymLink());
+    }
+
+    // The same swap after the name was claimed, just before the picture is written: the
+    // picture goes to the file that was created or nowhere, and the user is told.
+    void aNameSwappedForALinkIsNotWrittenThrough() {
+        TempFolder dir;
+        const QDir folder(folderOf(dir));
+        const QString victim = QString::fromStdString(dir.write("victim.txt", "keep"));
+        FullDisk disk(1 << 30);
+        disk.beforeFirstWrite = [&](NewFile &file) {
+            std::filesystem::remove(file.path());
+            std::filesystem::create_symlink(victim.toStdString(), file.path());
+        };
+        const ScreenshotSaver::Result result =
+            ScreenshotSaver([] { return kWhen; }, disk).save(knownColours(), folder.path());
+        QVERIFY(!result.ok());
+        QVERIFY2(result.error.contains(QStringLiteral("was deleted while it was written")),
+                 qPrintable(result.error));
+        QCOMPARE(contentsOf(victim), QByteArray("keep"));
+        // The link is not ours to remove; our own other picture is gone.
+        QCOMPARE(namesIn(folder.path()), QStringList({kStem + ".png", "victim.txt"}));
+        QVERIFY(QFileInfo(folder.filePath(kStem + ".png")).isSymLink());
+    }
+
+    // A disk that fills up while the first or the second picture is written: the message
+    // says so in words, with the folder, and no picture is left, whole or partial.
+    void aFullDiskLeavesNoPicture_data() {
+        QTest::addColumn<bool>("firstFits");
+        QTest::newRow("while the first picture is written") << false;
+        QTest::newRow("while the second picture is written") << true;
+    }
+    void aFullDiskLeavesNoPicture() {
+        QFETCH(bool, firstFits);
+        TempFolder dir;
+        const QString folder = folderOf(dir);
+        std::uint64_t room = 100;
+        if (firstFits) {
+            TempFolder sizes;
+            const auto whole =
+                ScreenshotSaver([] { return kWhen; }).save(knownColours(), folderOf(sizes));
+            QVERIFY(whole.ok());
+            room = std::uint64_t(QFileInfo(whole.paths.front()).size()) + 1;
+        }
+        FullDisk disk(room);
+        const ScreenshotSaver::Result result =
+            ScreenshotSaver([] { return kWhen; }, disk).save(knownColours(), folder);
+        QVERIFY(!result.ok());
+        QVERIFY(result.paths.isEmpty());
+        QVERIFY2(result.error.contains(noSpaceIn(folder)), qPrintable(result.error));
+        QVERIFY2(result.error.contains(QStringLiteral("No file was kept")),
+                 qPrintable(result.error));
+        QCOMPARE(namesIn(folder), QStringList{});
     }
 
     void unusableFolderIsAnErrorAndLeavesNothing() {

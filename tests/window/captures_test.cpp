@@ -132,6 +132,41 @@ class CapturesTest : public QObject {
         QCOMPARE(f.folderDialog.shown, 1);
     }
 
+    // The folder deleted while a recording runs: the user is told once, when the recording
+    // stops by itself or at the latest when Record is unchecked, and Record is unchecked.
+    void aFolderDeletedWhileRecordingIsReported_data() {
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("more pictures") << QByteArray("CABCABCABCABCABCABCABC");
+        QTest::newRow("one more picture") << QByteArray("C");
+        QTest::newRow("none") << QByteArray();
+    }
+    void aFolderDeletedWhileRecordingIsReported() {
+        QFETCH(QByteArray, after);
+        CaptureFixture f;
+        const QString pictures = f.folder + QStringLiteral("/pictures");
+        QVERIFY(QDir().mkdir(pictures));
+        f.folderDialog.answer = pictures;
+        QAction *record = f.window->menuAction("MenuGG");
+        record->trigger();
+        QVERIFY(f.window->recorder().recording());
+        f.tick('A', 30);
+        f.tick('B', 30);
+        QVERIFY(QDir(pictures).removeRecursively());
+        for (char shown : after)
+            f.tick(shown, 30);
+        QCoreApplication::processEvents(); // the report of a recording that stopped by itself
+        if (record->isChecked())
+            record->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!record->isChecked());
+        QVERIFY(!f.window->recorder().recording());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(f.infoBox.shown, 1);
+        QVERIFY2(f.infoBox.text.contains(QStringLiteral("was deleted with the folder %1, so the ")
+                                             .arg(QDir::toNativeSeparators(pictures))),
+                 qPrintable(f.infoBox.text));
+    }
+
     // A recording ends as a whole file whenever the run moves on without it.
     void loadingOrClosingEndsTheRecording_data() {
         QTest::addColumn<int>("how");

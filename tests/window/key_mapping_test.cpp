@@ -13,6 +13,10 @@
 #include <QSettings>
 #include <QTest>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::uint16_t kQ = 0x51, kW = 0x57, kUpArrow = 0x26;
@@ -127,7 +131,11 @@ class KeyMappingTest : public QObject {
         for (const DeviceInputInfo &info : kDeviceInputs)
             twice += QByteArray(info.id) + "=65\n";
         QTest::newRow("one key for every input") << twice << "the key A to two inputs";
-        QTest::newRow("binary junk") << QByteArray("[keyMap]\n\xff\x00\x01=\n", 14) << "";
+        QTest::newRow("binary junk")
+            << QByteArray("[keyMap]\n\xff\x00\x01=\n", 14) << "it is not a text file";
+        // The INI reader takes these bytes for a file without entries.
+        QTest::newRow("junk without a map's name")
+            << QByteArray("\x89\x01\x7F\xE3\x1B\x05q\x9C", 8) << "it is not a text file";
     }
     void anUnusableFileIsReportedOnceAndTheDefaultsAreUsed() {
         QFETCH(QByteArray, contents);
@@ -150,6 +158,30 @@ class KeyMappingTest : public QObject {
         key(w, QEvent::KeyPress, Qt::Key_1);
         w.onMenuIKClick();
         QCOMPARE(m.dialogs.warned, 1);
+    }
+
+    // The settings' name leads to a named pipe: reported at start, and a changed map is used
+    // but not saved, with the reason, and the pipe stays.
+    void aSettingsNameThatIsNoFileIsNeverReplaced() {
+        MappedWindow m;
+        const std::string pipe = m.dir / "pipe";
+        QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+        std::filesystem::create_symlink(pipe, m.file.toStdString());
+        Simulator &w = m.start();
+        QCOMPARE(m.dialogs.warned, 1);
+        QVERIFY2(m.dialogs.warning.contains("it is not a regular file"),
+                 qPrintable(m.dialogs.warning));
+        m.dialogs.answer = remapped();
+        w.onMenuIKClick();
+        QCOMPARE(m.f.session.keyMap(), remapped());
+        QCOMPARE(m.dialogs.warned, 2);
+        QVERIFY2(
+            m.dialogs.warning.contains(
+                QStringLiteral("could not be saved in %1: it is not a regular file").arg(m.file)),
+            qPrintable(m.dialogs.warning));
+        QCOMPARE(std::filesystem::symlink_status(m.file.toStdString()).type(),
+                 std::filesystem::file_type::symlink);
+        QCOMPARE(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
     }
 
     void withoutASavedMapTheWindowLooksAsEver() {
