@@ -48,10 +48,7 @@ newPrefix() { # NAME: a fresh, booted Wine prefix in WINEPREFIX
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/glowtile-wine-$1.XXXXXX")
     export WINEPREFIX
     prefixes+=("$WINEPREFIX")
-    # Booted without a display, and ended: Wine's desktop process would otherwise stay on,
-    # without a display, for the programs started later on an X server.
     DISPLAY= wineboot -i >/dev/null 2>&1
-    wineserver -w
     # Wine's own fonts (Tahoma, MS Sans Serif) where a Windows program finds fonts.
     ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }

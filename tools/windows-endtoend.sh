@@ -7,7 +7,9 @@
 # and any library host. Screenshots of each step land in SHOTS as PPM pictures.
 # Usage: tools/windows-endtoend.sh [--by-file-type] PROGRAM_FOLDER GAMES_FOLDER SHOTS SCREEN_PROBE
 # (runs in the caller's WINEPREFIX, which no other program may be using). --by-file-type opens
-# the game as Explorer would, through the .gtbin file type, rather than starting the program.
+# the game with the command that the .gtbin file type registers for this user, as Explorer
+# would run it, rather than starting the program in PROGRAM_FOLDER. (Wine's own "start" does
+# not see a user's file types: its HKEY_CLASSES_ROOT leaves out HKCU\Software\Classes.)
 set -euo pipefail
 byType=
 if [ "${1:-}" = --by-file-type ]; then
@@ -20,6 +22,10 @@ shots=$3
 probe=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
 mkdir -p "$shots"
 export WINEDEBUG=-all
+# Wine programs run by the caller without a display (wineboot, reg, the installer) leave a
+# session whose desktop has no display for a few seconds; windows made in it would never reach
+# the X server below.
+wineserver -w
 
 fail() {
     echo "windows-endtoend: $*" >&2
@@ -76,7 +82,11 @@ isBright() { [ "$("$@")" -ge 150 ]; }
 isDark() { [ "$("$@")" -lt 100 ]; }
 
 if [ -n "$byType" ]; then
-    wine start /wait /unix "$games/keys.gtbin" &
+    command=$(wine reg query 'HKCU\Software\Classes\GLOWtile.Game\shell\open\command' /ve \
+        2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+    # The program in quotes, then the file in quotes, as Explorer fills it in.
+    [[ "$command" =~ ^\"([^\"]+)\"\ \"%1\"$ ]] || fail "the file type opens with: $command"
+    wine "${BASH_REMATCH[1]}" "$(winepath -w "$games/keys.gtbin")" &
 else
     (cd "$program" && exec wine ./glowtile-simulator.exe "$(winepath -w "$games/keys.gtbin")") &
 fi
