@@ -2,6 +2,7 @@
 // Options of the program's own command line.
 #include "app/command_line.h"
 
+#include "replay/replay_options.h"
 #include "window/argument_text.h"
 
 #include <array>
@@ -80,7 +81,34 @@ std::string usageText() {
            "\n"
            "The other arguments, joined by single spaces, name the game; a name that begins\n"
            "with a double quote ends at the next one. Qt's own options, such as -platform,\n"
-           "are taken as well.\n";
+           "are taken as well.\n"
+           "\n"
+           "Keys (Input/Keys... changes them and keeps them for the next start):\n"
+           "  buttons 1 to 8                     1 to 8 on the main keyboard's row\n"
+           "  first pad:  Up, Down, Left, Right  W, S, A, D\n"
+           "              Y, X, B, A             R, T, F, G\n"
+           "              Select, Start, L, R    C, V, X, B\n"
+           "  second pad: Up, Down, Left, Right  the arrow keys\n"
+           "              Y, X, B, A             Home, Page Up, End, Page Down\n"
+           "              Select, Start, L, R    Insert, Delete, Backspace, Enter\n"
+           "Menu keys: Ctrl+O open, Ctrl+Q quit; F5 reload, Shift+F5 reload when the file\n"
+           "changes, Pause or F6 pause, F7 one tick while paused, F12 save a picture,\n"
+           "Shift+F12 record a GIF, F8 record the inputs; F1 to F4 zoom, F11 full screen\n"
+           "(Esc leaves).\n"
+           "Game pads: up to two SDL game controllers play the pads, buttons by position as\n"
+           "on a SNES pad (bottom B, right A, left Y, top X), the D-pad or the left stick as\n"
+           "the directions.\n"
+           "\n"
+           "Settings: $XDG_CONFIG_HOME/GLOWtile/GLOWtile-Simulator.conf (~/.config/...).\n"
+           "Environment: DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM (offscreen: no display);\n"
+           "XDG_RUNTIME_DIR, TMPDIR (the display device's folder); SDL_GAMECONTROLLERCONFIG;\n"
+           "LD_LIBRARY_PATH (the library); PATH, WINEPREFIX (a 32-bit Windows library).\n"
+           "Exit status: 0 when the window was closed, 1 when the simulation library cannot\n"
+           "be bound, 2 for an unknown option or bad usage. Headless: 0 when everything\n"
+           "matched, 1 at a difference or when the game stopped, 2 for bad usage or a\n"
+           "recording or game that cannot be read.\n"
+           "\n" +
+           replayUsageText();
 }
 
 std::string versionText() {

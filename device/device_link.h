@@ -27,8 +27,4 @@ class DeviceLink {
     // Why the last call that failed did, in words for the user ("no device at ..."); empty
     // when the link cannot tell. Read by the thread that made the call.
     virtual std::string lastError() const { return {}; }
-    // A link whose calls return at once (a test's fake) is driven on the caller's thread, which
-    // keeps one order across its calls and the caller's own; every other link gets a worker
-    // thread of its own, so that a slow driver holds up no caller.
-    virtual bool returnsAtOnce() const { return false; }
 };

@@ -17,7 +17,7 @@ const char *outputStateName(OutputState state) {
 }
 
 DisplayOutput::DisplayOutput(DeviceLink &link, std::chrono::milliseconds retryInterval)
-    : link_(link), onCallerThread_(link.returnsAtOnce()), retryInterval_(retryInterval) {}
+    : link_(link), retryInterval_(retryInterval) {}
 
 DisplayOutput::~DisplayOutput() {
     shutdown();
@@ -53,17 +53,9 @@ void DisplayOutput::toggle() {
     if (checked_) {
         ++generation_;
     }
-    if (onCallerThread_) {
-        if (device_ != kInvalidDeviceHandle) {
-            closeDevice(lock);
-        }
-        if (checked_) {
-            openDevice(lock);
-        }
-        return;
-    }
     if (checked_ && !worker_.joinable()) {
         stopping_ = false;
+        running_ = true;
         worker_ = std::thread(&DisplayOutput::run, this);
     }
     lock.unlock();
@@ -72,17 +64,6 @@ void DisplayOutput::toggle() {
 
 void DisplayOutput::send(const std::uint8_t *pixels) {
     if (!checked_) {
-        return;
-    }
-    if (onCallerThread_) {
-        std::unique_lock lock(mutex_);
-        if (wanted_ && device_ == kInvalidDeviceHandle && Clock::now() >= nextTry_) {
-            openDevice(lock);
-        }
-        if (accepting_) {
-            pending_ = packFrame(pixels);
-            sendPending(lock);
-        }
         return;
     }
     if (!accepting_.load(std::memory_order_relaxed)) {
@@ -107,12 +88,6 @@ void DisplayOutput::shutdown() {
     wanted_ = false;
     accepting_ = false;
     dropPending();
-    if (onCallerThread_) {
-        if (device_ != kInvalidDeviceHandle) {
-            closeDevice(lock);
-        }
-        return;
-    }
     stopping_ = true;
     lock.unlock();
     wake_.notify_one();
@@ -133,29 +108,45 @@ void DisplayOutput::run() {
             if (triedGeneration_ != generation || Clock::now() >= nextTry_) {
                 openDevice(lock);
             } else {
+                park();
                 wake_.wait_until(lock, nextTry_, [&] {
                     return stopping_ || !wanted_ || generation_ != generation;
                 });
+                parked_ = false;
             }
         } else if (device_ != kInvalidDeviceHandle && pending_) {
             sendPending(lock);
         } else {
-            wake_.wait(lock, [&] { return workWaiting(); });
+            park();
+            wake_.wait(lock, [&] { return workDue(); });
+            parked_ = false;
         }
     }
     if (device_ != kInvalidDeviceHandle) {
         closeDevice(lock);
     }
+    running_ = false;
+    idle_.notify_all();
 }
 
-bool DisplayOutput::workWaiting() const {
+void DisplayOutput::park() {
+    parked_ = true;
+    idle_.notify_all();
+}
+
+bool DisplayOutput::workDue() const {
     if (stopping_) {
         return true;
     }
     if (device_ == kInvalidDeviceHandle) {
-        return wanted_;
+        return wanted_ && (triedGeneration_ != generation_ || Clock::now() >= nextTry_);
     }
     return pending_ || !wanted_ || openGeneration_ != generation_;
+}
+
+void DisplayOutput::waitUntilIdle() const {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !running_ || (parked_ && !workDue()); });
 }
 
 void DisplayOutput::openDevice(std::unique_lock<std::mutex> &lock) {

@@ -32,7 +32,6 @@ const char *outputStateName(OutputState state);
 // an end-of-frame request; a picture that comes while the previous one still waits to be sent
 // replaces it, so a device that falls behind always gets the newest picture next. A failed
 // request closes the link, which is then reopened about once a second while the mark is shown.
-// With a link that returns at once the same happens on the caller's thread.
 //
 // toggle(), send(), shutdown() and checked() belong to one thread, the GUI's; the state, the
 // counts and handle() may be read from any.
@@ -78,29 +77,38 @@ class DisplayOutput final : public PictureOutput {
     }
     void close() override { shutdown(); }
 
+    // Returns once the worker has nothing left to do now: every picture handed over is sent or
+    // dropped, every open or close asked for is made; a retry that is not yet due does not
+    // count. For tests that put the device's calls in order with their own.
+    void waitUntilIdle() const;
+
   private:
     using Clock = std::chrono::steady_clock;
 
     void run();
-    bool workWaiting() const;
-    // These make link calls with the lock released; only the link's owner (the worker, or the
-    // caller's thread for a link that returns at once) calls them.
+    // Under mutex_: whether the worker has something to do now.
+    bool workDue() const;
+    // Under mutex_: the worker is about to wait.
+    void park();
+    // These make link calls with the lock released; only the worker calls them.
     void openDevice(std::unique_lock<std::mutex> &lock);
     void sendPending(std::unique_lock<std::mutex> &lock);
     void closeDevice(std::unique_lock<std::mutex> &lock);
     void dropPending();
 
     DeviceLink &link_;
-    const bool onCallerThread_;
     const std::chrono::milliseconds retryInterval_;
     bool checked_ = false;
     std::thread worker_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    mutable std::condition_variable idle_;
     // Shared with the worker, under mutex_.
     bool wanted_ = false;
     bool stopping_ = false;
+    bool running_ = false; // the worker has started and not yet ended
+    bool parked_ = false;  // the worker waits for work
     // Counts the switch-ons; a device opened for an earlier one is closed again.
     std::uint64_t generation_ = 0;
     std::optional<Frame> pending_;
@@ -108,7 +116,7 @@ class DisplayOutput final : public PictureOutput {
     // Written under mutex_, read without it by send().
     std::atomic<bool> accepting_{false};
 
-    // The link owner's own.
+    // The worker's own, written under mutex_.
     DeviceHandle device_ = kInvalidDeviceHandle;
     std::uint64_t openGeneration_ = 0;
     std::uint64_t triedGeneration_ = 0;

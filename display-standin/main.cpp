@@ -4,16 +4,17 @@
 #include "display-standin/device_folder.h"
 #include "display-standin/device_socket.h"
 #include "display-standin/display_server.h"
+#include "standin-cli/tool_options.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,66 +25,68 @@ namespace {
 
 constexpr const char *kSocketName = "GtUsb0";
 
-constexpr const char *kUsage =
-    "Usage: glowtile-display [--quiet] [--dir DIR] [--record FILE] [--reply-delay-ms MS]\n"
+constexpr unsigned kMaxReplyDelayMs = 60000;
+
+constexpr cli::OptionSpec kOptions[] = {
+    {"quiet", "", "do not draw the frames"},
+    {"dir", "DIR", "use DIR as the device folder instead of the default"},
+    {"record", "FILE", "write every frame received (260 bytes each, in order) to FILE"},
+    {"reply-delay-ms", "MS",
+     "answer each request only after MS milliseconds (0 to 60000),\nlike a slow driver"},
+};
+enum OptionIndex : std::size_t { kQuiet, kDir, kRecord, kReplyDelay };
+
+constexpr cli::ToolSpec kTool{
+    "glowtile-display", "[OPTION]...",
     "Stands in for the GLOWtile display device: listens on the device socket GtUsb0 and\n"
-    "shows every frame the simulator sends in the terminal.\n"
-    "  --quiet        do not draw the frames\n"
-    "  --dir DIR      use DIR as the device folder instead of the default\n"
-    "  --record FILE  write every frame received (260 bytes each, in order) to FILE\n"
-    "  --reply-delay-ms MS\n"
-    "                 answer each request only after MS milliseconds (0 to 60000), like a\n"
-    "                 slow driver\n"
-    "  --help         show this text\n"
-    "The counts of frames, end-of-frames, refused requests and opens are printed at the end.\n";
+    "shows every frame the simulator sends in the terminal. Ctrl-C ends it.",
+    kOptions,
+    "The device folder is $XDG_RUNTIME_DIR when it is an absolute path, else glowtile-UID in\n"
+    "$TMPDIR or /tmp. The counts of frames, end-of-frames, refused requests and opens are\n"
+    "printed at the end.\n"
+    "Exit status: 0 after a clean end, 1 when the device cannot be served (an unsafe device\n"
+    "folder, another stand-in on the socket, a record file that cannot be written), 2 for a\n"
+    "bad command line."};
 
 struct Options {
     bool quiet = false;
-    bool help = false;
     std::optional<std::string> dir;
     std::optional<std::string> record;
     unsigned replyDelayMs = 0;
 };
 
-constexpr unsigned kMaxReplyDelayMs = 60000;
-
-// A whole decimal number up to kMaxReplyDelayMs, or nothing.
-std::optional<unsigned> parseDelay(std::string_view text) {
-    if (text.empty() || text.size() > 5) {
-        return std::nullopt;
-    }
-    unsigned value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (value > kMaxReplyDelayMs) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// Returns nothing, after a message on stderr, when the arguments are not understood.
-std::optional<Options> parseOptions(int argc, char **argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--quiet") {
+// An empty string when the options were read, else why not.
+std::string takeOptions(const cli::ParsedCommandLine &commandLine, Options &options) {
+    for (const cli::GivenOption &given : commandLine.options) {
+        switch (given.index) {
+        case kQuiet:
             options.quiet = true;
-        } else if (argument == "--help") {
-            options.help = true;
-        } else if ((argument == "--dir" || argument == "--record") && i + 1 < argc) {
-            (argument == "--dir" ? options.dir : options.record) = argv[++i];
-        } else if (argument == "--reply-delay-ms" && i + 1 < argc && parseDelay(argv[i + 1])) {
-            options.replyDelayMs = *parseDelay(argv[++i]);
-        } else {
-            std::fprintf(stderr, "glowtile-display: unexpected argument '%s'\n%s", argv[i], kUsage);
-            return std::nullopt;
+            break;
+        case kDir:
+            options.dir = given.value;
+            break;
+        case kRecord:
+            options.record = given.value;
+            break;
+        case kReplyDelay: {
+            const std::optional<std::uint64_t> delay =
+                cli::parseNumber(given.value, kMaxReplyDelayMs);
+            if (!delay) {
+                return "option '--reply-delay-ms' takes a whole number of milliseconds from 0 "
+                       "to " +
+                       std::to_string(kMaxReplyDelayMs) + ", not '" + given.value + "'";
+            }
+            options.replyDelayMs = static_cast<unsigned>(*delay);
+            break;
+        }
+        default:
+            break;
         }
     }
-    return options;
+    if (!commandLine.operands.empty()) {
+        return "unexpected argument '" + commandLine.operands.front() + "'";
+    }
+    return {};
 }
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -126,24 +129,25 @@ int fail(const std::string &message) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const std::optional<Options> options = parseOptions(argc, argv);
-    if (!options) {
-        return 2;
+    const cli::ParsedCommandLine commandLine = cli::parseCommandLine(kTool, argc, argv);
+    if (const int status = cli::answerCommandLine(kTool, commandLine, stdout, stderr);
+        status >= 0) {
+        return status;
     }
-    if (options->help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+    Options options;
+    if (const std::string problem = takeOptions(commandLine, options); !problem.empty()) {
+        return cli::usageError(kTool, problem, stderr);
     }
 
-    const DeviceFolder folder = prepareDeviceFolder(options->dir);
+    const DeviceFolder folder = prepareDeviceFolder(options.dir);
     if (folder.path.empty()) {
         return fail(folder.error);
     }
     std::ofstream record;
-    if (options->record) {
-        record.open(*options->record, std::ios::binary | std::ios::trunc);
+    if (options.record) {
+        record.open(*options.record, std::ios::binary | std::ios::trunc);
         if (!record) {
-            return fail("cannot write " + *options->record + ": " + std::strerror(errno));
+            return fail("cannot write " + *options.record + ": " + std::strerror(errno));
         }
     }
     const int wakeFd = installStopSignals();
@@ -159,9 +163,9 @@ int main(int argc, char **argv) {
     }
     std::fprintf(stderr, "glowtile-display: listening on %s\n", socketPath.c_str());
 
-    DisplayServer server(socket.fd(), options->quiet ? nullptr : stdout,
-                         options->record ? &record : nullptr);
-    server.setReplyDelay(std::chrono::milliseconds(options->replyDelayMs));
+    DisplayServer server(socket.fd(), options.quiet ? nullptr : stdout,
+                         options.record ? &record : nullptr);
+    server.setReplyDelay(std::chrono::milliseconds(options.replyDelayMs));
     server.run(stopRequested, wakeFd);
     socket.remove();
 
@@ -169,7 +173,7 @@ int main(int argc, char **argv) {
     std::printf("frames %u, end-of-frames %u, refused requests %u, opens %u\n", counts.frames,
                 counts.endOfFrames, counts.refusedRequests, counts.opens);
     if (record.is_open() && !record.flush()) {
-        return fail("cannot write " + *options->record);
+        return fail("cannot write " + *options.record);
     }
     return 0;
 }

@@ -55,7 +55,7 @@ QString quoted(const QString &text) {
 
 // The map the group holds, or why it cannot be used; settings is inside the group.
 SavedKeyMap readGroup(QSettings &settings) {
-    const auto refused = [](const QString &why) { return SavedKeyMap{std::nullopt, why}; };
+    const auto refused = [](const QString &why) -> SavedKeyMap { return failure(why); };
 
     const std::optional<int> version = wholeNumber(settings.value(kVersionKey));
     if (!version)
@@ -99,7 +99,7 @@ SavedKeyMap readGroup(QSettings &settings) {
             return refused(QStringLiteral("it gives the key %1 to two inputs").arg(caption));
         map.assign(input, key);
     }
-    return {map, QString()};
+    return std::optional(map);
 }
 
 } // namespace
@@ -143,32 +143,31 @@ QSettings *KeyMapSettings::settings() const {
 
 SavedKeyMap KeyMapSettings::load() const {
     if (const QString problem = fileProblem(); !problem.isEmpty())
-        return {std::nullopt, problem};
+        return failure(problem);
     if (!file_.isEmpty()) {
         QFile file(file_);
         if (file.open(QIODevice::ReadOnly)) {
             // The INI reader takes most junk for a file without entries, and would say nothing.
             const QByteArray bytes = file.readAll();
             if (std::any_of(bytes.begin(), bytes.end(), isControl))
-                return {std::nullopt, QStringLiteral("it is not a text file")};
+                return failure(QStringLiteral("it is not a text file"));
         }
     }
     QSettings &settings = *this->settings();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        return {std::nullopt, QStringLiteral("the file cannot be read")};
+        return failure(QStringLiteral("the file cannot be read"));
     settings.beginGroup(kGroup);
-    SavedKeyMap saved;
+    SavedKeyMap saved = std::optional<KeyMap>();
     if (!settings.allKeys().isEmpty())
         saved = readGroup(settings);
     settings.endGroup();
     return saved;
 }
 
-bool KeyMapSettings::save(const KeyMap &map) {
-    saveProblem_ = fileProblem();
-    if (!saveProblem_.isEmpty())
-        return false;
+Expected<void, QString> KeyMapSettings::save(const KeyMap &map) {
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return failure(problem);
     QSettings &settings = *this->settings();
     settings.remove(kGroup);
     settings.beginGroup(kGroup);
@@ -180,6 +179,6 @@ bool KeyMapSettings::save(const KeyMap &map) {
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        saveProblem_ = QStringLiteral("the file cannot be written");
-    return saveProblem_.isEmpty();
+        return failure(QStringLiteral("the file cannot be written"));
+    return {};
 }

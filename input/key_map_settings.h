@@ -3,6 +3,7 @@
 // read at start, and checked as a whole before any of it is used.
 #pragma once
 
+#include "base/expected.h"
 #include "input/key_map.h"
 
 #include <QString>
@@ -12,11 +13,9 @@
 
 class QSettings;
 
-// What a start finds: no saved map, a usable one, or one that cannot be used and why.
-struct SavedKeyMap {
-    std::optional<KeyMap> map;
-    QString problem; // empty unless a saved map was found and refused
-};
+// What a start finds: no saved map (nullopt), a usable one, or why the saved one cannot be
+// used.
+using SavedKeyMap = Expected<std::optional<KeyMap>, QString>;
 
 class KeyMapSettings {
   public:
@@ -34,10 +33,8 @@ class KeyMapSettings {
     KeyMapSettings &operator=(const KeyMapSettings &) = delete;
 
     SavedKeyMap load() const;
-    // Replaces the saved map as a whole; false when it could not be written, and saveProblem()
-    // says why.
-    bool save(const KeyMap &map);
-    const QString &saveProblem() const { return saveProblem_; }
+    // Replaces the saved map as a whole; fails, saying why, when it could not be written.
+    Expected<void, QString> save(const KeyMap &map);
     // Where the map is kept, to name in a report.
     QString location() const;
 
@@ -47,5 +44,4 @@ class KeyMapSettings {
 
     QString file_; // empty where the settings are not a file
     mutable std::unique_ptr<QSettings> settings_;
-    QString saveProblem_;
 };

@@ -23,6 +23,7 @@ inline constexpr std::array kReservedKeys = {
     ReservedKey{0x74, "is the program's own key"},                   // F5
     ReservedKey{0x75, "is the program's own key"},                   // F6
     ReservedKey{0x76, "is the program's own key"},                   // F7
+    ReservedKey{0x77, "is the program's own key"},                   // F8
     ReservedKey{0x7A, "is the program's own key"},                   // F11
     ReservedKey{0x7B, "is the program's own key"},                   // F12
     ReservedKey{0x13, "is the program's own key"},                   // Pause

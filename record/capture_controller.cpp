@@ -9,26 +9,43 @@
 
 CaptureController::CaptureController(FolderDialog &dialog) : folder_(dialog) {}
 
-QString CaptureController::savePicture(const LedColours &colours, QWidget *parent) {
+Expected<void, QString> CaptureController::savePicture(const LedColours &colours, QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
-    return ScreenshotSaver().save(colours, folder).error;
+    if (const auto saved = ScreenshotSaver().save(colours, folder); !saved)
+        return failure(saved.error());
+    return {};
 }
 
-QString CaptureController::startRecording(std::chrono::milliseconds gameTime, QWidget *parent) {
+Expected<void, QString> CaptureController::startRecording(std::chrono::milliseconds gameTime,
+                                                          QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return {};
     NewCaptureFiles files =
         createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
-        return files.error;
+        return failure(files.error);
     // A recording that cannot start removes its file itself.
-    return recorder_.start(std::move(files.files.front()), gameTime) ? QString()
-                                                                     : recorder_.errorText();
+    if (!recorder_.start(std::move(files.files.front()), gameTime))
+        return failure(recorder_.errorText());
+    return {};
 }
 
-QString CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
-    return recorder_.stop(gameTime) ? QString() : recorder_.errorText();
+Expected<std::optional<NewFile>, QString> CaptureController::newFile(const QString &ending,
+                                                                     QWidget *parent) {
+    const QString folder = folder_.folder(parent);
+    if (folder.isEmpty())
+        return std::optional<NewFile>();
+    NewCaptureFiles files = createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
+    if (files.files.empty())
+        return failure(files.error);
+    return std::optional<NewFile>(std::move(files.files.front()));
+}
+
+Expected<void, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
+    if (!recorder_.stop(gameTime))
+        return failure(recorder_.errorText());
+    return {};
 }

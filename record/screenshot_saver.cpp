@@ -11,19 +11,19 @@
 
 ScreenshotSaver::ScreenshotSaver(Clock now, Disk &disk) : now_(std::move(now)), disk_(disk) {}
 
-ScreenshotSaver::Result ScreenshotSaver::save(const LedColours &colours, const QString &folder) {
+Expected<QStringList, QString> ScreenshotSaver::save(const LedColours &colours,
+                                                     const QString &folder) {
     constexpr std::array kScales{1, kLargeScale};
     NewCaptureFiles files = createCaptureFiles(
         folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)},
         disk_);
     if (!files.error.isEmpty())
-        return {{}, files.error};
-    const auto failed = [&](const QString &problem) {
+        return failure(files.error);
+    const auto failed = [&](const QString &problem) -> Expected<QStringList, QString> {
         for (NewFile &file : files.files)
             file.remove();
-        return Result{
-            {},
-            QStringLiteral("The picture could not be saved: %1. No file was kept.").arg(problem)};
+        return failure(
+            QStringLiteral("The picture could not be saved: %1. No file was kept.").arg(problem));
     };
     // Both are written before either is closed, so that a failure can still remove both.
     std::error_code error;
@@ -46,5 +46,5 @@ ScreenshotSaver::Result ScreenshotSaver::save(const LedColours &colours, const Q
     for (std::size_t k = 0; k < kScales.size(); ++k)
         if (!files.files[k].close(error))
             return failed(writeProblem(error, files.paths[qsizetype(k)]));
-    return {files.paths, QString()};
+    return files.paths;
 }

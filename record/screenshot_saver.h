@@ -3,6 +3,7 @@
 // chats.
 #pragma once
 
+#include "base/expected.h"
 #include "record/new_file.h"
 #include "record/panel_raster.h"
 
@@ -22,15 +23,10 @@ class ScreenshotSaver {
     // The files are written to disk, which must outlive the saver.
     explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime, Disk &disk = Disk::real());
 
-    struct Result {
-        QStringList paths; // the 1x file, then the large one
-        QString error;
-        bool ok() const { return error.isEmpty(); }
-    };
-
-    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder. On failure neither file
-    // is left behind.
-    Result save(const LedColours &colours, const QString &folder);
+    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder and returns their paths,
+    // the 1x file first, or why they could not be written. On failure neither file is left
+    // behind.
+    Expected<QStringList, QString> save(const LedColours &colours, const QString &folder);
 
   private:
     Clock now_;

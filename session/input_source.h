@@ -9,8 +9,9 @@ enum class InputSource : std::uint8_t {
     Keyboard,
     FirstGamePad,  // the game pad connected first
     SecondGamePad, // the one connected next
+    Replay,        // a recording played back
 };
-inline constexpr int kInputSourceCount = 3;
+inline constexpr int kInputSourceCount = 4;
 
 // The game pad in slot 0 or 1, in the order the pads were connected.
 constexpr InputSource gamePadSource(int slot) {

@@ -32,6 +32,10 @@ void RunSession::initGame(const std::string &path) {
 void RunSession::openGame(const std::string &path) {
     if (ended_)
         return;
+    gameEnding();
+    // A playback is of one game: the new one runs live.
+    if (scriptStarted_)
+        endScript();
     // A stopped game is still ended: the binding answers at once when its host is gone.
     sim_.exit(simHandle_);
     startGame(path);
@@ -46,7 +50,19 @@ void RunSession::startGame(const std::string &path) {
     simHandle_ = sim_.init(path.c_str());
     gamePath_ = path;
     gameTime_ = {};
+    steps_ = 0;
     checkFault();
+    for (LibraryCallListener *listener : listeners_)
+        listener->gameStarted(path);
+    if (script_) {
+        scriptStarted_ = true;
+        feedScript();
+    }
+}
+
+void RunSession::gameEnding() {
+    for (LibraryCallListener *listener : listeners_)
+        listener->gameEnding(steps_);
 }
 
 void RunSession::checkFault() {
@@ -74,6 +90,7 @@ void RunSession::end() {
     // The outputs go first: the simulation's end must not find a frame still on its way.
     for (PictureOutput *output : outputs_)
         output->close();
+    gameEnding();
     sim_.exit(simHandle_);
     stepTimer_.stop();
 }
@@ -94,10 +111,22 @@ void RunSession::tick() {
     if (gameStopped_)
         return;
     gameTime_ += std::chrono::milliseconds(interval_);
-    interval_ =
-        runTick(sim_, simHandle_, [this](const Picture &picture) { updatePicture(picture); });
+    const int maxSteps =
+        scriptStarted_ ? script_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
+    const TickSteps ran =
+        runCountedTick(sim_, simHandle_, maxSteps, [this](const Picture &picture, int step) {
+            for (LibraryCallListener *listener : listeners_)
+                listener->pictureFetched(steps_ + std::uint64_t(step), picture);
+            updatePicture(picture);
+        });
+    interval_ = ran.interval;
+    steps_ += std::uint64_t(ran.steps);
     restartTimer();
     checkFault();
+    for (LibraryCallListener *listener : listeners_)
+        listener->tickEnded(steps_);
+    if (scriptStarted_)
+        feedScript();
     if (observer_)
         observer_->tickEnded();
 }
@@ -129,6 +158,51 @@ void RunSession::glowTileOutput(const Picture &pixels) {
         output->showPicture(pixels, gameTime_);
 }
 
+void RunSession::addListener(LibraryCallListener &listener) {
+    listeners_.push_back(&listener);
+}
+
+void RunSession::removeListener(LibraryCallListener &listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
+                     listeners_.end());
+}
+
+void RunSession::playScript(InputScript *script) {
+    if (scriptStarted_)
+        endScript();
+    script_ = script;
+    if (script_)
+        clearInputs();
+}
+
+void RunSession::feedScript() {
+    for (const ScriptedInput &input : script_->takeDue(steps_)) {
+        const std::size_t source = at(InputSource::Replay);
+        const InputGroup group = !input.pad            ? InputGroup::Buttons
+                                 : input.padIndex == 0 ? InputGroup::FirstPad
+                                                       : InputGroup::SecondPad;
+        if (input.pad)
+            snesKeyState_[source][input.padIndex & 1] = input.value;
+        else
+            keyState_[source] = static_cast<std::uint8_t>(input.value);
+        if (observer_)
+            for (int i = 0; i < kDeviceInputCount; ++i)
+                if (inputInfo({static_cast<std::uint8_t>(i)}).group == group)
+                    observer_->inputChanged({static_cast<std::uint8_t>(i)});
+        sendState(group, InputSource::Replay);
+    }
+    if (script_->finished(steps_))
+        endScript();
+}
+
+void RunSession::endScript() {
+    script_ = nullptr;
+    scriptStarted_ = false;
+    releaseSource(InputSource::Replay);
+    if (observer_)
+        observer_->playbackEnded();
+}
+
 void RunSession::addOutput(PictureOutput &output) {
     outputs_.push_back(&output);
 }
@@ -138,7 +212,7 @@ void RunSession::removeOutput(PictureOutput &output) {
 }
 
 void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
-    if (ended_)
+    if (ended_ || (script_ && source != InputSource::Replay))
         return;
     const DeviceInputInfo &info = inputInfo(input);
     if (info.group == InputGroup::Buttons) {
@@ -150,7 +224,7 @@ void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
     }
     if (observer_)
         observer_->inputChanged(input);
-    sendState(info.group);
+    sendState(info.group, source);
 }
 
 void RunSession::setPadButton(InputSource source, int pad, int k, bool down) {
@@ -188,14 +262,20 @@ void RunSession::clearInputs() {
             observer_->inputChanged({static_cast<std::uint8_t>(i)});
 }
 
-void RunSession::sendState(InputGroup group) {
+void RunSession::sendState(InputGroup group, InputSource source) {
     if (gameStopped_)
         return;
     if (group == InputGroup::Buttons) {
-        sim_.setKeyState(simHandle_, keyState());
+        const std::uint8_t keys = keyState();
+        sim_.setKeyState(simHandle_, keys);
+        for (LibraryCallListener *listener : listeners_)
+            listener->keyStateSent(steps_, keys, source);
     } else {
         const int pad = padOf(group);
-        sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), snesKeyState(pad));
+        const std::uint16_t word = snesKeyState(pad);
+        sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
+        for (LibraryCallListener *listener : listeners_)
+            listener->snesKeyStateSent(steps_, pad, word, source);
     }
     checkFault();
 }

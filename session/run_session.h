@@ -8,7 +8,9 @@
 #include "input/key_map.h"
 #include "loop/picture.h"
 #include "loop/picture_output.h"
+#include "session/input_script.h"
 #include "session/input_source.h"
+#include "session/library_call_listener.h"
 #include "session/session_observer.h"
 #include "session/step_timer.h"
 #include "simapi/sim_functions.h"
@@ -34,6 +36,10 @@ class RunSession {
 
     // At most one; nullptr for none.
     void setObserver(SessionObserver *observer) { observer_ = observer; }
+    // Hear every call that reaches the library (recording, checking a playback). A listener
+    // must stay alive until it is removed.
+    void addListener(LibraryCallListener &listener);
+    void removeListener(LibraryCallListener &listener);
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
@@ -52,6 +58,8 @@ class RunSession {
     std::uint32_t simHandle() const { return simHandle_; }
     // The path of the last load, as handed to the library.
     const std::optional<std::string> &gamePath() const { return gamePath_; }
+    // GlowTileSimStep calls completed since the last Init.
+    std::uint64_t steps() const { return steps_; }
     // The library's info text: the whole buffer it filled (all zeros once the game stopped).
     std::array<char, GLOWTILE_INFO_SIZE> info();
 
@@ -87,6 +95,14 @@ class RunSession {
     void addOutput(PictureOutput &output);
     void removeOutput(PictureOutput &output);
 
+    // --- Playback ---
+    // From the next load on, the script's calls go to the library at their steps, each tick
+    // ending where one is due, and the other sources' inputs are ignored (they are let go of
+    // now). Once the script is finished, or another game is loaded, the inputs the playback
+    // held are let go of and the game goes on live. The script must outlive its playback.
+    void playScript(InputScript *script);
+    bool playingScript() const { return script_ != nullptr; }
+
     // --- Input ---
     // A source presses (down) or releases one input. Every call, also one that changes
     // nothing, hands the whole byte or word the input belongs to, held by any source, to the
@@ -117,7 +133,10 @@ class RunSession {
     void startGame(const std::string &path);
     void updatePicture(const Picture &picture);
     void glowTileOutput(const Picture &pixels);
-    void sendState(InputGroup group);
+    void sendState(InputGroup group, InputSource source);
+    void feedScript();
+    void endScript();
+    void gameEnding();
     void restartTimer();
     void checkFault();
 
@@ -125,6 +144,10 @@ class RunSession {
     StepTimer &stepTimer_;
     SessionObserver *observer_ = nullptr;
     std::vector<PictureOutput *> outputs_;
+    std::vector<LibraryCallListener *> listeners_;
+    InputScript *script_ = nullptr;
+    bool scriptStarted_ = false;
+    std::uint64_t steps_ = 0;
 
     std::uint32_t simHandle_ = 0;
     std::optional<std::string> gamePath_;

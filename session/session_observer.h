@@ -18,4 +18,6 @@ class SessionObserver {
     // The library failed and the game has stopped; the session's stopReason() says why. Heard
     // once per game, from inside the call that noticed it (a tick, a key, Info or a load).
     virtual void gameStopped() {}
+    // A recording's playback has made its last call; the game goes on live.
+    virtual void playbackEnded() {}
 };

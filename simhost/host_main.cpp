@@ -149,14 +149,14 @@ int main(int argc, char **argv) {
     const std::string libraryPath = pathForLibrary(argv[1]);
     const LibraryBinding binding = bindSimLibraryFile(libraryPath);
     simhost::Writer hello(simhost::Kind::Hello);
-    hello.u32(simhost::kProtocolVersion).u8(binding.ok ? 1 : 0).text(binding.error);
+    hello.u32(simhost::kProtocolVersion).u8(binding.ok() ? 1 : 0).text(binding.errorOrEmpty());
     const auto &bytes = hello.message();
-    if (!PipeStream::writeToFrontEnd(bytes.data(), bytes.size()) || !binding.ok)
+    if (!PipeStream::writeToFrontEnd(bytes.data(), bytes.size()) || !binding.ok())
         return 1;
 
     library = GetModuleHandleA(libraryPath.c_str());
     SetUnhandledExceptionFilter(reportCrash);
     PipeStream stream;
-    simhost::serve(binding.functions, stream, pathForLibrary);
+    simhost::serve(binding->functions, stream, pathForLibrary);
     return 0;
 }

@@ -87,18 +87,22 @@ bool parseHeader(const std::uint8_t (&header)[kHeaderSize], Kind &kind, std::uin
     return length <= kMaxBody;
 }
 
-bool decodeTickReply(std::span<const std::uint8_t> body, SimTickResult &result) {
+bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickResult &result) {
     Reader in(body);
     result.interval = in.u16();
     result.steps = in.u8();
     result.pictureCount = in.u8();
     if (!in.ok() || result.interval < kMinTickIntervalMs || result.steps < 1 ||
-        result.steps > kMaxStepsPerTick || result.pictureCount > result.steps)
+        result.steps > std::min(maxSteps, kMaxStepsPerTick) || result.pictureCount > result.steps)
         return false;
+    int lastStep = 0;
     for (int i = 0; i < result.pictureCount; ++i) {
+        const int step = in.u8();
         const auto picture = in.bytes(kPictureSize);
-        if (!in.ok())
+        if (!in.ok() || step <= lastStep || step > result.steps)
             return false;
+        lastStep = step;
+        result.pictureSteps[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(step);
         std::copy(picture.begin(), picture.end(),
                   result.pictures[static_cast<std::size_t>(i)].begin());
     }

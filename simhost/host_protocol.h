@@ -21,12 +21,12 @@ enum class Kind : std::uint8_t {
     SetKeyState = 5,     // u32 handle, u8 keys       -> i32
     SetSnesKeyState = 6, // u32 handle, u8 pad, u16 state -> i32
     Info = 7,            // i32 size                  -> i32, size bytes
-    Tick = 8,            // u32 handle                -> u16 interval, u8 steps, u8 n, n * 520 bytes
-    Hello = 0x40,        // host's first message: u32 version, u8 bound, text (why not bound)
-    Crash = 0x41,        // host's last message: text (the library crashed)
+    Tick = 8, // u32 handle, u8 max steps -> u16 interval, u8 steps, u8 n, n * (u8 step, 520 bytes)
+    Hello = 0x40, // host's first message: u32 version, u8 bound, text (why not bound)
+    Crash = 0x41, // host's last message: text (the library crashed)
 };
 
-inline constexpr std::uint32_t kProtocolVersion = 1;
+inline constexpr std::uint32_t kProtocolVersion = 2;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a tick of 30 pictures, an info buffer) with room to
 // spare; anything longer is garbage.
@@ -77,8 +77,9 @@ class Reader {
 bool parseHeader(const std::uint8_t (&header)[kHeaderSize], Kind &kind, std::uint32_t &length);
 
 // The tick reply's body into result; false (result unusable) unless it is exactly a tick's
-// worth: at most 30 steps, no more pictures than steps, whole pictures, an interval that the
-// scheduler could have made, nothing after it.
-bool decodeTickReply(std::span<const std::uint8_t> body, SimTickResult &result);
+// worth: at most maxSteps steps, no more pictures than steps, each after a later step of the
+// tick than the one before, whole pictures, an interval that the scheduler could have made,
+// nothing after it.
+bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickResult &result);
 
 } // namespace simhost

@@ -88,20 +88,25 @@ bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint
     }
     case Kind::Tick: {
         const std::uint32_t handle = handleOf(in);
-        if (!in.atEnd())
+        const int maxSteps = in.u8();
+        if (!in.atEnd() || maxSteps < 1 || maxSteps > kMaxStepsPerTick)
             return false;
         // The front end's own tick, so the library sees exactly what it would in-process.
         std::vector<std::uint8_t> pictures;
         int steps = 0;
         int count = 0;
-        const int interval = runTick(sim.step, handle, [&] {
-            ++steps;
-            Picture picture;
-            if (fetchPicture(sim, handle, picture)) {
-                pictures.insert(pictures.end(), picture.begin(), picture.end());
-                ++count;
-            }
-        });
+        const int interval = runTick(
+            sim.step, handle,
+            [&] {
+                ++steps;
+                Picture picture;
+                if (fetchPicture(sim, handle, picture)) {
+                    pictures.push_back(static_cast<std::uint8_t>(steps));
+                    pictures.insert(pictures.end(), picture.begin(), picture.end());
+                    ++count;
+                }
+            },
+            maxSteps);
         out.u16(static_cast<std::uint16_t>(interval))
             .u8(static_cast<std::uint8_t>(steps))
             .u8(static_cast<std::uint8_t>(count))

@@ -243,16 +243,17 @@ std::int32_t GLOWTILE_CALL hostedInfo(char *buffer, std::int32_t size) {
     return static_cast<std::int32_t>(Reader(reply.body).u32());
 }
 
-void hostedTick(std::uint32_t handle, SimTickResult *result) {
+void hostedTick(std::uint32_t handle, int maxSteps, SimTickResult *result) {
     result->interval = kStoppedDelay;
     result->steps = 0;
     result->pictureCount = 0;
+    maxSteps = std::clamp(maxSteps, 1, kMaxStepsPerTick);
     Writer request(Kind::Tick);
-    request.u32(handle);
+    request.u32(handle).u8(static_cast<std::uint8_t>(maxSteps));
     Frame reply;
     if (!host->call(request, Kind::Tick, reply, "a tick of GlowTileSimStep and GetPicture"))
         return;
-    if (!simhost::decodeTickReply(reply.body, *result)) {
+    if (!simhost::decodeTickReply(reply.body, maxSteps, *result)) {
         // Half a tick's pictures are worse than none: the game stops with what it showed.
         result->interval = kStoppedDelay;
         result->steps = 0;
@@ -309,23 +310,20 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
 }
 
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {
-    LibraryBinding result;
     host = std::make_unique<HostClient>(dllPath, settings);
     std::string why;
     if (!host->start(why)) {
-        result.error = host->refused() ? why
-                                       : "The simulation library GlowTileSimDll at " + dllPath +
-                                             " could not be used: " + why + ".";
+        const bool refused = host->refused();
         host.reset();
-        return result;
+        if (refused)
+            return failure(why);
+        return failure("The simulation library GlowTileSimDll at " + dllPath +
+                       " could not be used: " + why + ".");
     }
-    result.ok = true;
-    result.hosted = true;
-    result.loadedFrom = dllPath;
-    result.functions = {hostedInit,       hostedExit,        hostedStep,
-                        hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
-                        hostedInfo,       hostedTick,        hostedFault};
-    return result;
+    const SimFunctions functions = {hostedInit,       hostedExit,        hostedStep,
+                                    hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
+                                    hostedInfo,       hostedTick,        hostedFault};
+    return BoundLibrary{functions, dllPath, true};
 }
 
 long hostedLibraryProcessId() {

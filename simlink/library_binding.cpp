@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -124,34 +125,31 @@ std::string besideExecutable(const std::string &executableDir, const std::string
     return std::filesystem::exists(path, error);
 }
 
-// Binds one place in-process; false with a line for the report when it cannot be loaded, or
-// a finished result (ok or incomplete) in result.
-bool bindInProcess(const std::string &path, bool systemSearch, const std::string &place,
-                   const std::string &report, LibraryBinding &result, std::string &line) {
+// Binds one place in-process: nothing, with a line for the report, when it cannot be loaded,
+// else the finished result (bound, or incomplete).
+std::optional<LibraryBinding> bindInProcess(const std::string &path, bool systemSearch,
+                                            const std::string &place, const std::string &report,
+                                            std::string &line) {
     std::string why;
     ModuleHandle module = openModule(path, systemSearch, why);
     if (!module) {
         line = "\n  " + place + ": " + why;
-        return false;
+        return std::nullopt;
     }
-    if (const char *missing = bindAll(module, result.functions)) {
-        result.functions = {};
-        result.error = "The simulation library GlowTileSimDll found at " + place +
-                       " lacks the function " + missing + ". Places searched:" + report + "\n  " +
-                       place + ": found, but incomplete";
+    SimFunctions functions;
+    if (const char *missing = bindAll(module, functions)) {
         closeModule(module);
-        return true;
+        return LibraryBinding(failure(
+            "The simulation library GlowTileSimDll found at " + place + " lacks the function " +
+            missing + ". Places searched:" + report + "\n  " + place + ": found, but incomplete"));
     }
-    result.ok = true;
-    result.loadedFrom = path;
-    return true;
+    return LibraryBinding(BoundLibrary{functions, path});
 }
 
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
 // words.
 LibraryBinding bindForeignDll(const std::string &executableDir, const std::string &path,
                               PeKind kind) {
-    LibraryBinding result;
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
         HostSettings settings;
@@ -159,23 +157,20 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
         settings.command = defaultHostCommand(executableDir, why);
         if (!settings.command.empty())
             return bindHostedLibrary(path, settings);
-        result.error =
-            "The simulation library GlowTileSimDll at " + path + " could not be used: " + why + ".";
-        return result;
+        return failure("The simulation library GlowTileSimDll at " + path +
+                       " could not be used: " + why + ".");
     }
-    result.error =
-        "The simulation library GlowTileSimDll at " + path + " could not be used: " +
-        (kind == PeKind::Dll64 ? std::string("it is a 64-bit Windows DLL; this ") + bits +
-                                     "-bit program runs only 32-bit Windows DLLs through its host"
-                               : std::string("it is not a Windows DLL"));
-    result.error += ".";
-    return result;
+    return failure("The simulation library GlowTileSimDll at " + path + " could not be used: " +
+                   (kind == PeKind::Dll64
+                        ? std::string("it is a 64-bit Windows DLL; this ") + bits +
+                              "-bit program runs only 32-bit Windows DLLs through its host"
+                        : std::string("it is not a Windows DLL")) +
+                   ".");
 }
 
 } // namespace
 
 LibraryBinding bindSimLibrary(const std::string &executableDir) {
-    LibraryBinding result;
     const std::string fileName = simLibraryFileName();
     const std::string beside = besideExecutable(executableDir, fileName);
     std::string report;
@@ -189,12 +184,12 @@ LibraryBinding bindSimLibrary(const std::string &executableDir) {
         if (!loadable)
             return bindForeignDll(executableDir, beside, kind);
     }
-    if (bindInProcess(beside, false, beside, report, result, line))
-        return result;
+    if (auto bound = bindInProcess(beside, false, beside, report, line))
+        return *bound;
     report += line;
 #else
-    if (bindInProcess(beside, false, beside, report, result, line))
-        return result;
+    if (auto bound = bindInProcess(beside, false, beside, report, line))
+        return *bound;
     report += line;
     const std::string dll = besideExecutable(executableDir, "GlowTileSimDll.dll");
     if (!fileExists(beside) && fileExists(dll))
@@ -202,21 +197,16 @@ LibraryBinding bindSimLibrary(const std::string &executableDir) {
 #endif
 
     const std::string place = kSystemSearch;
-    if (bindInProcess(fileName, true, place, report, result, line)) {
-        if (result.ok)
-            result.loadedFrom = fileName;
-        return result;
-    }
+    if (auto bound = bindInProcess(fileName, true, place, report, line))
+        return *bound;
     report += line;
-    result.error = "The simulation library GlowTileSimDll (" + fileName +
-                   ") could not be loaded. Places searched:" + report;
-    return result;
+    return failure("The simulation library GlowTileSimDll (" + fileName +
+                   ") could not be loaded. Places searched:" + report);
 }
 
 LibraryBinding bindSimLibraryFile(const std::string &path) {
-    LibraryBinding result;
     std::string line;
-    if (!bindInProcess(path, false, path, "", result, line))
-        result.error = "The simulation library GlowTileSimDll could not be loaded:" + line;
-    return result;
+    if (auto bound = bindInProcess(path, false, path, "", line))
+        return *bound;
+    return failure("The simulation library GlowTileSimDll could not be loaded:" + line);
 }

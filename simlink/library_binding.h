@@ -2,21 +2,22 @@
 // Finds the simulation library at run time and fills the function table from it.
 #pragma once
 
+#include "base/expected.h"
 #include "simapi/sim_functions.h"
 
 #include <string>
 #include <vector>
 
-struct LibraryBinding {
-    bool ok = false;
+struct BoundLibrary {
     SimFunctions functions;
     std::string loadedFrom;
     // The library runs in the library host, not in this process.
     bool hosted = false;
-    // When !ok: a complete message for the user naming the library, the missing function if
-    // any, and every place that was searched.
-    std::string error;
 };
+
+// A library bound, or a complete message for the user naming the library, the missing function
+// if any, and every place that was searched.
+using LibraryBinding = Expected<BoundLibrary, std::string>;
 
 // The library's file name on this platform: libGlowTileSimDll.so, GlowTileSimDll.dll, ...
 std::string simLibraryFileName();

@@ -31,6 +31,9 @@ targets=(
            | simhost/host_protocol.cpp simhost/host_server.cpp loop/picture.cpp
              tests/simhost/fuzz/host_message_fuzz_target.cpp
            | -max_len=70000"
+    "replay | tests/replay/corpus
+           | replay/replay_format.cpp tests/replay/fuzz/replay_fuzz_target.cpp
+           | -max_len=4096"
     "driver_reply | tests/device/corpus
            | device/driver_reply.cpp device/posix_device_link.cpp
              tests/device/fuzz/driver_reply_fuzz_target.cpp

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the working tree and checks it with lintian. The .deb files
-# land in OUT_DIR (default build-package/); install with: apt install ./build-package/*.deb
+# Installs what is missing, builds the Debian package from the working tree and checks it with
+# lintian. The .deb files land in OUT_DIR (default build-package/); install with:
+# apt install ./build-package/*.deb
 # Usage: tools/package.sh [OUT_DIR]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top/build-package}" && cd "${1:-$top/build-package}" && pwd)
+
+# The package's build dependencies (debian/control) and the packaging tools.
+"$top/tools/install-packages.sh" packages.txt packages-package.txt
 
 # dpkg-buildpackage writes its results beside the source folder, so it builds a copy of the
 # tracked files (as they are now, changes included) in a folder of its own.

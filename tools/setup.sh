@@ -1,28 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing (nothing when all are there), then configures
-# and builds one build tree. Usage: tools/setup.sh BUILD_DIR [extra cmake arguments...]
+# and builds one build tree.
+# Usage: tools/setup.sh [--run] BUILD_DIR [extra cmake arguments...]
+#   --run  only what building and running the program needs: no tests, no benchmarks, and the
+#          Windows library host only where mingw-w64 is already installed
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
-build=${1:?usage: setup.sh BUILD_DIR [cmake arguments]}
+lists=(packages.txt packages-test.txt)
+tests=ON
+if [ "${1:-}" = --run ]; then
+    lists=(packages.txt)
+    tests=OFF
+    shift
+fi
+build=${1:?usage: setup.sh [--run] BUILD_DIR [cmake arguments]}
 shift
 
-missing=()
-while read -r pkg; do
-    case "$pkg" in "" | \#*) continue ;; esac
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$pkg")
-    fi
-done <"$here/packages.txt"
-
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing missing packages: ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$here/install-packages.sh" "${lists[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOWTILE_BUILD_TESTS=$tests \
+    "$@" >/dev/null
 cmake --build "$build" -j "$jobs"

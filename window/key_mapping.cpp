@@ -12,15 +12,15 @@ KeyMapping::KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings
 
 void KeyMapping::useSavedMap(QWidget *parent) {
     const SavedKeyMap saved = settings_.load();
-    if (saved.map) {
-        session_.setKeyMap(*saved.map);
-        return;
-    }
-    if (!saved.problem.isEmpty())
+    if (!saved) {
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys saved in %1 cannot be used: %2.\n\nThe default "
                                      "keys are used instead.")
-                          .arg(settings_.location(), saved.problem));
+                          .arg(settings_.location(), saved.error()));
+        return;
+    }
+    if (*saved)
+        session_.setKeyMap(**saved);
 }
 
 void KeyMapping::edit(QWidget *parent) {
@@ -28,9 +28,9 @@ void KeyMapping::edit(QWidget *parent) {
     if (!map || *map == session_.keyMap())
         return;
     session_.setKeyMap(*map);
-    if (!settings_.save(*map))
+    if (const auto saved = settings_.save(*map); !saved)
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys could not be saved in %1: %2. They are used "
                                      "until the program ends.")
-                          .arg(settings_.location(), settings_.saveProblem()));
+                          .arg(settings_.location(), saved.error()));
 }

@@ -39,12 +39,11 @@
 #include <array>
 #include <cctype>
 
-Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
-                     InfoBox &infoBox, QWidget *parent)
-    : QMainWindow(parent), session_(session), deviceOutput_(deviceOutput), dialog_(dialog),
-      infoBox_(infoBox), panel_(new PanelWidget(this)),
-      fileWatcher_(std::make_unique<GameFileWatcher>()),
-      captures_(std::make_unique<CaptureController>(qtFolderDialog_)) {
+Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
+    : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
+      captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
+      keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
+      fileWatcher_(parts.reloadTiming, parts.reloadSource) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -68,11 +67,18 @@ Simulator::Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialo
         if (now != this)
             releaseKeyboard();
     });
-    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    watchRecorder();
-    // The screen last: the device gets each picture before the LEDs show it.
-    session_.addOutput(*panel_);
-    session_.setObserver(this);
+    connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    captures_.recorder().setFailureHandler([this](const QString &why) {
+        // Inside a tick: the message box waits until the tick is over.
+        QMetaObject::invokeMethod(
+            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+    });
+    inputRecorder_.setEndHandler([this](bool ok) {
+        // Inside a load or the run's end: a message waits until that is over.
+        QMetaObject::invokeMethod(
+            this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
+    });
+    session_.addListener(inputRecorder_);
     clock_.start();
 }
 
@@ -80,16 +86,14 @@ Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
-    session_.removeOutput(*panel_);
-    session_.removeOutput(captures_->recorder());
-    setGamePads(nullptr);
-    session_.setObserver(nullptr);
+    captures_.recorder().setFailureHandler({});
+    session_.removeListener(inputRecorder_);
 }
 
 namespace {
 
 // One row per menu item, in the menus' order; a new menu title starts a new menu and a row
-// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F7,
+// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F8,
 // F11, F12, Pause, or one pressed with Ctrl), so no shortcut swallows a game's key. A checkable
 // item's handler hears every change of its mark, a plain one every click.
 struct MenuItemRow {
@@ -129,6 +133,7 @@ const QList<MenuItemRow> &menuTable() {
          true,
          nullptr,
          &S::setRecording},
+        {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
         // Between Output and Help: File, Output and Help keep their order, and Help stays
         // last, where people look for it.
         {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
@@ -170,6 +175,7 @@ void Simulator::createMenus() {
     pauseItem_ = menuAction("MenuGP");
     stepItem_ = menuAction("MenuGS");
     recordItem_ = menuAction("MenuGG");
+    recordInputsItem_ = menuAction("MenuGN");
     fullScreenItem_ = menuAction("MenuVF");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
@@ -272,7 +278,7 @@ void Simulator::closeEvent(QCloseEvent *event) {
         gamePads_->stop();
     // The session's end closes its outputs, the recording among them.
     session_.end();
-    fileWatcher_->stop();
+    fileWatcher_.stop();
     if (ledView_)
         ledView_->close();
     event->accept();
@@ -406,30 +412,6 @@ QString droppedGameFile(const QMimeData &data) {
 
 } // namespace
 
-void Simulator::setFolderDialog(FolderDialog &dialog) {
-    session_.removeOutput(captures_->recorder());
-    session_.removeOutput(*panel_);
-    captures_ = std::make_unique<CaptureController>(dialog);
-    watchRecorder();
-    session_.addOutput(*panel_);
-}
-
-void Simulator::watchRecorder() {
-    captures_->recorder().setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
-    });
-    session_.addOutput(captures_->recorder());
-}
-
-void Simulator::setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source) {
-    fileWatcher_ = std::make_unique<GameFileWatcher>(timing, source);
-    connect(fileWatcher_.get(), &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    if (reloadOnChangeItem_->isChecked())
-        afterLoad();
-}
-
 void Simulator::openGame(const std::string &path) {
     beforeLoad();
     session_.openGame(path);
@@ -442,10 +424,12 @@ void Simulator::beforeLoad() {
 }
 
 void Simulator::afterLoad() {
+    // A recording of inputs or a playback may have started or ended with the load.
+    showTitle();
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_->watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
+    fileWatcher_.watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
 }
 
 void Simulator::reloadGame() {
@@ -462,7 +446,7 @@ void Simulator::setReloadOnChange(bool on) {
     if (on)
         afterLoad();
     else
-        fileWatcher_->stop();
+        fileWatcher_.stop();
 }
 
 void Simulator::setPaused(bool paused) {
@@ -482,24 +466,72 @@ void Simulator::stepTick() {
 }
 
 void Simulator::savePicture() {
-    const QString error = captures_->savePicture(panel_->state().ledRed, this);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (const auto saved = captures_.savePicture(panel_->state().ledRed, this); !saved)
+        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
 }
 
 void Simulator::setRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    if (recording == captures_->recording())
+    if (recording == captures_.recording())
         return;
-    const QString error =
-        recording
-            ? (session_.ended() ? QString() : captures_->startRecording(session_.gameTime(), this))
-            : captures_->stopRecording(session_.gameTime());
-    if (recording && !captures_->recording())
+    const Expected<void, QString> done = !recording ? captures_.stopRecording(session_.gameTime())
+                                         : session_.ended()
+                                             ? Expected<void, QString>()
+                                             : captures_.startRecording(session_.gameTime(), this);
+    if (recording && !captures_.recording())
         recordItem_->setChecked(false);
-    if (!error.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), error);
+    if (!done)
+        infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
+    showTitle();
+}
+
+void Simulator::recordInputsFromStart(NewFile file) {
+    inputRecorder_.arm(std::move(file));
+    recordInputsItem_->setChecked(true);
+}
+
+// A recording of inputs starts at an Init, so that its steps count from the game's start:
+// checking the item reloads the running game (with none yet, the next one opened counts).
+void Simulator::setRecordingInputs(bool on) {
+    if (!followMark(recordInputsItem_, on))
+        return;
+    if (!on) {
+        if (const Expected<void, QString> stopped = inputRecorder_.stop(session_.steps()); !stopped)
+            infoBox_.show(this, QString::fromLatin1(kCaption), stopped.error());
+        showTitle();
+        return;
+    }
+    if (inputRecorder_.armed() || inputRecorder_.recording())
+        return;
+    if (session_.ended()) {
+        recordInputsItem_->setChecked(false);
+        return;
+    }
+    Expected<std::optional<NewFile>, QString> file =
+        captures_.newFile(QStringLiteral(".gtreplay"), this);
+    if (!file || !*file) {
+        recordInputsItem_->setChecked(false);
+        if (!file)
+            infoBox_.show(this, QString::fromLatin1(kCaption), file.error());
+        return;
+    }
+    inputRecorder_.arm(std::move(**file));
+    reloadGame();
+    showTitle();
+}
+
+void Simulator::inputRecordingEnded(bool ok) {
+    if (!inputRecorder_.recording() && !inputRecorder_.armed())
+        recordInputsItem_->setChecked(false);
+    showTitle();
+    if (!ok)
+        infoBox_.show(
+            this, QString::fromLatin1(kCaption),
+            QStringLiteral("The inputs could not be recorded: %1").arg(inputRecorder_.errorText()));
+}
+
+void Simulator::playbackEnded() {
     showTitle();
 }
 
@@ -513,8 +545,12 @@ void Simulator::showTitle() {
     QStringList marks;
     if (session_.paused())
         marks << QStringLiteral("paused");
-    if (captures_->recording())
+    if (captures_.recording())
         marks << QStringLiteral("recording");
+    if (inputRecorder_.recording())
+        marks << QStringLiteral("recording inputs");
+    if (session_.playingScript())
+        marks << QStringLiteral("replay");
     QString title = QString::fromLatin1(kCaption);
     if (!marks.isEmpty())
         title += QStringLiteral(" – ") + marks.join(QStringLiteral(", "));
@@ -570,21 +606,6 @@ void Simulator::dropEvent(QDropEvent *event) {
     }
     event->acceptProposedAction();
     openDroppedFile(path);
-}
-
-// --- Game pads ---
-
-void Simulator::setGamePads(GamePadPoller *poller) {
-    if (gamePads_)
-        gamePads_->pads().setButtonHandler({});
-    gamePads_ = poller;
-    if (!gamePads_)
-        return;
-    // A pad's slot is both its input source and the device pad it plays; the pads release
-    // what an unplugged controller held before they report it gone.
-    gamePads_->pads().setButtonHandler([this](int devicePad, int padButton, bool down) {
-        session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
-    });
 }
 
 // --- The output's state ---

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
@@ -29,14 +29,31 @@ class QAction;
 class QMenu;
 class RunSession;
 
+// What the window works with. Everything given must outlive the window.
+struct SimulatorParts {
+    RunSession &session;
+    DisplayOutput &deviceOutput;
+    // Save picture and Record; its recorder is one of the session's outputs.
+    CaptureController &captures;
+    OpenDialog &openDialog;
+    InfoBox &infoBox;
+    // What Input/Keys works with; without one the item does nothing.
+    KeyMapping *keyMapping = nullptr;
+    // load() starts the poller, closing stops it (its releases go to the library before the
+    // simulation ends). Without SDL the poller does not start and the window runs without pads.
+    GamePadPoller *gamePads = nullptr;
+    // How a rewritten game file is waited for; the default suits people, tests want less.
+    GameFileWatcher::Timing reloadTiming{};
+    GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
+};
+
 class Simulator : public QMainWindow, private SessionObserver {
   public:
     static constexpr const char *kCaption = ::kCaption;
 
-    // Everything given must outlive the window. The window listens to the session until it is
-    // destroyed.
-    Simulator(RunSession &session, DisplayOutput &deviceOutput, OpenDialog &dialog,
-              InfoBox &infoBox, QWidget *parent = nullptr);
+    // The window neither adds its panel to the session's outputs nor listens to the session by
+    // itself: whoever puts the program together does both, in their order (see app/program.h).
+    explicit Simulator(const SimulatorParts &parts, QWidget *parent = nullptr);
     ~Simulator() override;
 
     // The Load handler: start-up with the command line's argument text.
@@ -56,23 +73,16 @@ class Simulator : public QMainWindow, private SessionObserver {
     void stepTick();                   // Game/Step tick, while paused
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
-    void setZoom(int zoom);            // View/Zoom 1x to 4x
-    void setFullScreen(bool on);       // View/Full screen
+    void setRecordingInputs(bool on);  // Game/Record inputs
+    // --record-inputs: the first game loaded is recorded into this new file.
+    void recordInputsFromStart(NewFile file);
+    void setZoom(int zoom);      // View/Zoom 1x to 4x
+    void setFullScreen(bool on); // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
 
-    // What Input/Keys works with; without one the item does nothing. Must outlive the window.
-    void setKeyMapping(KeyMapping *keyMapping) { keyMapping_ = keyMapping; }
-    // The folder dialog of Save picture and Record, in place of Qt's; must outlive the window.
-    void setFolderDialog(FolderDialog &dialog);
-    // How the rewritten game file is waited for; the default suits people, tests want less.
-    void setReloadTiming(GameFileWatcher::Timing timing, GameFileWatcher::Source source);
-
-    // The game pads play through this window's run: their buttons reach the session as the
-    // pads' own input sources. load() starts the poller, closing stops it (its releases go to
-    // the library before the simulation ends). Without SDL the poller does not start and the
-    // window runs without pads. Must outlive the window or be set back to nullptr.
-    void setGamePads(GamePadPoller *poller);
+    // What hears the session's news: the window, for whoever wires it to the session.
+    SessionObserver &sessionObserver() { return *this; }
 
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
@@ -80,7 +90,8 @@ class Simulator : public QMainWindow, private SessionObserver {
     // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
-    const GifRecorder &recorder() const { return captures_->recorder(); }
+    const GifRecorder &recorder() const { return captures_.recorder(); }
+    const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
   protected:
@@ -101,7 +112,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
-    void watchRecorder();
+    void inputRecordingEnded(bool ok);
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();
@@ -113,13 +124,15 @@ class Simulator : public QMainWindow, private SessionObserver {
     void tickEnded() override;
     void keyMapChanged() override;
     void gameStopped() override;
+    void playbackEnded() override;
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
+    CaptureController &captures_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
-    KeyMapping *keyMapping_ = nullptr;
-    GamePadPoller *gamePads_ = nullptr;
+    KeyMapping *const keyMapping_;
+    GamePadPoller *const gamePads_;
 
     PanelWidget *panel_;
     // The menu items that the program itself changes; the rest are in the menu table alone.
@@ -131,6 +144,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *pauseItem_ = nullptr;
     QAction *stepItem_ = nullptr;
     QAction *recordItem_ = nullptr;
+    QAction *recordInputsItem_ = nullptr;
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
 
@@ -140,8 +154,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     QTimer paintTimer_;
 
     // The game tools.
-    std::unique_ptr<GameFileWatcher> fileWatcher_;
-    QtFolderDialog qtFolderDialog_;
-    std::unique_ptr<CaptureController> captures_;
+    GameFileWatcher fileWatcher_;
+    InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
 };

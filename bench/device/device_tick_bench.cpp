@@ -3,14 +3,12 @@
 // window's step timer (each tick hands the output one new picture, then restarts the countdown
 // with the game's delay) while glowtile-display answers at once, answers each request only
 // after 0.9 s, or is stopped. Prints the time from the end of one tick to the start of the next
-// against the asked delay, and the cost of handing over a picture. For comparison, the same
-// with the requests made on the timer's thread, as a synchronous output would.
+// against the asked delay, and the cost of handing over a picture.
 //
 //   device_tick_bench [SECONDS per run (default 3)]
 #include "bench/device/standin_process.h"
 #include "device/display_output.h"
 #include "device/platform_device_link.h"
-#include "tests/support/device_test_support.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -100,8 +98,7 @@ Result tick(DisplayOutput &output, int delayMs, int runMs) {
     return result;
 }
 
-bool runScenario(const Scenario &scenario, bool onTimerThread, int delayMs, int runMs,
-                 const std::string &folder) {
+bool runScenario(const Scenario &scenario, int delayMs, int runMs, const std::string &folder) {
     pid_t standIn = -1;
     if (scenario.device != Device::None) {
         std::vector<std::string> extra{"--quiet"};
@@ -114,10 +111,8 @@ bool runScenario(const Scenario &scenario, bool onTimerThread, int delayMs, int 
             return false;
         }
     }
-    const std::unique_ptr<DeviceLink> platformLink = makePlatformDeviceLink();
-    CallerThreadLink timerThreadLink(*platformLink);
-    DeviceLink &link = onTimerThread ? timerThreadLink : *platformLink;
-    std::unique_ptr<DisplayOutput> output = std::make_unique<DisplayOutput>(link);
+    const std::unique_ptr<DeviceLink> link = makePlatformDeviceLink();
+    std::unique_ptr<DisplayOutput> output = std::make_unique<DisplayOutput>(*link);
     if (scenario.device != Device::None) {
         output->toggle();
         const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -142,15 +137,15 @@ bool runScenario(const Scenario &scenario, bool onTimerThread, int delayMs, int 
     const double closeMs =
         std::chrono::duration<double, std::milli>(Clock::now() - closing).count();
 
-    std::printf(
-        "  %-30s %-12s asked %2d ms: ticks %4zu  gap median %7.2f ms  p99 %8.2f ms  "
-        "max %8.2f ms | hand-over median %7.1f us  max %9.1f us | sent %4llu  skipped "
-        "%4llu | state at the end \"%s\", close %.0f ms\n",
-        scenario.name, onTimerThread ? "(synchronous)" : "", delayMs, result.gapsMs.size(),
-        percentile(result.gapsMs, 0.5), percentile(result.gapsMs, 0.99),
-        percentile(result.gapsMs, 1.0), percentile(result.sendUs, 0.5),
-        percentile(result.sendUs, 1.0), static_cast<unsigned long long>(output->sentPictures()),
-        static_cast<unsigned long long>(output->skippedPictures()), stateAtTheEnd.c_str(), closeMs);
+    std::printf("  %-30s asked %2d ms: ticks %4zu  gap median %7.2f ms  p99 %8.2f ms  "
+                "max %8.2f ms | hand-over median %7.1f us  max %9.1f us | sent %4llu  skipped "
+                "%4llu | state at the end \"%s\", close %.0f ms\n",
+                scenario.name, delayMs, result.gapsMs.size(), percentile(result.gapsMs, 0.5),
+                percentile(result.gapsMs, 0.99), percentile(result.gapsMs, 1.0),
+                percentile(result.sendUs, 0.5), percentile(result.sendUs, 1.0),
+                static_cast<unsigned long long>(output->sentPictures()),
+                static_cast<unsigned long long>(output->skippedPictures()), stateAtTheEnd.c_str(),
+                closeMs);
     std::fflush(stdout);
     output.reset();
     if (standIn > 0) {
@@ -178,13 +173,7 @@ int main(int argc, char **argv) {
     bool ok = true;
     for (const int delayMs : {10, 25}) {
         for (const Scenario &scenario : kScenarios) {
-            ok = runScenario(scenario, false, delayMs, runMs, folder) && ok;
-        }
-    }
-    std::printf("the same with the requests on the timer's thread, for comparison:\n");
-    for (const Scenario &scenario : kScenarios) {
-        if (scenario.device == Device::Slow || scenario.device == Device::Stopped) {
-            ok = runScenario(scenario, true, 10, runMs, folder) && ok;
+            ok = runScenario(scenario, delayMs, runMs, folder) && ok;
         }
     }
     std::error_code ignored;

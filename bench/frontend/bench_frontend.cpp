@@ -8,9 +8,9 @@
 //
 // Uses the platform Qt picks (run under Xvfb with DISPLAY set for X11 figures, or with
 // QT_QPA_PLATFORM=offscreen).
+#include "app/program.h"
 #include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
-#include "tests/support/windowed_run.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,9 +133,13 @@ struct Window {
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
-    WindowedRun run;
-    explicit Window(const SimFunctions &sim) : run(sim, device, dialog, info) {
-        run.window->load("bench.gtbin");
+    Program run;
+    explicit Window(const SimFunctions &sim, FolderDialog *folderDialog = nullptr)
+        : run(sim, {.deviceLink = &device,
+                    .openDialog = &dialog,
+                    .infoBox = &info,
+                    .folderDialog = folderDialog}) {
+        run.start("bench.gtbin");
     }
 };
 
@@ -211,11 +215,10 @@ void benchRecording(bool ball) {
     QTemporaryDir folder;
     FakeFolderDialog folderDialog;
     folderDialog.answer = folder.path();
-    Window w(kScripted);
-    w.run.window->setFolderDialog(folderDialog);
+    Window w(kScripted, &folderDialog);
     runFor(300);
     const LoadFigures plain = measureLoad(5000);
-    QAction *record = w.run.window->menuAction("MenuGG");
+    QAction *record = w.run.window().menuAction("MenuGG");
     const auto recordStart = Clock::now();
     record->trigger();
     runFor(300);
@@ -243,8 +246,8 @@ void benchIdle(const SimFunctions &sim) {
     FakeOpenDialog dialog;
     dialog.answers = {QString()};
     FakeInfoBox info;
-    WindowedRun run(sim, device, dialog, info);
-    run.window->load("");
+    Program run(sim, {.deviceLink = &device, .openDialog = &dialog, .infoBox = &info});
+    run.start("");
     runFor(500);
     const double cpuBefore = cpuSeconds();
     const auto start = Clock::now();
@@ -260,14 +263,15 @@ int startupChild(int argc, char **argv, const char *game) {
     QApplication app(argc, argv);
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
-    if (!binding.ok) {
-        std::fprintf(stderr, "%s\n", binding.error.c_str());
+    if (!binding.ok()) {
+        std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
-    WindowedRun run(binding.functions, device, dialog, info);
+    Program run(binding->functions,
+                {.deviceLink = &device, .openDialog = &dialog, .infoBox = &info});
     struct PaintWatch : QObject {
         bool eventFilter(QObject *, QEvent *event) override {
             if (event->type() == QEvent::Paint && !reported) {
@@ -280,8 +284,8 @@ int startupChild(int argc, char **argv, const char *game) {
         }
         bool reported = false;
     } watch;
-    run.window->panelWidget()->installEventFilter(&watch);
-    run.window->load(game);
+    run.window().panelWidget()->installEventFilter(&watch);
+    run.start(game);
     // The first paint may already have come while start-up waited for the window to show.
     return watch.reported ? 0 : app.exec();
 }
@@ -333,10 +337,10 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     if (what == "idle" || what == "all") {
         const LibraryBinding binding = bindSimLibrary(dir);
-        if (binding.ok)
-            benchIdle(binding.functions);
+        if (binding.ok())
+            benchIdle(binding->functions);
         else
-            std::fprintf(stderr, "%s\n", binding.error.c_str());
+            std::fprintf(stderr, "%s\n", binding.error().c_str());
     }
     if (what == "timing" || what == "all")
         benchTiming();

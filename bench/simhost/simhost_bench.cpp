@@ -147,17 +147,17 @@ int main(int argc, char **argv) {
     HostSettings settings;
     std::string why;
     settings.command = defaultHostCommand(argv[2], why);
-    if (!local.ok || settings.command.empty()) {
-        std::fprintf(stderr, "%s%s\n", local.error.c_str(), why.c_str());
+    if (!local.ok() || settings.command.empty()) {
+        std::fprintf(stderr, "%s%s\n", local.errorOrEmpty().c_str(), why.c_str());
         return 1;
     }
     const LibraryBinding hosted = bindHostedLibrary(
         std::string(argv[2]) + "/bench-libraries/busy/GlowTileSimDll.dll", settings);
-    if (!hosted.ok) {
-        std::fprintf(stderr, "%s\n", hosted.error.c_str());
+    if (!hosted) {
+        std::fprintf(stderr, "%s\n", hosted.error().c_str());
         return 1;
     }
-    SimFunctions oneCallAtATime = hosted.functions;
+    SimFunctions oneCallAtATime = hosted->functions;
     oneCallAtATime.tick = nullptr;
     const long hostPid = hostedLibraryProcessId();
     const long serverPid = wineServerPid();
@@ -166,8 +166,8 @@ int main(int argc, char **argv) {
     Figures in, batched, single;
     const int rounds = 3;
     for (int r = 0; r < rounds; ++r) {
-        const Figures a = run(local.functions, seconds / rounds, -1, -1);
-        const Figures b = run(hosted.functions, seconds / rounds, hostPid, serverPid);
+        const Figures a = run(local->functions, seconds / rounds, -1, -1);
+        const Figures b = run(hosted->functions, seconds / rounds, hostPid, serverPid);
         const Figures c = run(oneCallAtATime, seconds / rounds, hostPid, serverPid);
         for (auto [sum, add] :
              {std::pair{&in, &a}, std::pair{&batched, &b}, std::pair{&single, &c}}) {

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // gtasm SOURCE OUTPUT: assembles a game's source into a gtbin file. On any error it prints
-// the errors, writes nothing and exits with status 1.
+// the errors, writes nothing and exits with status 1; a bad command line exits with 2.
 #include "sim-standin/asm/assembler.h"
 #include "sim-standin/asm/atomic_file.h"
 #include "sim-standin/core/file_bytes.h"
 #include "sim-standin/core/gtbin_writer.h"
+#include "standin-cli/tool_options.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -15,15 +18,44 @@ namespace {
 // Far more than any game's source; it bounds what an endless device such as /dev/zero costs.
 constexpr std::uintmax_t maxSourceSize = std::uintmax_t{16} << 20;
 
+constexpr cli::ToolSpec kTool{
+    "gtasm",
+    "SOURCE OUTPUT",
+    "Assembles the game source SOURCE (a .gtasm file) into the game file OUTPUT (.gtbin).\n"
+    "OUTPUT is written whole or not at all; it may be a pipe or a terminal, never SOURCE.",
+    {},
+    "Exit status: 0 when OUTPUT was written, 1 when the source has errors or OUTPUT cannot\n"
+    "be written (nothing is written then), 2 for a bad command line."};
+
+// Writing the game over its own source would destroy the source. Only a regular file counts:
+// reading a terminal and writing the same terminal harms nothing.
+bool isTheSameRegularFile(const std::string &source, const std::string &output) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(source, error) &&
+           std::filesystem::equivalent(source, output, error);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::cerr << "usage: gtasm SOURCE.gtasm OUTPUT.gtbin\n";
+    const cli::ParsedCommandLine commandLine = cli::parseCommandLine(kTool, argc, argv);
+    if (const int status = cli::answerCommandLine(kTool, commandLine, stdout, stderr);
+        status >= 0) {
+        return status;
+    }
+    if (commandLine.operands.size() != 2) {
+        return cli::usageError(kTool,
+                               commandLine.operands.size() < 2
+                                   ? "needs a SOURCE and an OUTPUT file"
+                                   : "one argument too many: '" + commandLine.operands[2] + "'",
+                               stderr);
+    }
+    const std::string &source = commandLine.operands[0];
+    const std::string &output = commandLine.operands[1];
+    if (isTheSameRegularFile(source, output)) {
+        std::cerr << output << ": error: is the source file itself; nothing was written\n";
         return 1;
     }
-    const std::string source = argv[1];
-    const std::string output = argv[2];
     // A pipe is read as a stream, so that `gtasm /dev/stdin OUT` works; one with no writer
     // reads as empty at once.
     const gtbin::FileBytes in =

@@ -3,9 +3,9 @@
 // character per LED ('.' for off, 1..9 and a..f for the levels), so games can be played and
 // checked without the front end.
 #include "simapi/glowtile_sim.h"
+#include "standin-cli/tool_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -39,27 +39,23 @@ struct Options {
     std::vector<KeyChange> changes;
 };
 
-void usage() {
-    std::cerr << "usage: gtrun FILE [STEPS] [--all] [--watch] [--set STEP:WHAT=HEX]...\n"
-                 "  STEPS     steps to run (default 100)\n"
-                 "  --all     print every new picture, not only the last one\n"
-                 "  --watch   redraw in place and wait the game's delays (Ctrl-C ends)\n"
-                 "  --set     from step STEP on, set WHAT (keys, pad0 or pad1) to HEX,\n"
-                 "            e.g. --set 10:pad0=0800 holds Up on the first pad\n";
-}
+constexpr cli::OptionSpec kOptions[] = {
+    {"all", "", "print every new picture, not only the last one"},
+    {"watch", "", "redraw in place and wait the game's delays (Ctrl-C ends)"},
+    {"set", "STEP:WHAT=HEX",
+     "from step STEP on, set WHAT (keys, pad0 or pad1) to HEX,\n"
+     "e.g. --set 10:pad0=0800 holds Up on the first pad"},
+};
+enum OptionIndex : std::size_t { kAll, kWatch, kSet };
 
-// The whole text must be the number, from 0 to max; strtol would read "12abc" as 12 and an
-// overflow as its largest value.
-template <typename Number>
-std::optional<Number> parseNumber(std::string_view text, Number max, int base = 10) {
-    Number value{};
-    const char *end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || error != std::errc() || stop != end || value > max) {
-        return std::nullopt;
-    }
-    return value;
-}
+constexpr cli::ToolSpec kTool{
+    "gtrun", "FILE [STEPS] [OPTION]...",
+    "Runs the game FILE through the simulation library for STEPS steps (default 100) and\n"
+    "prints its last picture as text, one character per LED ('.' for off, 1 to 9 and a to f\n"
+    "for the brightness levels).",
+    kOptions,
+    "Exit status: 0 after a good run, 1 when the game does not load or stops with an error,\n"
+    "2 for a bad command line."};
 
 // An empty string when the change was read, else why not.
 std::string parseChange(std::string_view text, KeyChange &change) {
@@ -68,7 +64,7 @@ std::string parseChange(std::string_view text, KeyChange &change) {
     if (colon == std::string_view::npos || equals == std::string_view::npos || equals < colon) {
         return "--set takes STEP:WHAT=HEX, not '" + std::string(text) + "'";
     }
-    const std::optional<long> step = parseNumber(text.substr(0, colon), maxSteps);
+    const std::optional<std::uint64_t> step = cli::parseNumber(text.substr(0, colon), maxSteps);
     if (!step) {
         return "the step of --set " + std::string(text) + " is not a number from 0 to " +
                std::to_string(maxSteps);
@@ -84,49 +80,55 @@ std::string parseChange(std::string_view text, KeyChange &change) {
     if (hex.starts_with("0x") || hex.starts_with("0X")) {
         hex.remove_prefix(2);
     }
-    const std::optional<std::uint16_t> value = parseNumber<std::uint16_t>(hex, 0xFFFF, 16);
+    const std::optional<std::uint64_t> value = cli::parseNumber(hex, 0xFFFF, 16);
     if (!value) {
         return "the value of --set " + std::string(text) +
                " is not a hexadecimal number from 0 to FFFF";
     }
-    change = {*step, static_cast<int>(found - std::begin(targets)), *value};
+    change = {static_cast<long>(*step), static_cast<int>(found - std::begin(targets)),
+              static_cast<std::uint16_t>(*value)};
     return {};
 }
 
-// An empty string when the options were read, else why not.
-std::string parseOptions(int argc, char **argv, Options &options) {
-    bool haveSteps = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--all") {
+// An empty string when the options and operands were read, else why not.
+std::string takeOptions(const cli::ParsedCommandLine &commandLine, Options &options) {
+    for (const cli::GivenOption &given : commandLine.options) {
+        switch (given.index) {
+        case kAll:
             options.all = true;
-        } else if (arg == "--watch") {
+            break;
+        case kWatch:
             options.watch = true;
-        } else if (arg == "--set") {
-            if (i + 1 == argc) {
-                return "--set needs STEP:WHAT=HEX";
-            }
+            break;
+        case kSet: {
             KeyChange change;
-            if (std::string problem = parseChange(argv[++i], change); !problem.empty()) {
+            if (std::string problem = parseChange(given.value, change); !problem.empty()) {
                 return problem;
             }
             options.changes.push_back(change);
-        } else if (arg.starts_with('-')) {
-            return "unknown option '" + arg + "'";
-        } else if (options.file.empty()) {
-            options.file = arg;
-        } else if (!haveSteps) {
-            const std::optional<long> steps = parseNumber(arg, maxSteps);
-            if (!steps || *steps == 0) {
-                return "STEPS is '" + arg + "', not a number from 1 to " + std::to_string(maxSteps);
-            }
-            options.steps = *steps;
-            haveSteps = true;
-        } else {
-            return "one argument too many: '" + arg + "'";
+            break;
+        }
+        default:
+            break;
         }
     }
-    return options.file.empty() ? "no game file given" : "";
+    const std::vector<std::string> &operands = commandLine.operands;
+    if (operands.empty()) {
+        return "no game file given";
+    }
+    options.file = operands[0];
+    if (operands.size() > 1) {
+        const std::optional<std::uint64_t> steps = cli::parseNumber(operands[1], maxSteps);
+        if (!steps || *steps == 0) {
+            return "STEPS is '" + operands[1] + "', not a number from 1 to " +
+                   std::to_string(maxSteps);
+        }
+        options.steps = static_cast<long>(*steps);
+    }
+    if (operands.size() > 2) {
+        return "one argument too many: '" + operands[2] + "'";
+    }
+    return {};
 }
 
 // The library's info text ends with the result of the last game it was given: "loaded",
@@ -178,11 +180,14 @@ void applyChanges(std::uint32_t handle, const Options &options, long step) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const cli::ParsedCommandLine commandLine = cli::parseCommandLine(kTool, argc, argv);
+    if (const int status = cli::answerCommandLine(kTool, commandLine, stdout, stderr);
+        status >= 0) {
+        return status;
+    }
     Options options;
-    if (const std::string problem = parseOptions(argc, argv, options); !problem.empty()) {
-        std::cerr << "gtrun: " << problem << '\n';
-        usage();
-        return 1;
+    if (const std::string problem = takeOptions(commandLine, options); !problem.empty()) {
+        return cli::usageError(kTool, problem, stderr);
     }
     std::vector<char> info(GLOWTILE_INFO_SIZE);
     GlowTileSimInfo(info.data(), static_cast<std::int32_t>(info.size()));

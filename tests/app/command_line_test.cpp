@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The program's own options and the argument text left for the start-up.
+// The program's own options, Qt's options taken out before Qt starts, and the argument text
+// left for the start-up.
 #include "app/command_line.h"
+#include "app/toolkit_options.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <cstdio>
@@ -123,6 +126,88 @@ class CommandLineTest : public QObject {
         const Answer run = answer(parse({"a.gtbin"}));
         QCOMPARE(run.status, -1);
         QVERIFY(run.out.isEmpty() && run.err.isEmpty());
+    }
+
+    void toolkitOptions_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("none of Qt's")
+            << QStringList{"a", "--bogus", "-"} << QStringList{"a", "--bogus", "-"};
+        QTest::newRow("with their values")
+            << QStringList{"-platform", "offscreen", "a", "--style", "fusion", "-reverse"}
+            << QStringList{"a"};
+        QTest::newRow("joined values")
+            << QStringList{"-style=fusion", "--stylesheet=x.qss", "-qmljsdebugger=port:1", "a"}
+            << QStringList{"a"};
+        QTest::newRow("a joined value where Qt takes none")
+            << QStringList{"-platform=offscreen", "-reverse=1"}
+            << QStringList{"-platform=offscreen", "-reverse=1"};
+        QTest::newRow("a value that looks like an option")
+            << QStringList{"-qwindowtitle", "--help"} << QStringList{};
+        QTest::newRow("a value missing at the end")
+            << QStringList{"a", "-platform"} << QStringList{"a", "-platform"};
+        QTest::newRow("a longer name")
+            << QStringList{"-platformx", "-reversed"} << QStringList{"-platformx", "-reversed"};
+        QTest::newRow("after --, as Qt takes them")
+            << QStringList{"--", "-reverse", "a"} << QStringList{"--", "a"};
+    }
+    void toolkitOptions() {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, left);
+        std::vector<QByteArray> storage = {QByteArrayLiteral("glowtile-simulator")};
+        for (const QString &arg : args)
+            storage.push_back(arg.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &arg : storage)
+            argv.push_back(arg.data());
+        const std::vector<char *> kept =
+            withoutToolkitOptions(static_cast<int>(argv.size()), argv.data());
+        QCOMPARE(QByteArray(kept.at(0)), QByteArray("glowtile-simulator"));
+        QStringList got;
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            got << QString::fromLocal8Bit(kept[i]);
+        QCOMPARE(got, left);
+    }
+
+    // The program itself without any display: its options and unknown ones are answered
+    // before Qt, which would abort for want of a display, starts.
+    void answersWithoutADisplay_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("out"); // how standard output begins
+        QTest::addColumn<QByteArray>("err"); // how standard error begins
+        const QByteArray unknown = "glowtile-simulator: unknown option ";
+        QTest::newRow("an unknown option")
+            << QStringList{"--no-such-option"} << 2 << QByteArray()
+            << unknown + "'--no-such-option'\nUsage: glowtile-simulator ";
+        QTest::newRow("an unknown option among Qt's")
+            << QStringList{"-platform", "xcb", "-reverse", "-x", "a.gtbin"} << 2 << QByteArray()
+            << unknown + "'-x'";
+        QTest::newRow("help among Qt's")
+            << QStringList{"-style", "fusion", "--help"} << 0
+            << QByteArray("Usage: glowtile-simulator ") << QByteArray();
+        QTest::newRow("the version") << QStringList{"--version", "--bogus"} << 0
+                                     << QByteArray("glowtile-simulator 1.") << QByteArray();
+    }
+    void answersWithoutADisplay() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(GLOWTILE_SIMULATOR_FILE), args);
+        QVERIFY(program.waitForFinished(20000));
+        // Windows ends a text line with CR LF.
+        const QByteArray output = program.readAllStandardOutput().replace("\r\n", "\n");
+        const QByteArray errors = program.readAllStandardError().replace("\r\n", "\n");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), status);
+        QVERIFY2(output.startsWith(out) && (out.isEmpty() == output.isEmpty()), output);
+        QVERIFY2(errors.startsWith(err) && (err.isEmpty() == errors.isEmpty()), errors);
     }
 };
 

@@ -24,8 +24,6 @@ using Bytes = std::vector<std::uint8_t>;
 // as a line, and the input of every request.
 class ScriptedLink : public DeviceLink {
   public:
-    explicit ScriptedLink(bool atOnce) : atOnce_(atOnce) {}
-
     void queueOpen(DeviceHandle handle) {
         const std::lock_guard lock(mutex_);
         openResults_.push_back(handle);
@@ -96,10 +94,8 @@ class ScriptedLink : public DeviceLink {
         const std::lock_guard lock(mutex_);
         return error_;
     }
-    bool returnsAtOnce() const override { return atOnce_; }
 
   private:
-    const bool atOnce_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<DeviceHandle> openResults_;
@@ -135,22 +131,14 @@ Bytes frameOf(const Picture &picture) {
 constexpr std::chrono::milliseconds kNoRetry{std::chrono::hours(1)};
 constexpr int kWaitMs = 10000;
 
-void addModes() {
-    QTest::addColumn<bool>("atOnce");
-    QTest::newRow("worker thread") << false;
-    QTest::newRow("caller's thread") << true;
-}
-
 } // namespace
 
 class DisplayOutputTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void failedOpenKeepsTheMarkAndSaysWhy_data() { addModes(); }
     void failedOpenKeepsTheMarkAndSaysWhy() {
-        QFETCH(bool, atOnce);
-        ScriptedLink link(atOnce);
+        ScriptedLink link;
         DisplayOutput output(link, kNoRetry);
         QCOMPARE(output.stateText(), std::string("off"));
 
@@ -179,10 +167,9 @@ class DisplayOutputTest : public QObject {
         QCOMPARE(output.handle(), kInvalidDeviceHandle);
     }
 
-    void sendsFrameThenEndOfFramePerPicture_data() { addModes(); }
+    // Waited for with waitUntilIdle(): each wait returns with the calls the hand-over caused made.
     void sendsFrameThenEndOfFramePerPicture() {
-        QFETCH(bool, atOnce);
-        ScriptedLink link(atOnce);
+        ScriptedLink link;
         link.queueOpen(7);
         link.queueOpen(8);
         DisplayOutput output(link, kNoRetry);
@@ -192,18 +179,23 @@ class DisplayOutputTest : public QObject {
         asOutput.showPicture(testPicture(0), std::chrono::milliseconds(0));
         QVERIFY(link.calls().empty());
 
+        output.waitUntilIdle(); // no worker yet
         output.toggle();
-        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        output.waitUntilIdle();
+        QCOMPARE(output.state(), OutputState::Sending);
         for (int n = 1; n <= 3; ++n) {
             asOutput.showPicture(testPicture(n), std::chrono::milliseconds(n));
-            QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(n), kWaitMs);
+            output.waitUntilIdle();
+            QCOMPARE(output.sentPictures(), std::uint64_t(n));
         }
         // Off and on again: closed, opened again, and nothing sent until the next picture.
         output.toggle();
         output.toggle();
-        QTRY_COMPARE_WITH_TIMEOUT(output.state(), OutputState::Sending, kWaitMs);
+        output.waitUntilIdle();
+        QCOMPARE(output.state(), OutputState::Sending);
         asOutput.showPicture(testPicture(4), std::chrono::milliseconds(4));
-        QTRY_COMPARE_WITH_TIMEOUT(output.sentPictures(), std::uint64_t(4), kWaitMs);
+        output.waitUntilIdle();
+        QCOMPARE(output.sentPictures(), std::uint64_t(4));
 
         QCOMPARE(link.calls(), (Calls{kOpen, frameRequest(7), endOfFrameRequest(7), frameRequest(7),
                                       endOfFrameRequest(7), frameRequest(7), endOfFrameRequest(7),
@@ -217,7 +209,7 @@ class DisplayOutputTest : public QObject {
     }
 
     void replacesPicturesTheDeviceCouldNotTake() {
-        ScriptedLink link(false);
+        ScriptedLink link;
         link.queueOpen(7);
         DisplayOutput output(link, kNoRetry);
         output.toggle();
@@ -243,7 +235,7 @@ class DisplayOutputTest : public QObject {
     }
 
     void switchingOffFinishesThePictureBeingSent() {
-        ScriptedLink link(false);
+        ScriptedLink link;
         link.queueOpen(7);
         link.queueOpen(8);
         DisplayOutput output(link, kNoRetry);
@@ -270,7 +262,7 @@ class DisplayOutputTest : public QObject {
     }
 
     void brokenLinkIsClosedAndReopened() {
-        ScriptedLink link(false);
+        ScriptedLink link;
         link.queueOpen(7);
         DisplayOutput output(link, std::chrono::milliseconds(5));
         output.toggle();
@@ -305,24 +297,8 @@ class DisplayOutputTest : public QObject {
         QCOMPARE(link.inputs()[1], frameOf(testPicture(3)));
     }
 
-    void brokenLinkOnTheCallersThreadIsReopenedByALaterPicture() {
-        ScriptedLink link(true);
-        link.queueOpen(7);
-        DisplayOutput output(link, std::chrono::milliseconds(0));
-        output.toggle();
-        link.failNextRequest();
-        output.send(testPicture(1).data());
-        QCOMPARE(output.stateText(), std::string("waiting for the device: the device went away"));
-
-        link.queueOpen(8);
-        output.send(testPicture(2).data());
-        QCOMPARE(output.state(), OutputState::Sending);
-        QCOMPARE(link.calls(), (Calls{kOpen, frameRequest(7), "close 7", kOpen, frameRequest(8),
-                                      endOfFrameRequest(8)}));
-    }
-
     void shutdownFinishesThePictureAndClosesFirst() {
-        ScriptedLink link(false);
+        ScriptedLink link;
         link.queueOpen(7);
         DisplayOutput output(link, kNoRetry);
         output.toggle();
@@ -344,17 +320,13 @@ class DisplayOutputTest : public QObject {
     }
 
     void closingEndsAnOpenDeviceOnce_data() {
-        QTest::addColumn<bool>("atOnce");
         QTest::addColumn<bool>("viaClose");
-        QTest::newRow("worker thread, close()") << false << true;
-        QTest::newRow("worker thread, destructor") << false << false;
-        QTest::newRow("caller's thread, close()") << true << true;
-        QTest::newRow("caller's thread, destructor") << true << false;
+        QTest::newRow("close()") << true;
+        QTest::newRow("destructor") << false;
     }
     void closingEndsAnOpenDeviceOnce() {
-        QFETCH(bool, atOnce);
         QFETCH(bool, viaClose);
-        ScriptedLink link(atOnce);
+        ScriptedLink link;
         link.queueOpen(5);
         {
             DisplayOutput output(link, kNoRetry);

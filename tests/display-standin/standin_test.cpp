@@ -190,18 +190,21 @@ class StandInTest : public QObject {
         StandIn standIn(folder_->path(), {"--record", record});
         QVERIFY(standIn.waitForSocket());
 
-        CallerThreadLink callerThread(*link_);
-        DisplayOutput output(callerThread);
+        DisplayOutput output(*link_);
         output.toggle();
+        output.waitUntilIdle();
         QVERIFY(output.handle() >= 0);
         std::string expected;
         for (int n = 0; n < 100; ++n) {
             const std::vector<std::uint8_t> pixels = picture(n);
             output.send(pixels.data());
+            // Each picture is sent before the next comes, so that none replaces another.
+            output.waitUntilIdle();
             const Frame frame = packFrame(pixels.data());
             expected.append(frame.begin(), frame.end());
         }
         output.toggle();
+        output.waitUntilIdle();
 
         QCOMPARE(standIn.stop(), 0);
         QVERIFY(!exists(standIn.socketPath()));
@@ -269,13 +272,14 @@ class StandInTest : public QObject {
         const auto oldHandler = std::signal(SIGPIPE, SIG_DFL);
         StandIn standIn(folder_->path());
         QVERIFY(standIn.waitForSocket());
-        CallerThreadLink callerThread(*link_);
-        DisplayOutput output(callerThread);
+        DisplayOutput output(*link_);
         output.toggle();
+        output.waitUntilIdle();
         const DeviceHandle handle = output.handle();
         QVERIFY(handle >= 0);
         const std::vector<std::uint8_t> pixels = picture(0);
         output.send(pixels.data());
+        output.waitUntilIdle();
 
         standIn.kill();
         const Frame frame = packFrame(pixels.data());
@@ -284,6 +288,7 @@ class StandInTest : public QObject {
         QVERIFY(!link_->deviceIoControl(handle, kEndOfFrameRequest, nullptr, 0, nullptr, 0));
         // The failed picture closes the link; the mark stays.
         output.send(pixels.data());
+        output.waitUntilIdle();
         QVERIFY(output.checked());
         QCOMPARE(output.handle(), kInvalidDeviceHandle);
         output.toggle();
@@ -294,9 +299,12 @@ class StandInTest : public QObject {
         StandIn restarted(folder_->path());
         QVERIFY(restarted.waitForSocket(stale));
         output.toggle();
+        output.waitUntilIdle();
         QVERIFY(output.handle() >= 0);
         output.send(pixels.data());
+        output.waitUntilIdle();
         output.toggle();
+        output.waitUntilIdle();
         QCOMPARE(restarted.stop(), 0);
         QCOMPARE(restarted.output(),
                  std::string("frames 1, end-of-frames 1, refused requests 0, opens 1\n"));

@@ -2,6 +2,7 @@
 // The display output end to end: the Simulator window, a simulation library and the platform's
 // device link talking to a real glowtile-display in a private device folder; and the output
 // finding a killed, restarted or stopped device again by itself.
+#include "app/program.h"
 #include "device/display_output.h"
 #include "device/frame.h"
 #include "device/platform_device_link.h"
@@ -9,7 +10,6 @@
 #include "tests/endtoend/recording_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/windowed_run.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -169,7 +169,7 @@ class DisplayDeviceTest : public QObject {
     std::unique_ptr<WatchedLink> link_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
-    std::unique_ptr<WindowedRun> run_;
+    std::unique_ptr<Program> run_;
 };
 
 void DisplayDeviceTest::initTestCase() {
@@ -223,12 +223,14 @@ void DisplayDeviceTest::start(const SimFunctions &library, const char *game) {
         return;
     library_ = std::make_unique<RecordingLibrary>(library);
     link_ = std::make_unique<WatchedLink>(makePlatformDeviceLink());
-    run_ = std::make_unique<WindowedRun>(library_->table(), *link_, dialog_, infoBox_);
-    run_->window->load(game);
-    QVERIFY(run_->session.simHandle() != 0);
-    run_->window->onMenuOAClick();
+    run_ = std::make_unique<Program>(
+        library_->table(),
+        ProgramParts{.deviceLink = link_.get(), .openDialog = &dialog_, .infoBox = &infoBox_});
+    run_->window().load(game);
+    QVERIFY(run_->session().simHandle() != 0);
+    run_->window().onMenuOAClick();
     // The device is opened apart from the window's thread; meanwhile the step timer runs.
-    QTRY_VERIFY_WITH_TIMEOUT(run_->deviceOutput.handle() != kInvalidDeviceHandle, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(run_->deviceOutput().handle() != kInvalidDeviceHandle, 30000);
 }
 
 QString DisplayDeviceTest::stopStandIn() {
@@ -249,15 +251,15 @@ void DisplayDeviceTest::framesArriveInOrder_data() {
 void DisplayDeviceTest::framesArriveInOrder() {
     QFETCH(bool, standInLibrary);
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    start(standInLibrary ? binding.functions : scripted::table,
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    start(standInLibrary ? binding->functions : scripted::table,
           GLOWTILE_BIN_DIR "/games/demo.gtbin");
     if (QTest::currentTestFailed())
         return;
 
     const std::size_t before = library_->pictures.size();
     for (int tick = 0; tick < kTicks; ++tick)
-        run_->session.tick();
+        run_->session().tick();
     const std::size_t made = library_->pictures.size() - before;
     if (standInLibrary)
         QVERIFY(made > 0);
@@ -269,7 +271,7 @@ void DisplayDeviceTest::framesArriveInOrder() {
     QTRY_COMPARE_WITH_TIMEOUT(link_->delivered(), expected.right(kFrameBytes), 30000);
     // The demo's pictures may repeat, so the newest may still be on its way: closing the window
     // lets a picture being sent finish, and then nothing more goes out.
-    run_->window->close();
+    run_->window().close();
 
     const int delivered = link_->pictures();
     QCOMPARE(
@@ -284,12 +286,12 @@ void DisplayDeviceTest::framesArriveInOrder() {
 
 void DisplayDeviceTest::killedDeviceStopsNothing() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    start(binding.functions, GLOWTILE_BIN_DIR "/games/demo.gtbin");
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    start(binding->functions, GLOWTILE_BIN_DIR "/games/demo.gtbin");
     if (QTest::currentTestFailed())
         return;
     for (int tick = 0; tick < kTicks / 2; ++tick)
-        run_->session.tick();
+        run_->session().tick();
 
     standIn_->kill();
     QVERIFY(standIn_->waitForFinished(30000));
@@ -299,27 +301,27 @@ void DisplayDeviceTest::killedDeviceStopsNothing() {
     const int stepsBefore = library_->steps;
     library_->pictures.clear();
     for (int tick = 0; tick < kTicks; ++tick)
-        run_->session.tick();
+        run_->session().tick();
     QVERIFY(library_->steps >= stepsBefore + kTicks);
     QVERIFY(!library_->pictures.empty());
     const Picture &last = library_->pictures.back();
     for (std::size_t i = 0; i < last.size(); ++i)
-        QCOMPARE(run_->window->panel().ledRed[i], ledRed(last[i]));
+        QCOMPARE(run_->window().panel().ledRed[i], ledRed(last[i]));
 
     // Off, and on again with no device: no handle, and the click returns at once.
-    run_->window->onMenuOAClick();
-    QTRY_COMPARE_WITH_TIMEOUT(run_->deviceOutput.handle(), kInvalidDeviceHandle, 30000);
+    run_->window().onMenuOAClick();
+    QTRY_COMPARE_WITH_TIMEOUT(run_->deviceOutput().handle(), kInvalidDeviceHandle, 30000);
     QElapsedTimer clock;
     clock.start();
-    run_->window->onMenuOAClick();
+    run_->window().onMenuOAClick();
     const qint64 elapsedMs = clock.elapsed();
-    QCOMPARE(run_->deviceOutput.handle(), kInvalidDeviceHandle);
-    QVERIFY(run_->window->menuAction("MenuOA")->isChecked());
+    QCOMPARE(run_->deviceOutput().handle(), kInvalidDeviceHandle);
+    QVERIFY(run_->window().menuAction("MenuOA")->isChecked());
     // Only a hang shows here: the click waits for nothing.
     QVERIFY2(elapsedMs < 5000, qPrintable(QStringLiteral("the open took %1 ms").arg(elapsedMs)));
 
     const int stepsAfterToggle = library_->steps;
-    run_->session.tick();
+    run_->session().tick();
     QVERIFY(library_->steps > stepsAfterToggle);
 }
 

@@ -2,12 +2,12 @@
 // Game pads end to end: two SDL virtual controllers play the bundled pong game against each
 // other through the real pad code, the Simulator window and the stand-in library, with the
 // keyboard pressing alongside.
+#include "app/program.h"
 #include "gamepad/game_pad_poller.h"
 #include "simlink/library_binding.h"
 #include "tests/endtoend/recording_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/virtual_pad.h"
-#include "tests/support/windowed_run.h"
 
 #include <QTest>
 
@@ -53,10 +53,13 @@ class GamePadsPongTest : public QObject {
     void closingReleasesThePadsBeforeTheGameEnds();
 
   private:
-    std::optional<int> top(int column) const { return paddleTop(run_->window->panel().ledRed, column); }
+    std::optional<int> top(int column) const {
+        return paddleTop(run_->window().panel().ledRed, column);
+    }
     bool shown(DeviceInput input) const {
         const DeviceInputInfo &info = inputInfo(input);
-        return run_->window->panel().indicatorShown[std::size_t(padOf(info.group))][info.indicator];
+        return run_->window().panel().indicatorShown[std::size_t(padOf(info.group))]
+                                                    [info.indicator];
     }
 
     std::unique_ptr<RecordingLibrary> library_;
@@ -64,7 +67,7 @@ class GamePadsPongTest : public QObject {
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
     std::unique_ptr<GamePadPoller> pads_;
-    std::unique_ptr<WindowedRun> run_;
+    std::unique_ptr<Program> run_;
 };
 
 void GamePadsPongTest::initTestCase() {
@@ -79,13 +82,15 @@ void GamePadsPongTest::cleanupTestCase() {
 
 void GamePadsPongTest::init() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding.functions);
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    library_ = std::make_unique<RecordingLibrary>(binding->functions);
     pads_ = std::make_unique<GamePadPoller>();
-    run_ = std::make_unique<WindowedRun>(library_->table(), device_, dialog_, infoBox_);
-    run_->window->setGamePads(pads_.get());
-    run_->window->load(GLOWTILE_BIN_DIR "/games/pong.gtbin");
-    QVERIFY(run_->session.simHandle() != 0);
+    run_ = std::make_unique<Program>(library_->table(), ProgramParts{.deviceLink = &device_,
+                                                                     .openDialog = &dialog_,
+                                                                     .infoBox = &infoBox_,
+                                                                     .gamePads = pads_.get()});
+    run_->window().load(GLOWTILE_BIN_DIR "/games/pong.gtbin");
+    QVERIFY(run_->session().simHandle() != 0);
     QVERIFY(pads_->polling());
     QTRY_VERIFY_WITH_TIMEOUT(top(kLeftColumn) && top(kRightColumn), kTimeoutMs);
 }
@@ -132,7 +137,7 @@ void GamePadsPongTest::eachPadMovesItsOwnPaddle() {
 }
 
 void GamePadsPongTest::aPadAndTheKeyboardHoldOneButtonTogether() {
-    RunSession &session = run_->session;
+    RunSession &session = run_->session();
     const DeviceInput up = padInput(0, kUp);
     const std::uint16_t upKey = session.keyMap().keyFor(up);
     VirtualPad pad;
@@ -167,11 +172,11 @@ void GamePadsPongTest::closingReleasesThePadsBeforeTheGameEnds() {
     VirtualPad pad;
     QTRY_VERIFY_WITH_TIMEOUT(pads_->pads().connected(0), kTimeoutMs);
     pad.setButton(SDL_CONTROLLER_BUTTON_A, true); // the pad's right button: A
-    QTRY_VERIFY_WITH_TIMEOUT(run_->session.snesKeyState(0) != 0, kTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(run_->session().snesKeyState(0) != 0, kTimeoutMs);
     library_->keyCalls.clear();
     // A call after the run's end never reaches the library, so the release came before Exit.
-    run_->window->close();
-    QVERIFY(run_->session.ended());
+    run_->window().close();
+    QVERIFY(run_->session().ended());
     QVERIFY(!pads_->polling());
     QCOMPARE(library_->keyCalls, (std::vector<KeyCall>{{0, 0}}));
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The keyboard end to end on a real X server: key events made by xdotool reach the Simulator
 // window, the stand-in library and its keys game, whose LEDs show what the library received.
+#include "app/program.h"
 #include "input/auto_repeat.h"
 #include "simlink/library_binding.h"
 #include "tests/endtoend/recording_library.h"
 #include "tests/support/fakes.h"
-#include "tests/support/windowed_run.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -135,7 +135,7 @@ class KeyboardX11Test : public QObject {
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
     TypedText typed_;
-    std::unique_ptr<WindowedRun> run_;
+    std::unique_ptr<Program> run_;
     Simulator *window_ = nullptr;
 };
 
@@ -160,13 +160,15 @@ void KeyboardX11Test::initTestCase() {
     QVERIFY(requestDetectableAutoRepeat());
 
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
-    QVERIFY2(binding.ok, binding.error.c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding.functions);
-    run_ = std::make_unique<WindowedRun>(library_->table(), device_, dialog_, infoBox_);
-    window_ = run_->window.get();
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    library_ = std::make_unique<RecordingLibrary>(binding->functions);
+    run_ = std::make_unique<Program>(
+        library_->table(),
+        ProgramParts{.deviceLink = &device_, .openDialog = &dialog_, .infoBox = &infoBox_});
+    window_ = &run_->window();
     window_->installEventFilter(&typed_);
     window_->load(GLOWTILE_BIN_DIR "/games/keys.gtbin");
-    QVERIFY(run_->session.simHandle() != 0);
+    QVERIFY(run_->session().simHandle() != 0);
     QVERIFY(QTest::qWaitForWindowExposed(window_, 20000));
 
     // No window manager runs under xvfb-run, so the focus is given directly.
@@ -189,9 +191,9 @@ void KeyboardX11Test::cleanup() {
                  QStringLiteral("w"), QStringLiteral("s"), QStringLiteral("d"),
                  QStringLiteral("End"), QStringLiteral("Left"), QStringLiteral("Return"),
                  QStringLiteral("shift")});
-        QTRY_VERIFY_WITH_TIMEOUT(run_->session.keyState() == 0 &&
-                                     run_->session.snesKeyState(0) == 0 &&
-                                     run_->session.snesKeyState(1) == 0,
+        QTRY_VERIFY_WITH_TIMEOUT(run_->session().keyState() == 0 &&
+                                     run_->session().snesKeyState(0) == 0 &&
+                                     run_->session().snesKeyState(1) == 0,
                                  20000);
     }
 }
@@ -284,7 +286,7 @@ void KeyboardX11Test::altFOpensTheFileMenu() {
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 20000);
     // F opened the menu and left no pad button pressed; keys go to the game again.
-    QCOMPARE(run_->session.snesKeyState(0), std::uint16_t(0));
+    QCOMPARE(run_->session().snesKeyState(0), std::uint16_t(0));
     library_->keyCalls.clear();
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("3")}));
     QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),
@@ -299,7 +301,7 @@ void KeyboardX11Test::heldKeyIsReleasedWhenAMenuOpens() {
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
-    QCOMPARE(run_->session.snesKeyState(0), std::uint16_t(0));
+    QCOMPARE(run_->session().snesKeyState(0), std::uint16_t(0));
     QVERIFY(!window_->panel().indicatorShown[0][4]);
 
     QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));

@@ -52,14 +52,15 @@ class KeyMapSettingsTest : public QObject {
     void nothingSavedIsNoProblem() {
         TempFolder dir;
         const SavedKeyMap saved = KeyMapSettings(fileIn(dir, "none.ini")).load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY(saved.problem.isEmpty());
+        QVERIFY(saved);
+        QCOMPARE(*saved, std::nullopt);
 
         // A configuration with other entries but no key map is the same.
         const QString other = fileIn(dir, "other.ini");
         QSettings(other, QSettings::IniFormat).setValue(QStringLiteral("window/zoom"), 2);
-        QCOMPARE(KeyMapSettings(other).load().map, std::nullopt);
-        QVERIFY(KeyMapSettings(other).load().problem.isEmpty());
+        const SavedKeyMap otherGroups = KeyMapSettings(other).load();
+        QVERIFY(otherGroups);
+        QCOMPARE(*otherGroups, std::nullopt);
     }
 
     void roundTrip() {
@@ -71,8 +72,8 @@ class KeyMapSettingsTest : public QObject {
         for (const KeyMap &map : {KeyMap::defaults(), changed}) {
             QVERIFY(KeyMapSettings(file).save(map));
             const SavedKeyMap saved = KeyMapSettings(file).load();
-            QVERIFY2(saved.problem.isEmpty(), qPrintable(saved.problem));
-            QCOMPARE(saved.map, std::optional(map));
+            QVERIFY2(saved, qPrintable(saved.errorOrEmpty()));
+            QCOMPARE(*saved, std::optional(map));
         }
         // Stored by the inputs' stable names, an input without a key as 0.
         QSettings raw(file, QSettings::IniFormat);
@@ -107,8 +108,8 @@ class KeyMapSettingsTest : public QObject {
         const QString file = fileIn(dir, "keys.ini");
         saveDefaultsAndEdit(file, edit);
         const SavedKeyMap saved = KeyMapSettings(file).load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY2(saved.problem.contains(problem), qPrintable(saved.problem));
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().contains(problem), qPrintable(saved.error()));
     }
 
     // Bytes that were never written as settings are reported, also where the INI reader
@@ -126,9 +127,9 @@ class KeyMapSettingsTest : public QObject {
             "keys.ini", std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                   std::size_t(bytes.size())));
         const SavedKeyMap saved = KeyMapSettings(QString::fromStdString(path)).load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY2(saved.problem.contains(QStringLiteral("not a text file")),
-                 qPrintable(saved.problem));
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().contains(QStringLiteral("not a text file")),
+                 qPrintable(saved.error()));
     }
 
     // People keep their settings in a folder of their own and link to it: the link stays, and
@@ -146,7 +147,7 @@ class KeyMapSettingsTest : public QObject {
         QSettings raw(QString::fromStdString(target), QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("keyMap/version")).toInt(), 1);
         QCOMPARE(raw.value(QStringLiteral("window/zoom")).toInt(), 2);
-        QCOMPARE(KeyMapSettings(link).load().map, std::optional(KeyMap::defaults()));
+        QCOMPARE(KeyMapSettings(link).load().value(), std::optional(KeyMap::defaults()));
     }
 
     // A settings name that leads to a folder or a named pipe (or, for root, a device): reading
@@ -179,12 +180,13 @@ class KeyMapSettingsTest : public QObject {
 
         KeyMapSettings settings(file);
         const SavedKeyMap saved = settings.load();
-        QCOMPARE(saved.map, std::nullopt);
-        QVERIFY2(saved.problem.contains(QStringLiteral("not a regular file")),
-                 qPrintable(saved.problem));
-        QVERIFY(!settings.save(KeyMap::defaults()));
-        QVERIFY2(settings.saveProblem().contains(QStringLiteral("not a regular file")),
-                 qPrintable(settings.saveProblem()));
+        QVERIFY(!saved);
+        QVERIFY2(saved.error().contains(QStringLiteral("not a regular file")),
+                 qPrintable(saved.error()));
+        const auto written = settings.save(KeyMap::defaults());
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(QStringLiteral("not a regular file")),
+                 qPrintable(written.error()));
         QCOMPARE(QFileInfo(file).isSymLink(), throughALink);
         const auto type = std::filesystem::status(thing).type();
         QCOMPARE(type,

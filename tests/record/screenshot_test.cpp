@@ -62,14 +62,14 @@ class ScreenshotTest : public QObject {
         TempFolder dir;
         ScreenshotSaver saver([] { return kWhen; });
         const LedColours colours = knownColours();
-        const ScreenshotSaver::Result result = saver.save(colours, folderOf(dir));
-        QVERIFY2(result.ok(), qPrintable(result.error));
+        const auto result = saver.save(colours, folderOf(dir));
+        QVERIFY2(result, qPrintable(result.errorOrEmpty()));
         QCOMPARE(namesIn(folderOf(dir)), QStringList({kStem + ".png", kStem + "@3x.png"}));
-        QCOMPARE(result.paths, QStringList({QDir(folderOf(dir)).filePath(kStem + ".png"),
-                                            QDir(folderOf(dir)).filePath(kStem + "@3x.png")}));
+        QCOMPARE(*result, QStringList({QDir(folderOf(dir)).filePath(kStem + ".png"),
+                                       QDir(folderOf(dir)).filePath(kStem + "@3x.png")}));
         const int scales[] = {1, ScreenshotSaver::kLargeScale};
         for (int k = 0; k < 2; ++k) {
-            QImage saved(result.paths[k]);
+            QImage saved(result->at(k));
             saved.setDevicePixelRatio(1); // Qt reads the "@3x" in the name as a pixel ratio
             QCOMPARE(saved.size(), QSize(329, 409) * scales[k]);
             PanelRaster raster(scales[k]);
@@ -104,9 +104,9 @@ class ScreenshotTest : public QObject {
             file.write("keep");
         }
         ScreenshotSaver saver([] { return kWhen; });
-        const ScreenshotSaver::Result result = saver.save(knownColours(), folder.path());
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.paths,
+        const auto result = saver.save(knownColours(), folder.path());
+        QVERIFY2(result, qPrintable(result.errorOrEmpty()));
+        QCOMPARE(*result,
                  QStringList({folder.filePath(expected[0]), folder.filePath(expected[1])}));
         for (const QString &name : existing) {
             QFile file(folder.filePath(name));
@@ -135,10 +135,10 @@ class ScreenshotTest : public QObject {
             dir.write("victim.txt", "the user's own text");
         std::filesystem::create_symlink(victim.toStdString(),
                                         folder.filePath(kStem + ".png").toStdString());
-        const ScreenshotSaver::Result result =
+        const auto result =
             ScreenshotSaver([] { return kWhen; }).save(knownColours(), folder.path());
-        QVERIFY2(result.ok(), qPrintable(result.error));
-        QCOMPARE(result.paths.front(), folder.filePath(kStem + "-2.png"));
+        QVERIFY2(result, qPrintable(result.errorOrEmpty()));
+        QCOMPARE(result->front(), folder.filePath(kStem + "-2.png"));
         QCOMPARE(QFileInfo(victim).exists(), victimExists);
         if (victimExists)
             QCOMPARE(contentsOf(victim), QByteArray("the user's own text"));
@@ -159,11 +159,11 @@ class ScreenshotTest : public QObject {
             std::filesystem::remove(file.path());
             std::filesystem::create_symlink(victim.toStdString(), file.path());
         };
-        const ScreenshotSaver::Result result =
+        const auto result =
             ScreenshotSaver([] { return kWhen; }, disk).save(knownColours(), folder.path());
-        QVERIFY(!result.ok());
-        QVERIFY2(result.error.contains(QStringLiteral("was deleted while it was written")),
-                 qPrintable(result.error));
+        QVERIFY(!result);
+        QVERIFY2(result.error().contains(QStringLiteral("was deleted while it was written")),
+                 qPrintable(result.error()));
         QCOMPARE(contentsOf(victim), QByteArray("keep"));
         // The link is not ours to remove; our own other picture is gone.
         QCOMPARE(namesIn(folder.path()), QStringList({kStem + ".png", "victim.txt"}));
@@ -187,16 +187,15 @@ class ScreenshotTest : public QObject {
             const auto whole =
                 ScreenshotSaver([] { return kWhen; }).save(knownColours(), folderOf(sizes));
             QVERIFY(whole.ok());
-            room = std::uint64_t(QFileInfo(whole.paths.front()).size()) + 1;
+            room = std::uint64_t(QFileInfo(whole->front()).size()) + 1;
         }
         FullDisk disk(room);
-        const ScreenshotSaver::Result result =
+        const auto result =
             ScreenshotSaver([] { return kWhen; }, disk).save(knownColours(), folder);
-        QVERIFY(!result.ok());
-        QVERIFY(result.paths.isEmpty());
-        QVERIFY2(result.error.contains(noSpaceIn(folder)), qPrintable(result.error));
-        QVERIFY2(result.error.contains(QStringLiteral("No file was kept")),
-                 qPrintable(result.error));
+        QVERIFY(!result);
+        QVERIFY2(result.error().contains(noSpaceIn(folder)), qPrintable(result.error()));
+        QVERIFY2(result.error().contains(QStringLiteral("No file was kept")),
+                 qPrintable(result.error()));
         QCOMPARE(namesIn(folder), QStringList{});
     }
 
@@ -208,11 +207,10 @@ class ScreenshotTest : public QObject {
         file.close();
         ScreenshotSaver saver([] { return kWhen; });
         for (const QString &folder : {notAFolder, QDir(folderOf(dir)).filePath("missing")}) {
-            const ScreenshotSaver::Result result = saver.save(knownColours(), folder);
-            QVERIFY(!result.ok());
-            QVERIFY(result.paths.isEmpty());
-            QVERIFY2(result.error.contains(QDir::toNativeSeparators(folder)),
-                     qPrintable(result.error));
+            const auto result = saver.save(knownColours(), folder);
+            QVERIFY(!result);
+            QVERIFY2(result.error().contains(QDir::toNativeSeparators(folder)),
+                     qPrintable(result.error()));
         }
         QCOMPARE(namesIn(folderOf(dir)), QStringList{"file"});
     }

@@ -329,7 +329,7 @@ class RunSessionTest : public QObject {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
         SimFunctions table = FakeSimLibrary::table();
-        table.tick = [](std::uint32_t handle, SimTickResult *result) {
+        table.tick = [](std::uint32_t handle, int, SimTickResult *result) {
             FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
             result->interval = 15;
             result->steps = 3;

@@ -227,7 +227,6 @@ class AssemblerTest : public QObject {
         QTest::newRow("a missing output folder")
             << QByteArray("good.gtasm no/such/dir/x")
             << QByteArray("cannot create a file in no/such/dir: No such file or directory");
-        QTest::newRow("no arguments") << QByteArray("") << QByteArray("usage");
     }
     void toolFailsCleanly() {
         QFETCH(QByteArray, arguments);
@@ -241,6 +240,49 @@ class AssemblerTest : public QObject {
         QVERIFY2(errors.find(message.toStdString()) != std::string::npos, errors.c_str());
         // Neither an output nor a temporary file is left behind.
         QVERIFY(namesIn(folder.path()) == before);
+    }
+
+    // The output names the source itself: by the same name, another path or a link. Writing
+    // the game there would destroy the source.
+    void refusesItsOwnSource_data() {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("link"); // made first: "soft NAME" or "hard NAME"
+        QTest::newRow("the same name") << QByteArray("good.gtasm") << QByteArray();
+        QTest::newRow("another path") << QByteArray("sub/../good.gtasm") << QByteArray();
+        QTest::newRow("a symbolic link")
+            << QByteArray("link.gtbin") << QByteArray("soft link.gtbin");
+        QTest::newRow("a hard link") << QByteArray("hard.gtbin") << QByteArray("hard hard.gtbin");
+        QTest::newRow("a link to the source's folder")
+            << QByteArray("again/good.gtasm") << QByteArray("soft again");
+    }
+    void refusesItsOwnSource() {
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, link);
+        const TempFolder folder;
+        const std::string source = folder.write("good.gtasm", goodSource);
+        std::filesystem::create_directory(folder / "sub");
+        if (link.startsWith("soft ")) {
+            const std::string name = folder / link.mid(5).toStdString();
+            const std::string target = link == "soft again" ? folder.path() : source;
+            QCOMPARE(symlink(target.c_str(), name.c_str()), 0);
+        } else if (link.startsWith("hard ")) {
+            QCOMPARE(::link(source.c_str(), (folder / link.mid(5).toStdString()).c_str()), 0);
+        }
+        struct stat before {};
+        QCOMPARE(stat(source.c_str(), &before), 0);
+        const std::set<std::string> namesBefore = namesIn(folder.path());
+
+        const auto [status, errors] = runTool(folder, "good.gtasm " + output.toStdString());
+        QCOMPARE(status, 1);
+        QVERIFY2(errors == output.toStdString() +
+                               ": error: is the source file itself; nothing was written\n",
+                 errors.c_str());
+        const std::vector<std::uint8_t> bytes = readBytes(source);
+        QCOMPARE(std::string(bytes.begin(), bytes.end()), goodSource);
+        struct stat after {};
+        QCOMPARE(stat(source.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QVERIFY(namesIn(folder.path()) == namesBefore);
     }
 
     // A pipe with no writer as the source reads as empty at once, never a hang.

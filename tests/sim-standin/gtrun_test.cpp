@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The gtrun tool: its exit status and message for a game that does not load, a game that
-// faults and arguments that are no numbers in range; a good run exits with 0.
+// faults (1) and arguments that are no numbers in range (2); a good run exits with 0.
 #include "tests/support/shell_command.h"
 #include "tests/support/temp_folder.h"
 
@@ -43,28 +43,28 @@ class GtrunTest : public QObject {
             << QByteArray(
                    "the game stopped with an error at step 2: division by zero at instruction 3");
         QTest::newRow("steps with letters")
-            << keys + " 12abc" << 1 << QByteArray("STEPS is '12abc', not a number from 1 to");
+            << keys + " 12abc" << 2 << QByteArray("STEPS is '12abc', not a number from 1 to");
         QTest::newRow("steps that overflow")
-            << keys + " 99999999999999999999" << 1 << QByteArray("not a number from 1 to");
+            << keys + " 99999999999999999999" << 2 << QByteArray("not a number from 1 to");
         QTest::newRow("steps over the limit")
-            << keys + " 1000000001" << 1 << QByteArray("not a number from 1 to 1000000000");
-        QTest::newRow("zero steps") << keys + " 0" << 1 << QByteArray("not a number from 1");
-        QTest::newRow("a negative step count") << keys + " -5" << 1 << QByteArray("'-5'");
+            << keys + " 1000000001" << 2 << QByteArray("not a number from 1 to 1000000000");
+        QTest::newRow("zero steps") << keys + " 0" << 2 << QByteArray("not a number from 1");
+        QTest::newRow("a negative step count") << keys + " -5" << 2 << QByteArray("'-5'");
         QTest::newRow("a key value with letters after it")
-            << keys + " 5 --set 1:pad0=0800zz" << 1
+            << keys + " 5 --set 1:pad0=0800zz" << 2
             << QByteArray("is not a hexadecimal number from 0 to FFFF");
         QTest::newRow("a key value over 16 bits")
-            << keys + " 5 --set 1:pad0=10000" << 1 << QByteArray("not a hexadecimal number");
+            << keys + " 5 --set 1:pad0=10000" << 2 << QByteArray("not a hexadecimal number");
         QTest::newRow("a negative key value")
-            << keys + " 5 --set 1:pad0=-1" << 1 << QByteArray("not a hexadecimal number");
+            << keys + " 5 --set 1:pad0=-1" << 2 << QByteArray("not a hexadecimal number");
         QTest::newRow("a set step with letters")
-            << keys + " 5 --set 1x:keys=1" << 1 << QByteArray("the step of --set 1x:keys=1");
+            << keys + " 5 --set 1x:keys=1" << 2 << QByteArray("the step of --set 1x:keys=1");
         QTest::newRow("an unknown target")
-            << keys + " 5 --set 1:pad2=1" << 1 << QByteArray("'pad2', which is none of");
-        QTest::newRow("--set without its value") << keys + " 5 --set" << 1 << QByteArray("--set");
+            << keys + " 5 --set 1:pad2=1" << 2 << QByteArray("'pad2', which is none of");
+        QTest::newRow("--set without its value") << keys + " 5 --set" << 2 << QByteArray("--set");
         QTest::newRow("an unknown option")
-            << keys + " --fast" << 1 << QByteArray("unknown option '--fast'");
-        QTest::newRow("no game") << QByteArray("") << 1 << QByteArray("no game file given");
+            << keys + " --fast" << 2 << QByteArray("unknown option '--fast'");
+        QTest::newRow("no game") << QByteArray("") << 2 << QByteArray("no game file given");
     }
     void exitStatus() {
         QFETCH(QByteArray, arguments);

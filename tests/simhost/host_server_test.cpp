@@ -77,22 +77,32 @@ class HostServerTest : public QObject {
     Q_OBJECT
   private slots:
     void tickMatchesTheFrontEndsTick() {
-        const std::vector<std::vector<std::uint16_t>> scripts = {
-            {7},            // a pause at once: one step, interval raised to 10
-            {0, 0, 0, 250}, // four steps, then the pause
-            {},             // never a pause: 30 steps
+        struct Script {
+            std::vector<std::uint16_t> delays;
+            int maxSteps;
         };
-        for (const auto &script : scripts) {
-            const std::string what = "tick of " + std::to_string(script.size()) + " delays";
+        const Script scripts[] = {
+            {{7}, 30},            // a pause at once: one step, interval raised to 10
+            {{0, 0, 0, 250}, 30}, // four steps, then the pause
+            {{}, 30},             // never a pause: 30 steps
+            {{0, 0, 0, 250}, 2},  // cut after two steps, where a played-back key is due
+        };
+        for (const auto &[script, maxSteps] : scripts) {
+            const std::string what = "tick of " + std::to_string(script.size()) +
+                                     " delays, at most " + std::to_string(maxSteps) + " steps";
             reset(script);
             std::vector<Picture> expectedPictures;
-            const int expectedInterval =
-                runTick(fake, 42, [&](const Picture &p) { expectedPictures.push_back(p); });
+            std::vector<int> expectedSteps;
+            const TickSteps expected =
+                runCountedTick(fake, 42, maxSteps, [&](const Picture &p, int step) {
+                    expectedPictures.push_back(p);
+                    expectedSteps.push_back(step);
+                });
             const std::vector<std::string> expectedCalls = calls;
 
             reset(script);
             simhost::Writer request(simhost::Kind::Tick);
-            request.u32(42);
+            request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
             std::vector<std::uint8_t> reply;
             QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
                      std::string(what + ": answered").c_str());
@@ -101,15 +111,17 @@ class HostServerTest : public QObject {
             SimTickResult result;
             const simhost::Frame replyFrame = frameOf(reply);
             QVERIFY2(replyFrame.kind == simhost::Kind::Tick &&
-                         simhost::decodeTickReply(replyFrame.body, result),
+                         simhost::decodeTickReply(replyFrame.body, maxSteps, result),
                      std::string(what + ": the reply decodes").c_str());
-            QVERIFY2((result.interval) == (expectedInterval),
+            QVERIFY2((result.interval) == (expected.interval),
                      std::string(what + ": interval").c_str());
+            QVERIFY2((result.steps) == (expected.steps), std::string(what + ": steps").c_str());
             QVERIFY2((result.pictureCount) == (static_cast<int>(expectedPictures.size())),
                      std::string(what + ": pictures").c_str());
             bool same = true;
             for (std::size_t i = 0; i < expectedPictures.size(); ++i)
-                same = same && result.pictures[i] == expectedPictures[i];
+                same = same && result.pictures[i] == expectedPictures[i] &&
+                       result.pictureSteps[i] == expectedSteps[i];
             QVERIFY2(same,
                      std::string(what + ": every picture arrives whole and in order").c_str());
         }
@@ -149,6 +161,9 @@ class HostServerTest : public QObject {
             {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
             {"short handle", simhost::Kind::Step, {1, 2}},
             {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
+            {"tick without its step limit", simhost::Kind::Tick, {1, 0, 0, 0}},
+            {"tick of 31 steps", simhost::Kind::Tick, {1, 0, 0, 0, 31}},
+            {"tick of no step", simhost::Kind::Tick, {1, 0, 0, 0, 0}},
             {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
             {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
             {"host's own message", simhost::Kind::Hello, {}},
@@ -162,32 +177,43 @@ class HostServerTest : public QObject {
     }
 
     void brokenTickReplies() {
-        auto reply = [](std::uint16_t interval, int steps, int pictures, std::size_t pictureBytes) {
+        // Pictures after the given steps of the tick; lastBytes cuts or lengthens the last one.
+        auto reply = [](std::uint16_t interval, int steps, std::vector<std::uint8_t> pictureSteps,
+                        int lastBytes = 520) {
             simhost::Writer w(simhost::Kind::Tick);
             w.u16(interval)
                 .u8(static_cast<std::uint8_t>(steps))
-                .u8(static_cast<std::uint8_t>(pictures));
-            w.bytes(std::vector<std::uint8_t>(pictureBytes, 1));
+                .u8(static_cast<std::uint8_t>(pictureSteps.size()));
+            for (std::size_t i = 0; i < pictureSteps.size(); ++i) {
+                w.u8(pictureSteps[i]);
+                const bool last = i + 1 == pictureSteps.size();
+                w.bytes(std::vector<std::uint8_t>(std::size_t(last ? lastBytes : 520), 1));
+            }
             return frameOf(w.message()).body;
         };
         struct Case {
             const char *what;
             std::vector<std::uint8_t> body;
+            int maxSteps;
             bool ok;
         };
         const Case cases[] = {
-            {"two whole pictures", reply(10, 3, 2, 2 * 520), true},
-            {"a picture cut short", reply(10, 3, 2, 2 * 520 - 1), false},
-            {"a byte too many", reply(10, 3, 2, 2 * 520 + 1), false},
-            {"more pictures than steps", reply(10, 1, 2, 2 * 520), false},
-            {"more than 30 steps", reply(10, 31, 0, 0), false},
-            {"no step at all", reply(10, 0, 0, 0), false},
-            {"an interval below 10 ms", reply(9, 1, 0, 0), false},
-            {"an empty body", {}, false},
+            {"two whole pictures", reply(10, 3, {1, 3}), 30, true},
+            {"a picture cut short", reply(10, 3, {1, 3}, 519), 30, false},
+            {"a byte too many", reply(10, 3, {1, 3}, 521), 30, false},
+            {"more pictures than steps", reply(10, 1, {1, 2}), 30, false},
+            {"two pictures after one step", reply(10, 3, {2, 2}), 30, false},
+            {"a picture after a step not run", reply(10, 3, {4}), 30, false},
+            {"a picture before the first step", reply(10, 3, {0}), 30, false},
+            {"more than 30 steps", reply(10, 31, {}), 30, false},
+            {"more steps than asked for", reply(10, 3, {}), 2, false},
+            {"no step at all", reply(10, 0, {}), 30, false},
+            {"an interval below 10 ms", reply(9, 1, {}), 30, false},
+            {"an empty body", {}, 30, false},
         };
         for (const Case &c : cases) {
             SimTickResult result;
-            QVERIFY2((simhost::decodeTickReply(c.body, result)) == (c.ok),
+            QVERIFY2((simhost::decodeTickReply(c.body, c.maxSteps, result)) == (c.ok),
                      std::string(c.what).c_str());
         }
     }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <iostream>
+
 #include <string>
 
 #if defined(_WIN32)
@@ -31,7 +32,7 @@ HostSettings settings(std::chrono::milliseconds callLimit = kHostCallLimit) {
     std::string why;
     s.command = defaultHostCommand(bin, why);
     if (s.command.empty())
-        qWarning("no host command: %s", why.c_str());
+        QTest::qFail(("the host command: " + why).c_str(), __FILE__, __LINE__);
     s.callLimit = callLimit;
     return s;
 }
@@ -65,17 +66,20 @@ void killHost() {
 }
 
 // After a fault: every call returns at once, the message stays, a new Init plays again.
-void expectStoppedThenRestart(const SimFunctions &sim, const std::string &words) {
+void expectStoppedThenRestart(const SimFunctions &sim, const std::string &what,
+                              const std::string &words) {
     const std::string fault = faultOf(sim);
-    QVERIFY2(contains(fault, words) && contains(fault, "open a game"), fault.c_str());
+    QVERIFY2(contains(fault, words) && contains(fault, "open a game"),
+             std::string(what + ": the fault says what happened: " + fault).c_str());
     std::uint8_t picture[GLOWTILE_PICTURE_SIZE] = {};
-    QCOMPARE(sim.getPicture(7, picture), std::uint16_t(0));
+    QVERIFY2((sim.getPicture(7, picture)) == (0),
+             std::string(what + ": no picture after the fault").c_str());
     sim.setKeyState(7, 1);
     sim.exit(7);
-    QCOMPARE(faultOf(sim), fault);
-    // The next game runs in a fresh host.
+    QVERIFY2((faultOf(sim)) == (fault), std::string(what + ": the message stays the same").c_str());
     const std::uint32_t handle = sim.init("play");
-    QVERIFY(plays(sim, handle));
+    QVERIFY2(plays(sim, handle),
+             std::string(what + ": the next game runs in a fresh host").c_str());
 }
 
 } // namespace
@@ -83,83 +87,89 @@ void expectStoppedThenRestart(const SimFunctions &sim, const std::string &words)
 class HostedFaultsTest : public QObject {
     Q_OBJECT
   private slots:
-    void libraryFaults_data() {
-        QTest::addColumn<QString>("game");
-        QTest::addColumn<QString>("words");
-        QTest::addColumn<int>("limitMs");
-        const int usual = int(kHostCallLimit.count());
-        QTest::newRow("crash") << "crash"
-                               << "an access violation (0xc0000005)" << usual;
-        QTest::newRow("exit") << "exit"
-                              << "exited with status 7" << usual;
-        QTest::newRow("hang")
-            << "hang"
-            << "did not answer a tick of GlowTileSimStep and GetPicture within 1 seconds" << 1000;
-    }
     void libraryFaults() {
-        QFETCH(QString, game);
-        QFETCH(QString, words);
-        QFETCH(int, limitMs);
-        const LibraryBinding binding =
-            bindHostedLibrary(misbehaving(), settings(std::chrono::milliseconds(limitMs)));
-        QVERIFY2(binding.ok, binding.error.c_str());
-        const SimFunctions &sim = binding.functions;
-        QVERIFY(plays(sim, sim.init("play")));
-        const std::uint32_t handle = sim.init(game.toStdString().c_str());
-        SimTickResult tick;
-        sim.tick(handle, &tick);
-        QCOMPARE(tick.pictureCount, 0);
-        expectStoppedThenRestart(sim, words.toStdString());
-    }
-
-    void aCrashInsideTheLibraryIsTheLibrarys() {
+        struct Case {
+            const char *game;
+            const char *words;
+            std::chrono::milliseconds limit;
+        };
+        const Case cases[] = {
+            {"crash", "an access violation (0xc0000005)", kHostCallLimit},
+            {"exit", "exited with status 7", kHostCallLimit},
+            {"hang", "did not answer a tick of GlowTileSimStep and GetPicture within 1 seconds",
+             std::chrono::milliseconds(1000)},
+        };
+        for (const Case &c : cases) {
+            const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
+            QVERIFY2(
+                binding.ok(),
+                std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
+            const SimFunctions &sim = binding->functions;
+            QVERIFY2(plays(sim, sim.init("play")),
+                     std::string(std::string(c.game) + ": plays at first").c_str());
+            const std::uint32_t handle = sim.init(c.game);
+            SimTickResult tick;
+            sim.tick(handle, kMaxStepsPerTick, &tick);
+            QVERIFY2((tick.pictureCount) == (0),
+                     std::string(std::string(c.game) + ": no pictures from the tick").c_str());
+            expectStoppedThenRestart(sim, c.game, c.words);
+        }
         const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
-        crashing.functions.step(crashing.functions.init("crash"));
-        QVERIFY2(contains(faultOf(crashing.functions), "in the simulation library"),
-                 faultOf(crashing.functions).c_str());
+        QVERIFY2(crashing.ok(), std::string("crashing: binds: " + crashing.errorOrEmpty()).c_str());
+        crashing->functions.step(crashing->functions.init("crash"));
+        QVERIFY2(contains(faultOf(crashing->functions), "in the simulation library"),
+                 std::string("a crash inside the library is the library's: " +
+                             faultOf(crashing->functions))
+                     .c_str());
     }
 
     void killedHost() {
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-        const SimFunctions &sim = binding.functions;
+        QVERIFY2(binding.ok(), std::string("killed: binds: " + binding.errorOrEmpty()).c_str());
+        const SimFunctions &sim = binding->functions;
         const std::uint32_t handle = sim.init("play");
-        QVERIFY(plays(sim, handle));
+        QVERIFY2(plays(sim, handle), std::string("killed: plays before").c_str());
         killHost();
         SimTickResult tick;
-        sim.tick(handle, &tick);
-        expectStoppedThenRestart(sim, "ended during a tick");
+        sim.tick(handle, kMaxStepsPerTick, &tick);
+        expectStoppedThenRestart(sim, "killed", "ended during a tick");
     }
 
     void garbage() {
         HostSettings s;
         s.command = {garbageHost};
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
-        QVERIFY2(binding.ok, binding.error.c_str()); // the garbage host still greets
-        const SimFunctions &sim = binding.functions;
+        QVERIFY2(binding.ok(),
+                 std::string("garbage host greets: " + binding.errorOrEmpty()).c_str());
+        const SimFunctions &sim = binding->functions;
         const std::uint32_t handle = sim.init("play");
         int pictures = 0;
         runTick(sim, handle, [&](const Picture &) { ++pictures; });
-        QCOMPARE(pictures, 0);
-        QVERIFY2(contains(faultOf(sim), "no answer"), faultOf(sim).c_str());
+        QVERIFY2((pictures) == (0), std::string("garbage: no picture is shown").c_str());
+        QVERIFY2(contains(faultOf(sim), "no answer"),
+                 std::string("garbage: told: " + faultOf(sim)).c_str());
     }
 
     void refusals() {
         const LibraryBinding incomplete =
             bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
-        QVERIFY2(!incomplete.ok && contains(incomplete.error, "lacks the function GlowTileSimInfo"),
-                 incomplete.error.c_str());
+        QVERIFY2(!incomplete &&
+                     contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
+                 std::string("an incomplete DLL is refused by name: " + incomplete.errorOrEmpty())
+                     .c_str());
         const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
-        QVERIFY2(!absent.ok && contains(absent.error, "could not be loaded"), absent.error.c_str());
+        QVERIFY2(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
+                 std::string("a missing DLL is told in words: " + absent.errorOrEmpty()).c_str());
         std::string why;
         QVERIFY2(defaultHostCommand(bin + "/test-libraries", why).empty() &&
                      contains(why, "glowtile-simhost.exe is missing"),
-                 why.c_str());
+                 std::string("a missing host program is named: " + why).c_str());
 #if !defined(_WIN32)
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", "/nonexistent", 1);
         const bool named = defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386");
         setenv("PATH", path.c_str(), 1);
-        QVERIFY2(named, why.c_str()); // missing Wine names the packages
+        QVERIFY2(named, std::string("missing Wine names the packages: " + why).c_str());
 #endif
     }
 };

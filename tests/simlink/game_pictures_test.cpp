@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -89,11 +90,11 @@ class GamePicturesTest : public QObject {
 
   private slots:
     void initTestCase() {
-        binding_ = bindSimLibrary(libraryFolder_);
-        QVERIFY2(binding_.ok, binding_.error.c_str());
-        QCOMPARE(binding_.hosted, hosted_);
+        binding_.emplace(bindSimLibrary(libraryFolder_));
+        QVERIFY2(*binding_, binding_->errorOrEmpty().c_str());
+        QCOMPARE(bound().hosted, hosted_);
         // Only the hosted binding brings a batched tick.
-        QCOMPARE(binding_.functions.tick != nullptr, hosted_);
+        QCOMPARE(bound().functions.tick != nullptr, hosted_);
     }
 
     void pictures_data() {
@@ -106,27 +107,29 @@ class GamePicturesTest : public QObject {
         QFETCH(QString, name);
         QFETCH(quint64, digest);
         const std::string path = games_ + "/" + name.toStdString() + ".gtbin";
-        const Digest played = play(binding_.functions, path);
+        const Digest played = play(bound().functions, path);
         QVERIFY(played.pictures > 100);
         QCOMPARE(hex(played.value), hex(digest));
         // The hosted binding's single calls must give the very same pictures as its ticks.
         if (hosted_) {
-            SimFunctions oneCallAtATime = binding_.functions;
+            SimFunctions oneCallAtATime = bound().functions;
             oneCallAtATime.tick = nullptr;
             QCOMPARE(hex(play(oneCallAtATime, path).value), hex(digest));
         }
     }
 
     void cleanupTestCase() {
-        if (binding_.functions.fault)
-            QVERIFY(binding_.functions.fault() == nullptr);
+        if (bound().functions.fault)
+            QVERIFY(bound().functions.fault() == nullptr);
     }
 
   private:
+    const BoundLibrary &bound() const { return **binding_; }
+
     std::string libraryFolder_;
     std::string games_;
     bool hosted_;
-    LibraryBinding binding_;
+    std::optional<LibraryBinding> binding_;
 };
 
 int main(int argc, char **argv) {

@@ -12,8 +12,8 @@ class LibraryBindingTest : public QObject {
     void missingLibraryNamesEveryPlaceSearched() {
         const TempFolder empty;
         const LibraryBinding binding = bindSimLibrary(empty.path());
-        QVERIFY(!binding.ok);
-        const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error));
+        QVERIFY(!binding.ok());
+        const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error()));
         QVERIFY2(error.contains("GlowTileSimDll"), qPrintable(error));
         QVERIFY2(error.contains(QString::fromStdString(empty / LIBRARY_FILE_NAME)),
                  qPrintable(error));
@@ -26,28 +26,27 @@ class LibraryBindingTest : public QObject {
         QVERIFY(QDir::setCurrent(STANDIN_DIR));
         const LibraryBinding binding = bindSimLibrary(empty.path());
         QDir::setCurrent(before);
-        QVERIFY(!binding.ok);
+        QVERIFY(!binding.ok());
     }
 
     void incompleteLibraryNamesTheMissingFunction() {
         const LibraryBinding binding = bindSimLibrary(INCOMPLETE_DIR);
-        QVERIFY(!binding.ok);
-        const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error));
+        QVERIFY(!binding.ok());
+        const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error()));
         QVERIFY2(error.contains("lacks the function GlowTileSimInfo"), qPrintable(error));
         QVERIFY2(error.contains(INCOMPLETE_DIR), qPrintable(error));
-        QVERIFY(binding.functions.init == nullptr);
     }
 
     // Last: once loaded, the library would also answer to its bare name.
     void bindsTheLibraryBesideTheExecutable() {
         const LibraryBinding binding = bindSimLibrary(STANDIN_DIR);
-        QVERIFY2(binding.ok, binding.error.c_str());
-        QCOMPARE(QDir::fromNativeSeparators(QString::fromStdString(binding.loadedFrom)),
+        QVERIFY2(binding, binding.errorOrEmpty().c_str());
+        QCOMPARE(QDir::fromNativeSeparators(QString::fromStdString(binding->loadedFrom)),
                  QStringLiteral(STANDIN_DIR "/" LIBRARY_FILE_NAME));
         char info[GLOWTILE_INFO_SIZE] = {};
-        binding.functions.info(info, GLOWTILE_INFO_SIZE);
+        binding->functions.info(info, GLOWTILE_INFO_SIZE);
         QVERIFY(info[0] != 0);
-        QCOMPARE(binding.functions.step(0), std::uint16_t(20));
+        QCOMPARE(binding->functions.step(0), std::uint16_t(20));
     }
 };
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Fixtures for the device link tests: a private temporary folder, environment variables set
-// for the length of a test, and a link wrapper that keeps a display output on the test's thread.
+// for the length of a test, and a check for leaked descriptors.
 #pragma once
 
-#include "device/device_link.h"
 #include "tests/support/temp_folder.h"
 
 #include <cstdlib>
@@ -45,21 +44,3 @@ inline int nextFreeDescriptor() {
     close(fd);
     return fd;
 }
-
-// Passes every call to another link and says it returns at once, so that a display output
-// over it makes its calls on the test's thread, in the order the test made them.
-class CallerThreadLink : public DeviceLink {
-  public:
-    explicit CallerThreadLink(DeviceLink &link) : link_(link) {}
-    DeviceHandle createFile(const char *path) override { return link_.createFile(path); }
-    bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void *input,
-                         std::size_t inputLength, void *output, std::size_t outputLength) override {
-        return link_.deviceIoControl(handle, code, input, inputLength, output, outputLength);
-    }
-    void closeHandle(DeviceHandle handle) override { link_.closeHandle(handle); }
-    std::string lastError() const override { return link_.lastError(); }
-    bool returnsAtOnce() const override { return true; }
-
-  private:
-    DeviceLink &link_;
-};

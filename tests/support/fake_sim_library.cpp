@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 FakeSimLibrary *FakeSimLibrary::current = nullptr;
 
@@ -12,23 +13,28 @@ namespace {
 FakeSimLibrary &fake() {
     return *FakeSimLibrary::current;
 }
+void record(std::string call) {
+    if (fake().beforeEachCall)
+        fake().beforeEachCall();
+    fake().calls.push_back(std::move(call));
+}
 std::string num(unsigned value) {
     return std::to_string(value);
 }
 
 uint32_t GLOWTILE_CALL fakeInit(const char *path) {
-    fake().calls.push_back("Init(" + std::string(path) + ")");
+    record("Init(" + std::string(path) + ")");
     if (!fake().faultSurvivesInit)
         fake().faultText.clear();
     return fake().nextHandle++;
 }
 int32_t GLOWTILE_CALL fakeExit(uint32_t handle) {
-    fake().calls.push_back("Exit(" + num(handle) + ")");
+    record("Exit(" + num(handle) + ")");
     return 0;
 }
 uint16_t GLOWTILE_CALL fakeStep(uint32_t handle) {
     if (fake().recordSteps)
-        fake().calls.push_back("Step(" + num(handle) + ")");
+        record("Step(" + num(handle) + ")");
     auto &results = fake().stepResults;
     if (results.empty())
         return 20;
@@ -38,7 +44,7 @@ uint16_t GLOWTILE_CALL fakeStep(uint32_t handle) {
 }
 uint16_t GLOWTILE_CALL fakeGetPicture(uint32_t handle, uint8_t *picture) {
     if (fake().recordSteps)
-        fake().calls.push_back("GetPicture(" + num(handle) + ")");
+        record("GetPicture(" + num(handle) + ")");
     auto &results = fake().pictureResults;
     if (results.empty())
         return 0;
@@ -51,16 +57,15 @@ uint16_t GLOWTILE_CALL fakeGetPicture(uint32_t handle, uint8_t *picture) {
     return r;
 }
 int32_t GLOWTILE_CALL fakeSetKeyState(uint32_t handle, uint8_t keys) {
-    fake().calls.push_back("SetKeyState(" + num(handle) + "," + num(keys) + ")");
+    record("SetKeyState(" + num(handle) + "," + num(keys) + ")");
     return 0;
 }
 int32_t GLOWTILE_CALL fakeSetSnesKeyState(uint32_t handle, uint8_t pad, uint16_t state) {
-    fake().calls.push_back("SetSnesKeyState(" + num(handle) + "," + num(pad) + "," + num(state) +
-                           ")");
+    record("SetSnesKeyState(" + num(handle) + "," + num(pad) + "," + num(state) + ")");
     return 0;
 }
 int32_t GLOWTILE_CALL fakeInfo(char *buffer, int32_t size) {
-    fake().calls.push_back("Info(" + std::to_string(size) + ")");
+    record("Info(" + std::to_string(size) + ")");
     const auto &bytes = fake().infoBytes;
     std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(size)));
     return 0;

@@ -7,6 +7,7 @@
 #include "simapi/sim_functions.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct FakeSimLibrary {
     // hosted binding does when it starts a fresh host, unless faultSurvivesInit is set.
     std::string faultText;
     bool faultSurvivesInit = false;
+    // Runs before each call is recorded. The window's tests wait there until the device's
+    // worker is idle, so that the device's calls, shared in one log, stand in the order their
+    // cause came in.
+    std::function<void()> beforeEachCall;
 
     // The table the front end is handed; its functions reach the current fake.
     static SimFunctions table();

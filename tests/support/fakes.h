@@ -73,7 +73,8 @@ class FakeInfoBox : public InfoBox {
 
 // Records the device calls; opens succeed with handle 42 unless openSucceeds is false.
 // Shares the call log with the fake library when given one, so that orders across the two
-// can be checked.
+// can be checked. Its calls come from the display output's worker: read what it recorded once
+// the output is idle.
 class FakeDeviceLink : public DeviceLink {
   public:
     explicit FakeDeviceLink(std::vector<std::string> *log = nullptr) : log_(log ? log : &own_) {}
@@ -99,8 +100,6 @@ class FakeDeviceLink : public DeviceLink {
         log_->push_back("CloseHandle(" + std::to_string(h) + ")");
     }
     std::string lastError() const override { return error; }
-    // Driven on the caller's thread, so its calls fall into the shared log in their order.
-    bool returnsAtOnce() const override { return true; }
     const std::vector<std::string> &log() const { return *log_; }
 
   private:

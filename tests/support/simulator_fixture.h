@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// A Simulator window over a run session, wired to fakes, shared by the window's tests.
+// The program put together over fakes, shared by the window's tests.
 #pragma once
 
+#include "app/program.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fakes.h"
-#include "tests/support/windowed_run.h"
 
 #include <QStringList>
+
+#include <memory>
 
 struct SimulatorFixture {
     FakeSimLibrary fakeSim;
@@ -15,17 +17,38 @@ struct SimulatorFixture {
     FakeOpenDialog dialog;
     FakeInfoBox infoBox;
     // With the platform's timer: the window's tests run with the event loop as the program does.
-    WindowedRun run{table, device, dialog, infoBox};
-    RunSession &session = run.session;
-    DisplayOutput &deviceOutput = run.deviceOutput;
-    StepTimer &stepTimer = *run.stepTimer;
-    std::unique_ptr<Simulator> &window = run.window;
+    // parts: what a test brings beyond the fixture's library, device link and dialogs.
+    std::unique_ptr<Program> program;
+    RunSession &session;
+    DisplayOutput &deviceOutput;
+    StepTimer &stepTimer;
+    Simulator *window;
+
+    explicit SimulatorFixture(ProgramParts parts = {})
+        : program(assembled(parts)), session(program->session()),
+          deviceOutput(program->deviceOutput()), stepTimer(program->stepTimer()),
+          window(&program->window()) {
+        // Every library call first lets the device's worker finish what came before it, so
+        // that the shared log shows the device's calls where the program made them.
+        fakeSim.beforeEachCall = [this] { deviceOutput.waitUntilIdle(); };
+    }
+    ~SimulatorFixture() { fakeSim.beforeEachCall = {}; }
+    SimulatorFixture(const SimulatorFixture &) = delete;
+    SimulatorFixture &operator=(const SimulatorFixture &) = delete;
 
     // Starts the window with a game path on the command line, and forgets the calls so far.
     Simulator &started(const std::string &argumentText = "game.gtbin") {
         window->load(argumentText);
         fakeSim.calls.clear();
         return *window;
+    }
+
+  private:
+    std::unique_ptr<Program> assembled(ProgramParts parts) {
+        parts.deviceLink = &device;
+        parts.openDialog = &dialog;
+        parts.infoBox = &infoBox;
+        return std::make_unique<Program>(table, parts);
     }
 };
 

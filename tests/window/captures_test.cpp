@@ -2,6 +2,7 @@
 // Save picture and Record through the window: the folder asked for once, the PNG's pixels
 // against the panel, and a GIF recording of stepped ticks decoded again frame by frame.
 #include "record/panel_raster.h"
+#include "replay/replay_format.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/named_pictures.h"
 #include "tests/support/simulator_fixture.h"
@@ -9,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -30,14 +32,16 @@ QString describe(const DecodedGif &gif) {
     return names.join(' ');
 }
 
-struct CaptureFixture : SimulatorFixture {
+// Made before the program, which is handed its dialog.
+struct CaptureFolderParts {
     TempFolder dir;
     QString folder = QString::fromStdString(dir.path());
     FakeFolderDialog folderDialog;
+};
 
-    CaptureFixture() {
+struct CaptureFixture : CaptureFolderParts, SimulatorFixture {
+    CaptureFixture() : SimulatorFixture({.folderDialog = &folderDialog}) {
         folderDialog.answer = folder;
-        window->setFolderDialog(folderDialog);
         started();
         // Ticks run by hand from here on.
         window->setPaused(true);
@@ -58,6 +62,43 @@ struct CaptureFixture : SimulatorFixture {
 class CapturesTest : public QObject {
     Q_OBJECT
   private slots:
+    // Record inputs starts the game afresh, so that the steps count from its Init, and ends
+    // with a whole file when unchecked or when the game is loaded again.
+    void recordingInputsRestartsTheGameAndEndsWithItsLoad() {
+        CaptureFixture f;
+        const std::string game = f.dir.write("g.gtbin", std::string("a game"));
+        f.window->openDroppedFile(QString::fromStdString(game));
+        f.tick('A', 20);
+        f.fakeSim.calls.clear();
+        QAction *item = f.window->menuAction("MenuGN");
+        QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_F8));
+        item->trigger();
+        QVERIFY(item->isChecked());
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
+                 (QStringList{"Exit(8)", QString::fromStdString("Init(" + game + ")")}));
+        QCOMPARE(f.window->windowTitle(),
+                 QStringLiteral("GLOWtile-Simulator – paused, recording inputs"));
+        f.session.keyboardKey('1', true);
+        f.tick('B', 20);
+        item->trigger();
+        QVERIFY(!f.window->inputRecorder().recording());
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QStringList replays = QDir(f.folder).entryList({QStringLiteral("*.gtreplay")});
+        QCOMPARE(replays.size(), 1);
+        QFile file(f.folder + '/' + replays.front());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Expected<Replay, ReplayError> parsed = parseReplay(file.readAll().toStdString());
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QCOMPARE(parsed->gameName, std::string("g.gtbin"));
+        QCOMPARE(parsed->endStep, std::uint64_t(1));
+        QCOMPARE(parsed->events.size(), std::size_t(2)); // the key, the picture
+
+        item->trigger();
+        f.window->reloadGame();
+        QTRY_VERIFY(!item->isChecked());
+        QCOMPARE(QDir(f.folder).entryList({QStringLiteral("*.gtreplay")}).size(), 2);
+    }
+
     void savedPictureIsThePanelAndTheFolderIsAskedOnce() {
         CaptureFixture f;
         QAction *save = f.window->menuAction("MenuGI");

@@ -73,10 +73,8 @@ class GameMenuTest : public QObject {
         const TempFolder dir;
         const QString game = QString::fromStdString(dir / "game.gtbin");
         writeFile(game, gameBytes(2, 4));
-        SimulatorFixture f;
+        SimulatorFixture f({.reloadTiming = {milliseconds(250), milliseconds(1000)}});
         Simulator &w = f.started(game.toStdString());
-        w.setReloadTiming({milliseconds(250), milliseconds(1000)},
-                          GameFileWatcher::Source::SystemEvents);
         QAction *onChange = w.menuAction("MenuGC");
         QVERIFY(onChange->isCheckable() && !onChange->isChecked());
         onChange->trigger();

@@ -4,7 +4,6 @@
 #include "input/key_map_settings.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "window/key_mapping.h"
 #include "window/keys_dialog.h"
 
 #include <QFile>
@@ -14,6 +13,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -36,19 +36,19 @@ struct FakeKeysDialogs : KeysDialogs {
     }
 };
 
-// A window wired as the program wires it, over a configuration file of its own.
+// A window wired as the program wires it, over a configuration file of its own. The program
+// is put together by start(), which reads the saved map, so that a test writes the file first.
 struct MappedWindow {
     TempFolder dir;
     QString file = QString::fromStdString(dir / "keys.ini");
-    SimulatorFixture f;
     FakeKeysDialogs dialogs;
     KeyMapSettings settings{file};
-    KeyMapping mapping{f.session, dialogs, settings};
+    std::unique_ptr<SimulatorFixture> f;
 
     Simulator &start() {
-        mapping.useSavedMap(f.window.get());
-        f.window->setKeyMapping(&mapping);
-        return f.started();
+        f = std::make_unique<SimulatorFixture>(
+            ProgramParts{.keysDialogs = &dialogs, .keyMapSettings = &settings});
+        return f->started();
     }
     QByteArray fileBytes() const {
         QFile in(file);
@@ -98,14 +98,14 @@ class KeyMappingTest : public QObject {
 
         m.dialogs.answer = remapped();
         w.onMenuIKClick();
-        QCOMPARE(m.f.session.keyMap(), remapped());
-        QCOMPARE(KeyMapSettings(m.file).load().map, std::optional(remapped()));
+        QCOMPARE(m.f->session.keyMap(), remapped());
+        QCOMPARE(KeyMapSettings(m.file).load().value(), std::optional(remapped()));
 
         // Restoring the defaults is a change too.
         m.dialogs.answer = KeyMap::defaults();
         w.onMenuIKClick();
-        QCOMPARE(m.f.session.keyMap(), KeyMap::defaults());
-        QCOMPARE(KeyMapSettings(m.file).load().map, std::optional(KeyMap::defaults()));
+        QCOMPARE(m.f->session.keyMap(), KeyMap::defaults());
+        QCOMPARE(KeyMapSettings(m.file).load().value(), std::optional(KeyMap::defaults()));
         QCOMPARE(m.dialogs.warned, 0);
     }
 
@@ -114,7 +114,7 @@ class KeyMappingTest : public QObject {
         QVERIFY(KeyMapSettings(m.file).save(remapped()));
         const QByteArray before = m.fileBytes();
         Simulator &w = m.start();
-        QCOMPARE(m.f.session.keyMap(), remapped());
+        QCOMPARE(m.f->session.keyMap(), remapped());
         QCOMPARE(w.panel().buttonKeysCaption[0], std::string("Q"));
         QCOMPARE(m.dialogs.warned, 0);
         QCOMPARE(m.fileBytes(), before); // reading writes nothing back
@@ -150,7 +150,7 @@ class KeyMappingTest : public QObject {
         QCOMPARE(m.dialogs.warned, 1);
         QVERIFY2(m.dialogs.warning.contains(problem), qPrintable(m.dialogs.warning));
         QVERIFY(m.dialogs.warning.contains(m.file));
-        QCOMPARE(m.f.session.keyMap(), KeyMap::defaults());
+        QCOMPARE(m.f->session.keyMap(), KeyMap::defaults());
         QCOMPARE(w.panel().padKeysCaption[0], std::string("W, S, A, D, R, T, F, G, C, V, X, B"));
         QCOMPARE(m.fileBytes(), contents); // left for the user to look at
 
@@ -176,7 +176,7 @@ class KeyMappingTest : public QObject {
                  qPrintable(m.dialogs.warning));
         m.dialogs.answer = remapped();
         w.onMenuIKClick();
-        QCOMPARE(m.f.session.keyMap(), remapped());
+        QCOMPARE(m.f->session.keyMap(), remapped());
         QCOMPARE(m.dialogs.warned, 2);
         QVERIFY2(
             m.dialogs.warning.contains(
@@ -222,23 +222,23 @@ class KeyMappingTest : public QObject {
         Simulator &w = m.start();
         m.dialogs.answer = remapped();
         w.onMenuIKClick();
-        m.f.fakeSim.calls.clear();
+        m.f->fakeSim.calls.clear();
 
         for (int qtKey : {Qt::Key_Q, Qt::Key_W, Qt::Key_Up}) {
             key(w, QEvent::KeyPress, qtKey);
             key(w, QEvent::KeyRelease, qtKey);
         }
-        QCOMPARE(m.f.fakeSim.callsWithoutTicks(),
+        QCOMPARE(m.f->fakeSim.callsWithoutTicks(),
                  (std::vector<std::string>{"SetKeyState(7,1)", "SetKeyState(7,0)",
                                            "SetSnesKeyState(7,1,2048)", "SetSnesKeyState(7,1,0)",
                                            "SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)"}));
         QVERIFY(!w.panel().keyPressedBorder[0]);
 
         // The keys that lost their inputs do nothing now.
-        m.f.fakeSim.calls.clear();
+        m.f->fakeSim.calls.clear();
         key(w, QEvent::KeyPress, Qt::Key_1);
         key(w, QEvent::KeyRelease, Qt::Key_1);
-        QVERIFY(m.f.fakeSim.callsWithoutTicks().empty());
+        QVERIFY(m.f->fakeSim.callsWithoutTicks().empty());
     }
 };
 

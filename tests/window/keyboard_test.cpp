@@ -23,19 +23,19 @@ void release(QWidget &w, int key, Qt::KeyboardModifiers modifiers = {}) {
 }
 
 // "buttons", 0 or 1: which indicator a key lights and which call carries its state.
-struct Expected {
+struct KeyEffect {
     int target; // -1 device buttons, 0 first pad, 1 second pad
     int indicator;
     int value;
 };
 
-bool indicatorOn(const Simulator &w, const Expected &e) {
+bool indicatorOn(const Simulator &w, const KeyEffect &e) {
     if (e.target < 0)
         return w.panel().keyPressedBorder[std::size_t(e.indicator)];
     return w.panel().indicatorShown[std::size_t(e.target)][std::size_t(e.indicator)];
 }
 
-std::string callFor(const Expected &e, int value) {
+std::string callFor(const KeyEffect &e, int value) {
     if (e.target < 0)
         return "SetKeyState(7," + std::to_string(value) + ")";
     return "SetSnesKeyState(7," + std::to_string(e.target) + "," + std::to_string(value) + ")";
@@ -56,7 +56,7 @@ class KeyboardTest : public QObject {
         struct Row {
             const char *name;
             int key;
-            Expected e;
+            KeyEffect e;
         };
         const Row rows[] = {
             {"1", Qt::Key_1, {-1, 0, 0x01}},
@@ -100,7 +100,7 @@ class KeyboardTest : public QObject {
         QFETCH(int, target);
         QFETCH(int, indicator);
         QFETCH(int, value);
-        const Expected e{target, indicator, value};
+        const KeyEffect e{target, indicator, value};
         SimulatorFixture f;
         Simulator &w = f.started();
 

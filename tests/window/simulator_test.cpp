@@ -106,6 +106,7 @@ class SimulatorTest : public QObject {
         SimulatorFixture f;
         Simulator &w = f.started();
         w.onMenuOAClick(); // output on
+        f.deviceOutput.waitUntilIdle();
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults = {0, 0, 0, 25};
         Picture last = pictureOf(0);
@@ -163,12 +164,15 @@ class SimulatorTest : public QObject {
 
         f.device.openSucceeds = false;
         item->trigger(); // on, but the open fails
+        f.deviceOutput.waitUntilIdle();
         QVERIFY(item->isChecked());
         QCOMPARE(f.deviceOutput.handle(), kInvalidDeviceHandle);
         item->trigger(); // off: nothing to close
+        f.deviceOutput.waitUntilIdle();
         QVERIFY(!item->isChecked());
         f.device.openSucceeds = true;
         item->trigger(); // on again: a new try
+        f.deviceOutput.waitUntilIdle();
         QVERIFY(item->isChecked());
         QCOMPARE(f.deviceOutput.handle(), 42);
         QCOMPARE(toList(f.device.log()),
@@ -182,23 +186,32 @@ class SimulatorTest : public QObject {
         QAction *state = w.menuAction("MenuOS");
         QVERIFY(state && !state->isEnabled() && !state->isCheckable());
         QCOMPARE(state->text(), QStringLiteral("Off"));
+        // The device is opened apart from the click: the text the menu shows next, once the
+        // output's worker has opened it or failed.
+        QMenu *menu = qobject_cast<QMenu *>(state->parent());
+        const auto shownNext = [&] {
+            f.deviceOutput.waitUntilIdle();
+            Q_EMIT menu->aboutToShow();
+            return state->text();
+        };
 
         f.device.openSucceeds = false;
         f.device.error = "no device at /run/x";
         w.onMenuOAClick();
-        QCOMPARE(state->text(), QStringLiteral("Waiting for the device: no device at /run/x"));
+        QCOMPARE(state->text(), QStringLiteral("Waiting for the device"));
+        QCOMPARE(shownNext(), QStringLiteral("Waiting for the device: no device at /run/x"));
         QVERIFY(w.menuAction("MenuOA")->isChecked()); // the mark still follows the clicks
 
         f.device.openSucceeds = true;
         w.onMenuOAClick();
         QCOMPARE(state->text(), QStringLiteral("Off"));
         w.onMenuOAClick();
-        QCOMPARE(state->text(), QStringLiteral("Sending"));
+        QCOMPARE(shownNext(), QStringLiteral("Sending"));
 
         // The device may come or go with no click (the output's own retries): the text is
         // refreshed when the menu is about to show, and after every tick.
         state->setText(QStringLiteral("stale"));
-        Q_EMIT qobject_cast<QMenu *>(state->parent())->aboutToShow();
+        Q_EMIT menu->aboutToShow();
         QCOMPARE(state->text(), QStringLiteral("Sending"));
         state->setText(QStringLiteral("stale"));
         f.session.tick();
@@ -221,6 +234,7 @@ class SimulatorTest : public QObject {
         QVERIFY(f.infoBox.warning.contains(QStringLiteral("it was killed")));
         QVERIFY(w.isVisible());
         QCOMPARE(w.panel().ledRed[0], ledRed(5));
+        f.deviceOutput.waitUntilIdle();
         QCOMPARE(f.deviceOutput.sentPictures(), 2u);
 
         f.fakeSim.calls.clear();
@@ -250,6 +264,7 @@ class SimulatorTest : public QObject {
         SimulatorFixture f;
         Simulator &w = f.started();
         w.onMenuOAClick();
+        f.deviceOutput.waitUntilIdle();
         f.fakeSim.calls.clear();
         if (viaQuit)
             w.menuAction("MenuFQ")->trigger();

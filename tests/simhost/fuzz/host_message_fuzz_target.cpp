@@ -72,8 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     simhost::serve(library, stream);
 
     SimTickResult result;
-    if (simhost::decodeTickReply({data, size}, result) &&
-        (result.pictureCount > result.steps || result.steps > kMaxStepsPerTick))
-        std::abort();
+    const int maxSteps = size > 1 ? 1 + data[1] % kMaxStepsPerTick : kMaxStepsPerTick;
+    if (simhost::decodeTickReply({data, size}, maxSteps, result)) {
+        if (result.pictureCount > result.steps || result.steps > maxSteps)
+            std::abort();
+        for (int i = 0; i < result.pictureCount; ++i)
+            if (result.pictureSteps[std::size_t(i)] < 1 ||
+                result.pictureSteps[std::size_t(i)] > result.steps ||
+                (i > 0 &&
+                 result.pictureSteps[std::size_t(i)] <= result.pictureSteps[std::size_t(i - 1)]))
+                std::abort();
+    }
     return 0;
 }

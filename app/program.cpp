@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The program's assembly.
+#include "app/program.h"
+
+#include "device/platform_device_link.h"
+#include "gamepad/game_pad_poller.h"
+#include "session/input_source.h"
+#include "session/platform_step_timer.h"
+
+namespace {
+
+std::unique_ptr<DeviceLink> platformLinkUnless(const DeviceLink *given) {
+    return given ? nullptr : makePlatformDeviceLink();
+}
+
+template <typename T> T &givenOr(T *given, T *own) {
+    return given ? *given : *own;
+}
+
+} // namespace
+
+Program::Program(const SimFunctions &sim, const ProgramParts &parts)
+    : platformLink_(platformLinkUnless(parts.deviceLink)), gamePads_(parts.gamePads),
+      deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
+      captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_)),
+      stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
+    // Outputs.
+    session_.addOutput(deviceOutput_);
+    session_.addOutput(captures_.recorder());
+    // Inputs: a pad's slot is both its input source and the device pad it plays; the pads
+    // release what an unplugged controller held before they report it gone.
+    if (gamePads_)
+        gamePads_->pads().setButtonHandler([this](int devicePad, int padButton, bool down) {
+            session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
+        });
+    if (parts.keyMapSettings)
+        keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
+                            *parts.keyMapSettings);
+    // The window, over the session.
+    window_ = std::make_unique<Simulator>(SimulatorParts{
+        .session = session_,
+        .deviceOutput = deviceOutput_,
+        .captures = captures_,
+        .openDialog = givenOr<OpenDialog>(parts.openDialog, &qtOpenDialog_),
+        .infoBox = givenOr<InfoBox>(parts.infoBox, &qtInfoBox_),
+        .keyMapping = keyMapping_ ? &*keyMapping_ : nullptr,
+        .gamePads = gamePads_,
+        .reloadTiming = parts.reloadTiming,
+        .reloadSource = parts.reloadSource,
+    });
+    // The screen last: the device and the recorder get each picture before the LEDs show it.
+    session_.addOutput(*window_->panelWidget());
+    session_.setObserver(&window_->sessionObserver());
+    if (keyMapping_)
+        keyMapping_->useSavedMap(window_.get());
+}
+
+Program::~Program() {
+    // Nothing of the run may reach the window while it goes.
+    if (gamePads_)
+        gamePads_->pads().setButtonHandler({});
+    session_.setObserver(nullptr);
+    session_.removeOutput(*window_->panelWidget());
+    window_.reset();
+}

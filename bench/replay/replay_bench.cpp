@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+// How much faster than real time a headless playback runs: each bundled game is played for a
+// while with made-up key presses and recorded, then played back headless with every picture
+// checked, in-process and through the library host. Real time is the game's own clock.
+// Usage: replay_bench GAMES_FOLDER LIBRARY.so [WIN32_BIN_FOLDER [GAME_SECONDS, default 120]]
+#include "replay/headless_replay.h"
+#include "replay/input_recorder.h"
+#include "replay/manual_step_timer.h"
+#include "replay/named_output.h"
+#include "session/run_session.h"
+#include "simlink/hosted_binding.h"
+#include "simlink/library_binding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
+
+namespace {
+
+// A player who presses or lets go of something about four times a second of game time.
+void record(const SimFunctions &sim, const QString &game, const QString &file, double seconds) {
+    ManualStepTimer timer;
+    RunSession session(sim, timer);
+    InputRecorder recorder;
+    session.addListener(recorder);
+    Expected<NewFile, QString> output = createNamedOutput(file);
+    if (!output)
+        qFatal("%s", qPrintable(output.error()));
+    recorder.arm(std::move(*output));
+    session.initGame(game.toLocal8Bit().toStdString());
+    std::mt19937 random(20);
+    std::chrono::milliseconds nextPress{0};
+    while (session.gameTime() < std::chrono::duration<double>(seconds)) {
+        session.tick();
+        if (session.gameTime() < nextPress)
+            continue;
+        nextPress = session.gameTime() + std::chrono::milliseconds(random() % 500);
+        const DeviceInput input{static_cast<std::uint8_t>(random() % kDeviceInputCount)};
+        session.setInput(random() % 2 ? InputSource::Keyboard : InputSource::FirstGamePad, input,
+                         !session.held(input));
+    }
+    session.end();
+    session.removeListener(recorder);
+}
+
+HeadlessReplay::Figures playBack(const SimFunctions &sim, const QString &file, int &status) {
+    ReplayOptions options;
+    options.replay = file.toLocal8Bit().toStdString();
+    options.headless = true;
+    options.check = true;
+    HeadlessReplay replay(sim, options);
+    std::FILE *quiet = std::fopen("/dev/null", "w");
+    status = replay.run({}, quiet ? quiet : stdout, stderr);
+    if (quiet)
+        std::fclose(quiet);
+    return replay.figures();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: replay_bench GAMES_FOLDER LIBRARY.so [WIN32_BIN_FOLDER "
+                             "[GAME_SECONDS]]\n");
+        return 2;
+    }
+    const QDir games(QString::fromLocal8Bit(argv[1]));
+    const double seconds = argc > 4 ? std::atof(argv[4]) : 120.0;
+    const LibraryBinding local = bindSimLibraryFile(argv[2]);
+    if (!local) {
+        std::fprintf(stderr, "%s\n", local.error().c_str());
+        return 1;
+    }
+    std::optional<SimFunctions> hosted;
+    if (argc > 3) {
+        HostSettings settings;
+        std::string why;
+        settings.command = defaultHostCommand(argv[3], why);
+        if (!settings.command.empty()) {
+            const LibraryBinding binding =
+                bindHostedLibrary(std::string(argv[3]) + "/GlowTileSimDll.dll", settings);
+            if (binding)
+                hosted = binding->functions;
+            else
+                why = binding.error();
+        }
+        if (!hosted)
+            std::fprintf(stderr, "no hosted figures: %s\n", why.c_str());
+    }
+
+    QTemporaryDir folder;
+    std::printf("Headless playback of %.0f s of play, every picture checked; x = times faster "
+                "than real time\n",
+                seconds);
+    std::printf("  %-8s %9s %9s %12s %8s %12s %8s\n", "game", "steps", "pictures", "in-process s",
+                "x", "hosted s", "x");
+    int worst = 0;
+    for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
+        const QString game = games.filePath(name);
+        const QString file = folder.filePath(name + QStringLiteral(".gtreplay"));
+        record(local->functions, game, file, seconds);
+        // The recording's game is looked for beside it.
+        QFile::copy(game, folder.filePath(name));
+        int status = 0;
+        const HeadlessReplay::Figures in = playBack(local->functions, file, status);
+        worst = std::max(worst, status);
+        std::printf("  %-8s %9llu %9llu %12.3f %8.0f", name.chopped(6).toLocal8Bit().constData(),
+                    static_cast<unsigned long long>(in.steps),
+                    static_cast<unsigned long long>(in.pictures), in.seconds,
+                    in.gameSeconds / in.seconds);
+        if (hosted) {
+            const HeadlessReplay::Figures out = playBack(*hosted, file, status);
+            worst = std::max(worst, status);
+            std::printf(" %12.3f %8.0f", out.seconds, out.gameSeconds / out.seconds);
+        }
+        std::printf("\n");
+    }
+    if (worst != 0)
+        std::printf("  a playback differed from its recording (status %d)\n", worst);
+    return worst;
+}

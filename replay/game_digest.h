@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// The SHA-256 of a game file, which a recording keeps so that a playback knows it runs the
+// same game.
+#pragma once
+
+#include "base/expected.h"
+
+#include <QString>
+
+#include <string>
+
+// 64 lower-case hex digits, or why the file cannot be read.
+Expected<std::string, QString> gameFileSha256(const QString &path);

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// The replay file: what a recording holds, the text of its lines, and a reader that takes any
+// bytes and either gives the whole recording back or names the first line it cannot take.
+#pragma once
+
+#include "base/expected.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kReplayVersion = 1;
+inline constexpr std::string_view kReplayMagic = "glowtile-replay";
+// Far more than an afternoon of play; anything larger is not a recording of ours.
+inline constexpr std::size_t kMaxReplayBytes = 256u * 1024 * 1024;
+inline constexpr std::size_t kMaxReplayLine = 1024;
+inline constexpr std::size_t kMaxGameNameBytes = 255;
+// Steps are counted in 64 bits but kept below 2^53, so that any tool may read them as doubles.
+inline constexpr std::uint64_t kMaxReplayStep = (std::uint64_t{1} << 53) - 1;
+
+// Who pressed: kept for people reading the file; playback sends the value whoever it was.
+enum class ReplaySource : std::uint8_t { Keyboard, FirstPad, SecondPad, Replay };
+
+enum class ReplayEventKind : std::uint8_t {
+    Keys,    // GlowTileSimSetKeyState with the button byte
+    Pad,     // GlowTileSimSetSnesKeyState with a pad and its word
+    Picture, // a new picture came from the GetPicture after that step
+};
+
+struct ReplayEvent {
+    ReplayEventKind kind = ReplayEventKind::Keys;
+    // Step calls completed since Init when the call reached the library; for a picture, the
+    // step it came after (1 for the first step).
+    std::uint64_t step = 0;
+    std::uint8_t pad = 0;
+    std::uint16_t value = 0; // the button byte or the pad word
+    std::uint64_t checksum = 0;
+    ReplaySource source = ReplaySource::Keyboard;
+
+    bool operator==(const ReplayEvent &) const = default;
+};
+
+struct Replay {
+    std::string gameName;            // the file name only, no folder
+    std::string gameSha256;          // 64 lower-case hex digits
+    std::vector<ReplayEvent> events; // in the order the calls were made
+    std::uint64_t endStep = 0;       // steps completed when the recording ended
+
+    bool operator==(const Replay &) const = default;
+};
+
+struct ReplayError {
+    std::size_t line = 0; // counted from 1
+    std::string message;
+    // "line 3: ..." for messages.
+    std::string text() const;
+};
+
+// Reads a whole file's bytes. Nothing in them is trusted: every line is checked, and the first
+// one that is not exactly as a recording writes it gives the error.
+Expected<Replay, ReplayError> parseReplay(std::string_view bytes);
+
+// The lines as the writer makes them, each ending in "\n".
+std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);
+std::string replayEventLine(const ReplayEvent &event);
+std::string replayEndLine(std::uint64_t endStep);
+
+// Whether a name may stand in the header: one file name, as found beside the recording.
+bool isReplayGameName(std::string_view name);
+
+const char *replaySourceName(ReplaySource source);

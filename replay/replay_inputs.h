@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// The inputs of a recording in playback: which calls are due once a number of steps have run,
+// and how many steps the next tick may take before one is due.
+#pragma once
+
+#include "replay/replay_format.h"
+
+#include <cstdint>
+#include <vector>
+
+class ReplayInputs {
+  public:
+    explicit ReplayInputs(const Replay &replay);
+
+    // The key calls to make now that `steps` steps have completed, in the recorded order; each
+    // is handed out once.
+    std::vector<ReplayEvent> takeDue(std::uint64_t steps);
+    // The most steps the next tick may run from `steps` on (once the inputs due there are
+    // taken), so that it ends where the next input or the recording's end is due; maxSteps
+    // once the recording is over.
+    int stepLimit(std::uint64_t steps, int maxSteps) const;
+    // Every input sent and the recording's last step run: the game goes on live.
+    bool finished(std::uint64_t steps) const;
+    std::uint64_t endStep() const { return endStep_; }
+
+  private:
+    std::vector<ReplayEvent> inputs_;
+    std::size_t next_ = 0;
+    std::uint64_t endStep_ = 0;
+};

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// Opening a recording for playback.
+#include "replay/replay_loading.h"
+
+#include "replay/game_digest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+Expected<LoadedReplay, QString> loadReplay(const QString &replayPath, const std::string &gamePath,
+                                           bool force) {
+    QFile file(replayPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(
+            QStringLiteral("cannot read the recording %1: %2").arg(replayPath, file.errorString()));
+    // One byte more than any recording may have, so that the reader sees it is too large.
+    const QByteArray bytes = file.read(qint64(kMaxReplayBytes) + 1);
+    Expected<Replay, ReplayError> parsed =
+        parseReplay(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!parsed)
+        return failure(replayPath + QStringLiteral(": ") +
+                       QString::fromStdString(parsed.error().text()));
+    LoadedReplay loaded{std::move(*parsed), gamePath, false};
+    if (loaded.gamePath.empty())
+        loaded.gamePath = QFileInfo(replayPath)
+                              .dir()
+                              .filePath(QString::fromStdString(loaded.replay.gameName))
+                              .toLocal8Bit()
+                              .toStdString();
+    const QString game = QString::fromLocal8Bit(loaded.gamePath.c_str());
+    const Expected<std::string, QString> digest = gameFileSha256(game);
+    if (!digest)
+        return failure(digest.error());
+    loaded.otherGame = *digest != loaded.replay.gameSha256;
+    if (loaded.otherGame && !force)
+        return failure(QStringLiteral("%1 is not the game that was recorded (its SHA-256 is %2, "
+                                      "the recording's %3); --force plays it all the same")
+                           .arg(game, QString::fromStdString(*digest),
+                                QString::fromStdString(loaded.replay.gameSha256)));
+    return loaded;
+}

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// Reading the recording and playback options.
+#include "replay/replay_options.h"
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace {
+
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 15)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+bool endsWithPng(std::string_view path) {
+    if (path.size() < 5)
+        return false;
+    std::string end(path.substr(path.size() - 4));
+    for (char &c : end)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".png";
+}
+
+using Take = std::function<std::string(ReplayOptions &, std::string_view)>;
+
+struct OptionRow {
+    std::string_view name;
+    bool takesValue;
+    Take take; // returns an error, or empty
+};
+
+const std::array<OptionRow, 9> &optionTable() {
+    static const std::array<OptionRow, 9> table = {{
+        {"--record-inputs", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.recordInputs = std::string(v);
+             return std::string();
+         }},
+        {"--replay", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.replay = std::string(v);
+             return std::string();
+         }},
+        {"--force", false,
+         [](ReplayOptions &o, std::string_view) {
+             o.force = true;
+             return std::string();
+         }},
+        {"--headless", false,
+         [](ReplayOptions &o, std::string_view) {
+             o.headless = true;
+             return std::string();
+         }},
+        {"--until-step", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.untilStep = wholeNumber(v);
+             return o.untilStep ? std::string()
+                                : "--until-step needs a whole number of steps, not '" +
+                                      std::string(v) + "'";
+         }},
+        {"--picture-at", true,
+         [](ReplayOptions &o, std::string_view v) {
+             const std::size_t eq = v.find('=');
+             const auto step =
+                 eq == std::string_view::npos ? std::nullopt : wholeNumber(v.substr(0, eq));
+             if (!step || !endsWithPng(v.substr(eq + 1)))
+                 return "--picture-at needs STEP=FILE.png, not '" + std::string(v) + "'";
+             o.picturesAt.push_back({*step, std::string(v.substr(eq + 1))});
+             return std::string();
+         }},
+        {"--gif", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.gif = std::string(v);
+             return std::string();
+         }},
+        {"--check", false,
+         [](ReplayOptions &o, std::string_view) {
+             o.check = true;
+             return std::string();
+         }},
+        {"--check-pictures", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.checkPictures = std::string(v);
+             return std::string();
+         }},
+    }};
+    return table;
+}
+
+// The rules between the options, once all are read.
+std::string combinationError(const ReplayOptions &o) {
+    if (o.headless && !o.replay)
+        return "--headless plays a recording: it needs --replay FILE";
+    if (o.force && !o.replay)
+        return "--force goes with --replay";
+    const bool headlessOnly =
+        o.untilStep || !o.picturesAt.empty() || o.gif || o.check || o.checkPictures;
+    if (headlessOnly && !o.headless)
+        return "--until-step, --picture-at, --gif, --check and --check-pictures go with "
+               "--headless";
+    if (o.checkPictures && !o.check)
+        return "--check-pictures goes with --check";
+    if (o.headless && o.recordInputs)
+        return "--record-inputs records a session in the window, not a headless one";
+    return {};
+}
+
+} // namespace
+
+ReplayOptions takeReplayOptions(int &argc, char **argv) {
+    ReplayOptions options;
+    int kept = 1;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (arg == "--")
+            optionsEnded = true;
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        const OptionRow *row = nullptr;
+        for (const OptionRow &r : optionTable())
+            if (r.name == name)
+                row = &r;
+        if (!row) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+            if (!row->takesValue && options.error.empty())
+                options.error = std::string(name) + " takes no value";
+            value = arg.substr(eq + 1);
+        } else if (row->takesValue) {
+            if (i + 1 >= argc) {
+                if (options.error.empty())
+                    options.error = std::string(name) + " needs a value";
+                continue;
+            }
+            value = argv[++i];
+        }
+        const std::string error = row->take(options, value);
+        if (!error.empty() && options.error.empty())
+            options.error = error;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    if (options.error.empty())
+        options.error = combinationError(options);
+    return options;
+}
+
+std::string replayUsageText() {
+    return "Recording and playing back:\n"
+           "      --record-inputs FILE  record the game's inputs and pictures from its start\n"
+           "      --replay FILE         play a recording back, then go on live; the game is\n"
+           "                            GAME, or the recording's game beside FILE\n"
+           "      --force               play it even when the game's SHA-256 differs\n"
+           "      --headless            play it back without a window, as fast as it goes\n"
+           "      --until-step N        headless: stop after N steps\n"
+           "      --picture-at N=F.png  headless: save the panel after step N (repeatable)\n"
+           "      --gif FILE            headless: record the panel to an animated GIF\n"
+           "      --check               headless: compare every picture with the recording;\n"
+           "                            exit 1 at the first difference\n"
+           "      --check-pictures P    with --check: save P-agreed.png and P-played.png at a\n"
+           "                            difference\n";
+}

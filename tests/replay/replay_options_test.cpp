@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// The recording and playback options taken out of the command line: values in both spellings,
+// the rest left in order for the start-up, and every wrong combination refused.
+#include "replay/replay_options.h"
+#include "tests/support/case_rows.h"
+
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct Case {
+    const char *name;
+    Args args;
+    Args left;         // what stays for the start-up, program name included
+    const char *error; // a part of it, or nullptr
+};
+
+const Case kCases[] = {
+    {"nothing of ours",
+     {"-platform", "offscreen", "game.gtbin"},
+     {"-platform", "offscreen", "game.gtbin"},
+     nullptr},
+    {"window playback", {"--replay", "r.gtreplay", "pong.gtbin"}, {"pong.gtbin"}, nullptr},
+    {"headless, both spellings",
+     {"--headless", "--replay=r.gtreplay", "--until-step", "100", "--picture-at=5=a.png",
+      "--picture-at", "7=b.PNG", "--gif", "g.gif", "--check", "--check-pictures", "d", "--force"},
+     {},
+     nullptr},
+    {"after -- it is the game's", {"--replay", "r", "--", "--check"}, {"--", "--check"}, nullptr},
+    {"record", {"--record-inputs", "x.gtreplay", "g.gtbin"}, {"g.gtbin"}, nullptr},
+    {"a value missing", {"--replay"}, {}, "needs a value"},
+    {"a flag with a value", {"--replay", "r", "--check=yes", "--headless"}, {}, "takes no value"},
+    {"headless alone", {"--headless"}, {}, "needs --replay"},
+    {"check in the window", {"--replay", "r", "--check"}, {}, "go with --headless"},
+    {"force alone", {"--force"}, {}, "goes with --replay"},
+    {"until not a number",
+     {"--headless", "--replay", "r", "--until-step", "-3"},
+     {},
+     "whole number"},
+    {"picture without a step",
+     {"--headless", "--replay", "r", "--picture-at", "a.png"},
+     {},
+     "STEP=FILE.png"},
+    {"picture not a PNG",
+     {"--headless", "--replay", "r", "--picture-at", "3=a.jpg"},
+     {},
+     "STEP=FILE.png"},
+    {"pictures of a difference without check",
+     {"--headless", "--replay", "r", "--check-pictures", "d"},
+     {},
+     "goes with --check"},
+    {"recording a headless run",
+     {"--headless", "--replay", "r", "--record-inputs", "x"},
+     {},
+     "not a headless one"},
+};
+
+} // namespace
+
+class ReplayOptionsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void options_data() { addCaseRows(kCases); }
+    void options() {
+        const Case &c = currentCase(kCases);
+        std::vector<std::string> storage = {"glowtile-simulator"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv;
+        for (std::string &s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(argv.size()) - 1;
+        const ReplayOptions o = takeReplayOptions(argc, argv.data());
+        if (c.error) {
+            QVERIFY2(o.error.find(c.error) != std::string::npos, o.error.c_str());
+            return;
+        }
+        QVERIFY2(o.error.empty(), o.error.c_str());
+        Args left(argv.begin() + 1, argv.begin() + argc);
+        QCOMPARE(left, c.left);
+        QCOMPARE(argv[std::size_t(argc)], nullptr);
+    }
+
+    void headlessValues() {
+        std::vector<std::string> storage = {"p",
+                                            "--headless",
+                                            "--replay=r",
+                                            "--until-step=100",
+                                            "--picture-at=5=a.png",
+                                            "--picture-at",
+                                            "7=b.png",
+                                            "--gif",
+                                            "g.gif",
+                                            "--check"};
+        std::vector<char *> argv;
+        for (std::string &s : storage)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(storage.size());
+        const ReplayOptions o = takeReplayOptions(argc, argv.data());
+        QVERIFY(o.headless && o.check && !o.force);
+        QCOMPARE(o.replay, std::optional<std::string>("r"));
+        QCOMPARE(o.untilStep, std::optional<std::uint64_t>(100));
+        QCOMPARE(o.picturesAt.size(), std::size_t(2));
+        QCOMPARE(o.picturesAt[1].step, std::uint64_t(7));
+        QCOMPARE(o.picturesAt[1].path, std::string("b.png"));
+        QCOMPARE(o.gif, std::optional<std::string>("g.gif"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ReplayOptionsTest)
+#include "replay_options_test.moc"

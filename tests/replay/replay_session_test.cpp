@@ -1,0 +1,401 @@
+// SPDX-License-Identifier: MIT
+// Recording a run session and playing it back headless with the stand-in library, compared
+// call by call; the check against a changed game; the headless outputs; and the session's
+// playback rules. Given a folder with a 32-bit build, the same through the library host.
+#include "record/panel_raster.h"
+#include "replay/headless_replay.h"
+#include "replay/input_recorder.h"
+#include "replay/manual_step_timer.h"
+#include "replay/named_output.h"
+#include "replay/replay_script.h"
+#include "session/run_session.h"
+#include "simlink/library_binding.h"
+#include "tests/replay/call_log_library.h"
+#include "tests/support/fake_sim_library.h"
+#include "tests/support/fake_step_timer.h"
+#include "tests/support/gif_decode.h"
+#include "tests/support/temp_folder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+std::string libraryFolder = STANDIN_DIR;
+bool hosted = false;
+
+const SimFunctions &library() {
+    static const LibraryBinding binding = bindSimLibrary(libraryFolder);
+    if (!binding || binding->hosted != hosted)
+        qFatal("the library does not run %s: %s", hosted ? "hosted" : "in-process",
+               binding.errorOrEmpty().c_str());
+    return binding->functions;
+}
+
+NewFile newFile(const std::string &path) {
+    Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(path));
+    if (!file)
+        qFatal("%s", qPrintable(file.error()));
+    return std::move(*file);
+}
+
+std::string readAll(const std::string &path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+// What a player does after the given tick.
+struct Press {
+    int tick;
+    std::function<void(RunSession &)> act;
+};
+
+void key(RunSession &s, std::uint16_t vk, bool down) {
+    s.keyboardKey(vk, down);
+}
+
+// Two players of pong: the keyboard moves the left paddle (W, S) and presses Start (V), a game
+// pad the right one; a held key repeats, and both hold Up of the first pad for a while.
+const std::vector<Press> kPongPlay = {
+    {0, [](RunSession &s) { key(s, 'W', true); }},
+    {3, [](RunSession &s) { key(s, 'W', true); }}, // auto-repeat
+    {9, [](RunSession &s) { key(s, 'W', false); }},
+    {9, [](RunSession &s) { s.setPadButton(InputSource::FirstGamePad, 1, 5, true); }},
+    {30, [](RunSession &s) { s.setPadButton(InputSource::FirstGamePad, 0, 4, true); }},
+    {31, [](RunSession &s) { key(s, 'W', true); }},
+    {40, [](RunSession &s) { s.setPadButton(InputSource::FirstGamePad, 0, 4, false); }},
+    {41, [](RunSession &s) { key(s, 'W', false); }},
+    {60, [](RunSession &s) { s.setPadButton(InputSource::FirstGamePad, 1, 5, false); }},
+    {61, [](RunSession &s) { key(s, '1', true); }},
+    {80, [](RunSession &s) { key(s, 'S', true); }},
+    {99, [](RunSession &s) { s.releaseSource(InputSource::Keyboard); }},
+};
+
+// Plays the presses on the game for that many ticks and records it; returns the calls.
+std::vector<std::string> record(const std::string &game, const std::string &file,
+                                const std::vector<Press> &presses, int ticks) {
+    CallLogLibrary log(library());
+    FakeStepTimer timer;
+    RunSession session(log.table(), timer);
+    InputRecorder recorder;
+    session.addListener(recorder);
+    recorder.arm(newFile(file));
+    session.initGame(game);
+    std::size_t next = 0;
+    for (int t = 0; t < ticks; ++t) {
+        while (next < presses.size() && presses[next].tick == t)
+            presses[next++].act(session);
+        timer.fire();
+    }
+    session.end();
+    session.removeListener(recorder);
+    return log.calls;
+}
+
+struct Played {
+    int status = 0;
+    std::string out;
+    std::string err;
+    std::vector<std::string> calls;
+};
+
+Played playHeadless(const ReplayOptions &options, const std::string &game = {}) {
+    CallLogLibrary log(library());
+    HeadlessReplay replay(log.table(), options);
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    Played played;
+    played.status = replay.run(game, out, err);
+    for (auto [file, text] : {std::pair{out, &played.out}, std::pair{err, &played.err}}) {
+        std::rewind(file);
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file))
+            text->append(buffer, n);
+        std::fclose(file);
+    }
+    played.calls = log.calls;
+    return played;
+}
+
+ReplayOptions headless(const std::string &file) {
+    ReplayOptions options;
+    options.replay = file;
+    options.headless = true;
+    return options;
+}
+
+// The keys game with its lit level changed from 15 to 14: it looks the same until an input is
+// held.
+std::string changedKeysGame(const TempFolder &folder) {
+    std::string source = readAll(SOURCE_DIR "/sim-standin/games/keys.gtasm");
+    const std::string lit = ".const LIT = 15";
+    source.replace(source.find(lit), lit.size(), ".const LIT = 14");
+    const std::string asmPath = folder.write("keys.gtasm", source);
+    const std::string game = folder / "keys.gtbin";
+    QProcess gtasm;
+    gtasm.start(QStringLiteral(GTASM),
+                {QString::fromStdString(asmPath), QString::fromStdString(game)});
+    if (!gtasm.waitForFinished() || gtasm.exitCode() != 0)
+        qFatal("gtasm failed: %s", gtasm.readAllStandardError().constData());
+    return game;
+}
+
+// LibraryCallListener that keeps the panel after every step.
+struct PanelByStep : LibraryCallListener {
+    std::map<std::uint64_t, Picture> pictures;
+    void pictureFetched(std::uint64_t step, const Picture &picture) override {
+        pictures[step] = picture;
+    }
+    Picture at(std::uint64_t step) const {
+        const auto it = pictures.upper_bound(step);
+        return it == pictures.begin() ? Picture{} : std::prev(it)->second;
+    }
+};
+
+class LoggingObserver : public SessionObserver {
+  public:
+    int playbackEnds = 0;
+    void inputChanged(DeviceInput) override {}
+    void tickEnded() override {}
+    void keyMapChanged() override {}
+    void playbackEnded() override { ++playbackEnds; }
+};
+
+} // namespace
+
+class ReplaySessionTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void recordedPongPlaysBackWithTheSameCalls() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::string file = folder / "pong.gtreplay";
+        const std::vector<std::string> recorded =
+            record(folder / "pong.gtbin", file, kPongPlay, 120);
+
+        const Expected<Replay, ReplayError> parsed = parseReplay(readAll(file));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QCOMPARE(parsed->gameName, std::string("pong.gtbin"));
+        QVERIFY(parsed->events.size() > 20);
+
+        ReplayOptions options = headless(file);
+        options.check = true;
+        const Played played = playHeadless(options);
+        QCOMPARE(played.status, HeadlessReplay::kAllMatched);
+        QCOMPARE(played.calls, recorded);
+        QVERIFY2(played.out.find("recorded pictures matched") != std::string::npos,
+                 played.out.c_str());
+        QVERIFY2(played.out.find("played " + std::to_string(parsed->endStep) + " steps") !=
+                     std::string::npos,
+                 played.out.c_str());
+    }
+
+    void checkFindsTheFirstChangedPicture() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/keys.gtbin", QString::fromStdString(folder / "keys.gtbin")));
+        const std::string file = folder / "keys.gtreplay";
+        std::uint64_t pressedAt = 0;
+        const std::vector<Press> presses = {{25,
+                                             [&](RunSession &s) {
+                                                 pressedAt = s.steps();
+                                                 key(s, '1', true);
+                                             }},
+                                            {40, [](RunSession &s) { key(s, '1', false); }}};
+        record(folder / "keys.gtbin", file, presses, 60);
+        QVERIFY(pressedAt > 0);
+
+        TempFolder other;
+        const std::string changed = changedKeysGame(other);
+        ReplayOptions options = headless(file);
+        options.check = true;
+        const Played refused = playHeadless(options, changed);
+        QCOMPARE(refused.status, HeadlessReplay::kBadUsage);
+        QVERIFY2(refused.err.find("SHA-256") != std::string::npos &&
+                     refused.err.find("--force") != std::string::npos,
+                 refused.err.c_str());
+        QVERIFY(refused.calls.empty());
+
+        options.force = true;
+        options.checkPictures = other / "difference";
+        const Played played = playHeadless(options, changed);
+        QCOMPARE(played.status, HeadlessReplay::kDiffered);
+        const std::string step = std::to_string(pressedAt + 1);
+        QVERIFY2(played.out.find("difference at step " + step + ": recorded picture ") !=
+                     std::string::npos,
+                 played.out.c_str());
+        // It stops there: the tick of that step is the last.
+        QCOMPARE(std::count(played.calls.begin(), played.calls.end(), "Step"),
+                 std::ptrdiff_t(pressedAt + 1));
+        const QImage agreed(QString::fromStdString(other / "difference-agreed.png"));
+        const QImage differs(QString::fromStdString(other / "difference-played.png"));
+        QVERIFY(!agreed.isNull() && !differs.isNull());
+        QVERIFY(agreed != differs);
+
+        // The unchanged game beside the recording passes.
+        options.force = false;
+        options.checkPictures.reset();
+        QCOMPARE(playHeadless(options).status, HeadlessReplay::kAllMatched);
+    }
+
+    void headlessPicturesAndGif() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::string file = folder / "pong.gtreplay";
+        record(folder / "pong.gtbin", file, kPongPlay, 120);
+
+        ReplayOptions options = headless(file);
+        options.untilStep = 150; // past the recording's end: the game goes on by itself
+        options.picturesAt = {
+            {50, folder / "at50.png"}, {0, folder / "at0.png"}, {150, folder / "at150.png"}};
+        options.gif = folder / "run.gif";
+        const Played played = playHeadless(options);
+        QCOMPARE(played.status, HeadlessReplay::kAllMatched);
+        QVERIFY2(played.out.starts_with("played 150 steps"), played.out.c_str());
+
+        // The same run once more, to know the panel after each step.
+        CallLogLibrary log(library());
+        ManualStepTimer timer;
+        RunSession session(log.table(), timer);
+        PanelByStep panel;
+        session.addListener(panel);
+        const Replay replay = *parseReplay(readAll(file));
+        ReplayScript script(replay);
+        script.runTo(150);
+        session.playScript(&script);
+        session.initGame(folder / "pong.gtbin");
+        while (session.steps() < 150)
+            session.tick();
+        QCOMPARE(session.steps(), std::uint64_t(150));
+        session.end();
+        for (std::uint64_t step : {0, 50, 150}) {
+            const QImage saved(
+                QString::fromStdString(folder / ("at" + std::to_string(step) + ".png")));
+            QCOMPARE(
+                saved.convertToFormat(QImage::Format_RGB32),
+                renderPanel(ledColours(panel.at(step)), 1).convertToFormat(QImage::Format_RGB32));
+        }
+        const DecodedGif gif = decode(QString::fromStdString(folder / "run.gif"));
+        QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
+        QVERIFY(gif.frames.size() > 5);
+    }
+
+    void badUsageNamesTheProblem_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("damaged") << QByteArray("glowtile-replay 1\ngame a.gtbin\nsha256 x\n")
+                                 << QStringLiteral("line 3:");
+        QTest::newRow("game missing") << QByteArray("glowtile-replay 1\ngame none.gtbin\nsha256 " +
+                                                    QByteArray(64, 'a') + "\nend 0\n")
+                                      << QStringLiteral("cannot read the game");
+    }
+    void badUsageNamesTheProblem() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, says);
+        TempFolder folder;
+        const std::string file = folder.write("x.gtreplay", content.toStdString());
+        const Played played = playHeadless(headless(file));
+        QCOMPARE(played.status, HeadlessReplay::kBadUsage);
+        QVERIFY2(QString::fromStdString(played.err).contains(says), played.err.c_str());
+        QVERIFY(played.calls.empty());
+    }
+
+    // While a recording plays, people's keys and pads reach nothing; afterwards they do, and
+    // a new load ends a playback at once.
+    void aPlaybackHoldsBackLiveInputs() {
+        FakeSimLibrary fake;
+        FakeStepTimer timer;
+        RunSession session(FakeSimLibrary::table(), timer);
+        LoggingObserver observer;
+        session.setObserver(&observer);
+        Replay replay;
+        replay.events = {{ReplayEventKind::Keys, 0, 0, 0x01, 0, ReplaySource::Keyboard},
+                         {ReplayEventKind::Pad, 2, 1, 0x8000, 0, ReplaySource::SecondPad}};
+        replay.endStep = 3;
+        fake.stepResults = {0, 0, 0, 0, 0, 0};
+        ReplayScript script(replay);
+        session.playScript(&script);
+        session.initGame("game.gtbin");
+        session.keyboardKey('W', true);
+        session.setPadButton(InputSource::FirstGamePad, 0, 4, true);
+        QVERIFY(session.held(buttonInput(0)));
+        session.tick(); // cut after two steps, where the pad is due
+        session.tick(); // the last step; then the playback lets go and ends
+        QCOMPARE(observer.playbackEnds, 1);
+        QVERIFY(!session.playingScript());
+        session.keyboardKey('W', true);
+        QCOMPARE(fake.callsWithoutTicks(),
+                 (std::vector<std::string>{"Init(game.gtbin)", "SetKeyState(7,1)",
+                                           "SetSnesKeyState(7,1,32768)", "SetKeyState(7,0)",
+                                           "SetSnesKeyState(7,1,0)", "SetSnesKeyState(7,0,2048)"}));
+        QCOMPARE(fake.count("Step"), 3);
+
+        ReplayScript again(replay);
+        session.playScript(&again);
+        session.openGame("other.gtbin"); // starts the playback
+        QVERIFY(session.playingScript());
+        session.openGame("third.gtbin");
+        QVERIFY(!session.playingScript());
+        QCOMPARE(observer.playbackEnds, 2);
+    }
+
+    // A recording ends whole when its game ends, also by a reload, and starts only at an Init.
+    void aReloadEndsTheRecording() {
+        FakeSimLibrary fake;
+        FakeStepTimer timer;
+        TempFolder folder;
+        const std::string game = folder.write("g.gtbin", std::string("game"));
+        RunSession session(FakeSimLibrary::table(), timer);
+        InputRecorder recorder;
+        int ends = 0;
+        recorder.setEndHandler([&](bool ok) { ends += ok ? 1 : 100; });
+        session.addListener(recorder);
+        session.initGame(game);
+        recorder.arm(newFile(folder / "r.gtreplay"));
+        session.tick();
+        QVERIFY(!recorder.recording()); // armed, waiting for the next Init
+        session.reloadGame();
+        QVERIFY(recorder.recording());
+        session.keyboardKey('1', true);
+        timer.fire();
+        session.reloadGame();
+        QVERIFY(!recorder.recording());
+        QCOMPARE(ends, 1);
+        const Expected<Replay, ReplayError> parsed = parseReplay(readAll(folder / "r.gtreplay"));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QCOMPARE(parsed->endStep, std::uint64_t(1));
+        QCOMPARE(parsed->events.size(), std::size_t(1));
+
+        // A game file that cannot be read cannot be recorded, and leaves no file behind.
+        recorder.arm(newFile(folder / "s.gtreplay"));
+        session.openGame(folder / "missing.gtbin");
+        QCOMPARE(ends, 101);
+        QVERIFY(!QFile::exists(QString::fromStdString(folder / "s.gtreplay")));
+        session.removeListener(recorder);
+    }
+};
+
+int main(int argc, char **argv) {
+    // A library folder first: the 32-bit build's, for the runs through the host.
+    if (argc > 1 && argv[1][0] != '-') {
+        libraryFolder = argv[1];
+        hosted = true;
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
+    QCoreApplication app(argc, argv);
+    ReplaySessionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "replay_session_test.moc"
