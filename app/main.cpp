@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes,
-// or plays a recording back without any window.
+// or plays a recording back without any window. A library in its host starts beside the
+// window, which does not wait for it.
 #include "app/command_line.h"
 #include "app/console_answer.h"
 #include "app/program.h"
@@ -13,8 +14,10 @@
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "replay/replay_script.h"
+#include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
+#include "window/library_start.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -84,14 +87,26 @@ int main(int argc, char **argv) {
         return status;
     std::string argumentText = commandLine.argumentText;
 
-    const LibraryBinding binding =
-        bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
+    const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
+    const auto tellUnusable = [](const std::string &why) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        QMessageBox::critical(QApplication::activeWindow(),
+                              QString::fromLatin1(Simulator::kCaption),
+                              QString::fromLocal8Bit(why.c_str()));
+    };
+    const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
-        std::fprintf(stderr, "%s\n", binding.error().c_str());
-        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(binding.error().c_str()));
+        tellUnusable(binding.error());
         return 1;
     }
+    // Wine's start overlaps the window's from here on. A host that cannot start ends the
+    // program as a missing library does, only later.
+    int failed = 0;
+    LibraryStart libraryStart(*binding, executableDir, [&](const std::string &why) {
+        tellUnusable(why);
+        failed = 1;
+        QCoreApplication::exit(1);
+    });
 
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
@@ -119,7 +134,12 @@ int main(int argc, char **argv) {
     GamePadPoller gamePads;
     KeyMapSettings keyMapSettings;
     std::unique_ptr<ReplayScript> script;
-    Program program(binding->functions, {.keyMapSettings = &keyMapSettings, .gamePads = &gamePads});
+    // A hosted library computes its ticks in its own process: the window need not wait.
+    ThreadTickWorker tickWorker;
+    Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
+                                         .gamePads = &gamePads,
+                                         .tickWorker = binding->hosted ? &tickWorker : nullptr});
+    libraryStart.attach(program.session(), program.window());
     if (playback) {
         script = std::make_unique<ReplayScript>(playback->replay);
         program.session().playScript(script.get());
@@ -127,5 +147,9 @@ int main(int argc, char **argv) {
     if (recording.isOpen())
         program.window().recordInputsFromStart(std::move(recording));
     program.start(argumentText);
-    return app.exec();
+    // Told while the start-up still waited for the window, before the event loop ran.
+    if (failed)
+        return failed;
+    const int status = app.exec();
+    return failed ? failed : status;
 }

@@ -24,6 +24,7 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_)),
       stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
+    session_.setTickWorker(parts.tickWorker);
     // Outputs.
     session_.addOutput(deviceOutput_);
     session_.addOutput(captures_.recorder());

@@ -22,6 +22,7 @@ class DeviceLink;
 class GamePadPoller;
 class KeyMapSettings;
 class StepTimer;
+class TickWorker;
 
 // The parts a caller may bring in place of the program's own; each must outlive the program.
 struct ProgramParts {
@@ -38,6 +39,9 @@ struct ProgramParts {
     // How a rewritten game file is waited for; tests want it shorter than people do.
     GameFileWatcher::Timing reloadTiming{};
     GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
+    // Where a hosted library's ticks run, so that the window goes on meanwhile; without one
+    // every tick runs on the GUI thread (always so for a library in this process).
+    TickWorker *tickWorker = nullptr;
 };
 
 class Program {

@@ -42,9 +42,12 @@ if(GLOWTILE_HOSTED_TESTS AND NOT WIN32)
         message(STATUS "wine not found: the hosted binding's tests are left out")
     else()
         # The tests' own Wine prefix, never the user's; made once by the first test.
-        set(GLOWTILE_WINE_ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+        set(GLOWTILE_WINE_ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix
+            GLOWTILE_WINEPREFIX=${PROJECT_BINARY_DIR}/wine-prefix WINEDEBUG=-all)
+        # Wine's services outlive wineboot (by a minute once the simulator's server has run
+        # there), so they must not hold the test's output open.
         add_test(NAME wine.prefix COMMAND ${CMAKE_COMMAND} -E env ${GLOWTILE_WINE_ENVIRONMENT}
-                                          wineboot -i)
+                                          sh -c "wineboot -i >/dev/null 2>&1")
         set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
     endif()
 endif()

@@ -5,6 +5,8 @@
 #include "loop/step_scheduler.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 std::size_t at(InputSource source) {
@@ -19,19 +21,31 @@ RunSession::RunSession(const SimFunctions &sim, StepTimer &stepTimer)
 }
 
 RunSession::~RunSession() {
+    // Its end refers to this session.
+    finishTick();
     stepTimer_.stop();
     stepTimer_.setTickHandler({});
 }
 
 void RunSession::initGame(const std::string &path) {
+    finishTick();
     if (ended_)
         return;
+    if (libraryStarting_) {
+        pendingLoad_ = PendingLoad{path, pendingLoad_ && pendingLoad_->open};
+        return;
+    }
     startGame(path);
 }
 
 void RunSession::openGame(const std::string &path) {
+    finishTick();
     if (ended_)
         return;
+    if (libraryStarting_) {
+        pendingLoad_ = PendingLoad{path, true};
+        return;
+    }
     gameEnding();
     // A playback is of one game: the new one runs live.
     if (scriptStarted_)
@@ -52,6 +66,10 @@ void RunSession::startGame(const std::string &path) {
     gameTime_ = {};
     steps_ = 0;
     checkFault();
+    // A fault before this load (a tick with no game yet) stopped the timer; the game loaded now
+    // must run. A running timer keeps its pace, as start-up leaves it.
+    if (!stepTimer_.isActive())
+        restartTimer();
     for (LibraryCallListener *listener : listeners_)
         listener->gameStarted(path);
     if (script_) {
@@ -78,12 +96,39 @@ void RunSession::checkFault() {
         observer_->gameStopped();
 }
 
+void RunSession::awaitLibrary() {
+    if (!ended_ && simHandle_ == 0 && !gamePath_)
+        libraryStarting_ = true;
+}
+
+void RunSession::libraryReady() {
+    if (!libraryStarting_)
+        return;
+    libraryStarting_ = false;
+    if (ended_)
+        return;
+    if (const std::optional<PendingLoad> load = std::exchange(pendingLoad_, std::nullopt)) {
+        if (load->open)
+            openGame(load->path);
+        else
+            initGame(load->path);
+    }
+    // The library learns the keys held meanwhile as it would have from their events.
+    if (keyState() != 0)
+        sendState(InputGroup::Buttons, InputSource::Keyboard);
+    for (int pad = 0; pad < kPadCount; ++pad)
+        if (snesKeyState(pad) != 0)
+            sendState(pad == 0 ? InputGroup::FirstPad : InputGroup::SecondPad,
+                      InputSource::Keyboard);
+}
+
 void RunSession::reloadGame() {
     if (gamePath_)
         openGame(std::string(*gamePath_));
 }
 
 void RunSession::end() {
+    finishTick();
     if (ended_)
         return;
     ended_ = true;
@@ -91,13 +136,15 @@ void RunSession::end() {
     for (PictureOutput *output : outputs_)
         output->close();
     gameEnding();
-    sim_.exit(simHandle_);
+    if (!libraryStarting_)
+        sim_.exit(simHandle_);
     stepTimer_.stop();
 }
 
 std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
+    finishTick();
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
-    if (gameStopped_)
+    if (gameStopped_ || libraryStarting_)
         return buffer;
     sim_.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
     checkFault();
@@ -110,15 +157,52 @@ void RunSession::tick() {
     // A tick by hand; the timer stands still until the next load.
     if (gameStopped_)
         return;
+    // No library to call yet: the timer goes on at its pace.
+    if (libraryStarting_)
+        return;
+    // Ticks never overlap: one under way finishes first.
+    if (tickUnderWay_)
+        return;
     gameTime_ += std::chrono::milliseconds(interval_);
     const int maxSteps =
         scriptStarted_ ? script_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
-    const TickSteps ran =
-        runCountedTick(sim_, simHandle_, maxSteps, [this](const Picture &picture, int step) {
-            for (LibraryCallListener *listener : listeners_)
-                listener->pictureFetched(steps_ + std::uint64_t(step), picture);
-            updatePicture(picture);
-        });
+    if (tickWorker_ && sim_.tick) {
+        // The host computes while the window goes on; the tick ends on this thread.
+        tickUnderWay_ = true;
+        stepTimer_.stop();
+        auto batch = std::make_shared<SimTickResult>();
+        worker().run([tick = sim_.tick, handle = simHandle_, maxSteps,
+                      batch] { tick(handle, maxSteps, batch.get()); },
+                     [this, batch] { endTick(*batch); });
+        return;
+    }
+    afterTick(runCountedTick(sim_, simHandle_, maxSteps, [this](const Picture &picture, int step) {
+        showTickPicture(picture, step);
+    }));
+}
+
+void RunSession::showTickPicture(const Picture &picture, int step) {
+    for (LibraryCallListener *listener : listeners_)
+        listener->pictureFetched(steps_ + std::uint64_t(step), picture);
+    updatePicture(picture);
+}
+
+void RunSession::endTick(const SimTickResult &batch) {
+    for (int i = 0; i < batch.pictureCount; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        showTickPicture(static_cast<const Picture &>(batch.pictures[at]),
+                        int(batch.pictureSteps[at]));
+    }
+    tickUnderWay_ = false;
+    afterTick({batch.interval, batch.steps});
+    // What came during the tick, in the order it came.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(waiting_);
+    for (auto &step : waiting)
+        step();
+}
+
+void RunSession::afterTick(const TickSteps &ran) {
     interval_ = ran.interval;
     steps_ += std::uint64_t(ran.steps);
     restartTimer();
@@ -129,6 +213,22 @@ void RunSession::tick() {
         feedScript();
     if (observer_)
         observer_->tickEnded();
+}
+
+TickWorker &RunSession::worker() {
+    return *tickWorker_;
+}
+
+void RunSession::whenNoTick(std::function<void()> step) {
+    if (tickUnderWay_)
+        waiting_.push_back(std::move(step));
+    else
+        step();
+}
+
+void RunSession::finishTick() {
+    if (tickUnderWay_)
+        tickWorker_->finish();
 }
 
 void RunSession::restartTimer() {
@@ -263,21 +363,27 @@ void RunSession::clearInputs() {
 }
 
 void RunSession::sendState(InputGroup group, InputSource source) {
-    if (gameStopped_)
+    if (gameStopped_ || libraryStarting_)
         return;
-    if (group == InputGroup::Buttons) {
-        const std::uint8_t keys = keyState();
-        sim_.setKeyState(simHandle_, keys);
-        for (LibraryCallListener *listener : listeners_)
-            listener->keyStateSent(steps_, keys, source);
-    } else {
-        const int pad = padOf(group);
-        const std::uint16_t word = snesKeyState(pad);
-        sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
-        for (LibraryCallListener *listener : listeners_)
-            listener->snesKeyStateSent(steps_, pad, word, source);
-    }
-    checkFault();
+    // During a tick each change waits for its end, with the value it had, so that every step
+    // of the tick sees the same keys and the library gets every change once, in order.
+    const std::uint8_t keys = keyState();
+    const int pad = group == InputGroup::Buttons ? 0 : padOf(group);
+    const std::uint16_t word = snesKeyState(pad);
+    whenNoTick([this, group, source, keys, pad, word] {
+        if (gameStopped_ || ended_)
+            return;
+        if (group == InputGroup::Buttons) {
+            sim_.setKeyState(simHandle_, keys);
+            for (LibraryCallListener *listener : listeners_)
+                listener->keyStateSent(steps_, keys, source);
+        } else {
+            sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
+            for (LibraryCallListener *listener : listeners_)
+                listener->snesKeyStateSent(steps_, pad, word, source);
+        }
+        checkFault();
+    });
 }
 
 bool RunSession::heldBy(InputSource source, DeviceInput input) const {

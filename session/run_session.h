@@ -8,16 +8,19 @@
 #include "input/key_map.h"
 #include "loop/picture.h"
 #include "loop/picture_output.h"
+#include "loop/step_scheduler.h"
 #include "session/input_script.h"
 #include "session/input_source.h"
 #include "session/library_call_listener.h"
 #include "session/session_observer.h"
 #include "session/step_timer.h"
+#include "session/tick_worker.h"
 #include "simapi/sim_functions.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,7 +46,7 @@ class RunSession {
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
-    // its pace.
+    // its pace (it starts again if a failed library stopped it before).
     void initGame(const std::string &path);
     // The Open command once a file is chosen: ends the running simulation (handle 0 included),
     // starts the new one and sets the pace back to 20 ms.
@@ -63,6 +66,17 @@ class RunSession {
     // The library's info text: the whole buffer it filled (all zeros once the game stopped).
     std::array<char, GLOWTILE_INFO_SIZE> info();
 
+    // --- A library that is still starting ---
+    // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.
+    // Only before the first load. Until libraryReady(), ticks make no library call (the timer
+    // keeps its pace), a load waits (the last one counts, as an Open command if any was one),
+    // keys are held without a call, Info is empty and the end makes no call.
+    void awaitLibrary();
+    // The waiting load runs, then the buttons and pad words held meanwhile (those not all
+    // released) reach the library, so that it first sees the keys held now.
+    void libraryReady();
+    bool libraryStarting() const { return libraryStarting_; }
+
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers
     // nonsense). The session notices it after every load, tick, key call and Info call: the
@@ -73,6 +87,16 @@ class RunSession {
     const std::string &stopReason() const { return stopReason_; }
 
     // --- Ticks ---
+    // A library in its host ticks there in one exchange; with a worker that exchange runs on
+    // its thread, and the window goes on meanwhile. Ticks still never overlap, and all steps of
+    // one see the same keys: key changes during a tick reach the library after it, in order,
+    // each once; loads, Info and the end wait for its end; whenNoTick() holds anything else
+    // that must come after it. A library in this process always ticks on this thread. The
+    // worker must outlive the session.
+    void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
+    bool tickUnderWay() const { return tickUnderWay_; }
+    // Runs step now, or after the tick under way, after what came before it.
+    void whenNoTick(std::function<void()> step);
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
     // after each, then the next countdown (unless paused).
     void tick();
@@ -131,6 +155,11 @@ class RunSession {
 
   private:
     void startGame(const std::string &path);
+    void endTick(const SimTickResult &batch);
+    void afterTick(const TickSteps &ran);
+    void showTickPicture(const Picture &picture, int step);
+    void finishTick();
+    TickWorker &worker();
     void updatePicture(const Picture &picture);
     void glowTileOutput(const Picture &pixels);
     void sendState(InputGroup group, InputSource source);
@@ -163,4 +192,13 @@ class RunSession {
     bool ended_ = false;
     bool gameStopped_ = false;
     std::string stopReason_;
+    struct PendingLoad {
+        std::string path;
+        bool open = false;
+    };
+    bool libraryStarting_ = false;
+    TickWorker *tickWorker_ = nullptr;
+    bool tickUnderWay_ = false;
+    std::vector<std::function<void()>> waiting_;
+    std::optional<PendingLoad> pendingLoad_;
 };

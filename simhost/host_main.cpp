@@ -3,16 +3,25 @@
 // the standard input and output it was started with, which the front end holds privately.
 #include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
+#include "simhost/library_path.h"
 #include "simlink/library_binding.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <io.h>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,17 +29,18 @@ HANDLE pipeIn = INVALID_HANDLE_VALUE;
 HANDLE pipeOut = INVALID_HANDLE_VALUE;
 HMODULE library = nullptr;
 
+// The requests are read by a thread of their own, so that the host notices the front end going
+// away (its end of the pipe closes) even while the library is stuck in a call, and then ends.
 class PipeStream final : public simhost::ByteStream {
   public:
+    PipeStream() {
+        std::thread([this] { readUntilClosed(); }).detach();
+    }
     bool readAll(void *data, std::size_t size) override {
-        auto *p = static_cast<char *>(data);
-        while (size > 0) {
-            DWORD got = 0;
-            if (!ReadFile(pipeIn, p, static_cast<DWORD>(size), &got, nullptr) || got == 0)
-                return false;
-            p += got;
-            size -= got;
-        }
+        std::unique_lock lock(mutex_);
+        arrived_.wait(lock, [&] { return received_.size() >= size; });
+        std::copy_n(received_.begin(), size, static_cast<char *>(data));
+        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(size));
         return true;
     }
     bool writeAll(const void *data, std::size_t size) override {
@@ -47,6 +57,25 @@ class PipeStream final : public simhost::ByteStream {
         }
         return true;
     }
+
+  private:
+    void readUntilClosed() {
+        char chunk[16 * 1024];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(pipeIn, chunk, sizeof chunk, &got, nullptr) || got == 0)
+                break;
+            std::lock_guard lock(mutex_);
+            received_.insert(received_.end(), chunk, chunk + got);
+            arrived_.notify_one();
+        }
+        // Nobody is left to answer; whatever the library is doing is of no use to anyone.
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<char> received_;
 };
 
 constexpr struct {
@@ -92,24 +121,113 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// Under Wine the front end hands over Linux paths; Wine converts them to the DOS paths that
-// the library's file calls understand. On Windows (or for a DOS path) nothing changes.
-std::string pathForLibrary(const std::string &path) {
-    if (path.empty() || path[0] != '/')
-        return path;
-    using ToDos = WCHAR *(CDECL *)(const char *);
-    const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void *>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-    if (!toDos)
-        return path;
-    WCHAR *dos = toDos(path.c_str());
-    if (!dos)
-        return path;
-    const int size = WideCharToMultiByte(CP_ACP, 0, dos, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, dos, -1, result.data(), size, nullptr, nullptr);
-    HeapFree(GetProcessHeap(), 0, dos);
+std::optional<std::string> inCodePage(const std::wstring &wide) {
+    if (wide.empty())
+        return std::string();
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
+                                         nullptr, &lossy);
+    if (size <= 0 || lossy)
+        return std::nullopt;
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, result.data(), size,
+                        nullptr, &lossy);
     result.resize(std::strlen(result.c_str()));
+    if (lossy)
+        return std::nullopt;
+    return result;
+}
+
+std::wstring fromCodePage(UINT codePage, const std::string &text) {
+    const int n =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            n);
+    return wide;
+}
+
+// The short (8.3) form of an existing file's full path; the \\?\ form reaches past MAX_PATH.
+std::optional<std::string> shortForm(const std::wstring &full) {
+    const std::wstring lengthy = full.rfind(L"\\\\", 0) == 0 ? full : L"\\\\?\\" + full;
+    const DWORD size = GetShortPathNameW(lengthy.c_str(), nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring shortened(size, L'\0');
+    const DWORD got = GetShortPathNameW(lengthy.c_str(), shortened.data(), size);
+    if (got == 0 || got >= size)
+        return std::nullopt;
+    shortened.resize(got);
+    if (shortened.rfind(L"\\\\?\\", 0) == 0 && lengthy != full)
+        shortened.erase(0, 4);
+    return inCodePage(shortened);
+}
+
+// A path from the front end as Windows spells it, absolute: under Wine the front end hands over
+// Linux paths (in the Linux encoding), which Wine turns into DOS ones; a Windows front end hands
+// over its own code page's text.
+std::wstring windowsPath(const std::string &path) {
+    std::wstring wide;
+    if (!path.empty() && path[0] == '/') {
+        using ToDos = WCHAR *(CDECL *)(const char *);
+        const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void *>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+        if (WCHAR *dos = toDos ? toDos(path.c_str()) : nullptr) {
+            wide = dos;
+            HeapFree(GetProcessHeap(), 0, dos);
+        }
+    }
+    if (wide.empty())
+        wide = fromCodePage(CP_ACP, path);
+    if (wide.empty())
+        return wide;
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return wide;
+    std::wstring full(size, L'\0');
+    const DWORD got = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (got == 0 || got >= size)
+        return wide;
+    full.resize(got);
+    return full;
+}
+
+simhost::LibraryPath pathForLibrary(const std::string &path) {
+    if (path.empty())
+        return {true, path, {}};
+    const std::wstring full = windowsPath(path);
+    // Wine keeps characters that Windows names cannot hold (a Linux name may have them); the
+    // library's file calls would refuse such a path, so only its short form can do.
+    const bool nameable =
+        full.find_first_of(L"\"*<>|") == std::wstring::npos &&
+        full.find(L'?', full.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0) == std::wstring::npos;
+    return simhost::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
+                                    [&] { return shortForm(full); });
+}
+
+// The library's path as this process was given it: through the wide command line, which keeps
+// every character (the 8-bit argv has only those of the code page). Under Wine it is turned back
+// into the Linux encoding, as a game's path comes.
+std::string libraryArgument() {
+    int count = 0;
+    LPWSTR *args = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::string result;
+    if (args && count == 2) {
+        const std::wstring wide = args[1];
+        const bool unixPath = !wide.empty() && wide[0] == L'/';
+        // Wine's code page 65010 (CP_UNIXCP) is the Linux side's encoding.
+        const UINT codePage = unixPath ? 65010 : CP_ACP;
+        const int size =
+            WideCharToMultiByte(codePage, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+        if (size > 0) {
+            result.resize(static_cast<std::size_t>(size));
+            WideCharToMultiByte(codePage, 0, wide.c_str(), -1, result.data(), size, nullptr,
+                                nullptr);
+            result.resize(std::strlen(result.c_str()));
+        }
+    }
+    LocalFree(args);
     return result;
 }
 
@@ -145,18 +263,34 @@ int main(int argc, char **argv) {
     }
     if (!takeOverStandardStreams())
         return 2;
+    // Listening from the start: loading the library runs its code too.
+    PipeStream stream;
+    // From here on Wine has done its part: the front end's wait for Wine ends.
+    simhost::Writer started(simhost::Kind::Started);
+    if (!PipeStream::writeToFrontEnd(started.message().data(), started.message().size()))
+        return 1;
 
-    const std::string libraryPath = pathForLibrary(argv[1]);
-    const LibraryBinding binding = bindSimLibraryFile(libraryPath);
+    std::string argument = libraryArgument();
+    if (argument.empty())
+        argument = argv[1];
+    const simhost::LibraryPath spelled = pathForLibrary(argument);
+    const std::string libraryPath = spelled.path;
+    const LibraryBinding binding =
+        spelled.ok ? bindSimLibraryFile(libraryPath)
+                   : LibraryBinding(
+                         failure("The simulation library GlowTileSimDll at " + argument +
+                                 " cannot be handed to the Windows loader: " + spelled.why + "."));
     simhost::Writer hello(simhost::Kind::Hello);
     hello.u32(simhost::kProtocolVersion).u8(binding.ok() ? 1 : 0).text(binding.errorOrEmpty());
     const auto &bytes = hello.message();
     if (!PipeStream::writeToFrontEnd(bytes.data(), bytes.size()) || !binding.ok())
         return 1;
 
-    library = GetModuleHandleA(libraryPath.c_str());
+    // By an address inside it: the loader may know the library by another spelling of its path.
+    GetModuleHandleExA(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCSTR>(reinterpret_cast<void *>(binding->functions.init)), &library);
     SetUnhandledExceptionFilter(reportCrash);
-    PipeStream stream;
     simhost::serve(binding->functions, stream, pathForLibrary);
     return 0;
 }

@@ -22,11 +22,14 @@ enum class Kind : std::uint8_t {
     SetSnesKeyState = 6, // u32 handle, u8 pad, u16 state -> i32
     Info = 7,            // i32 size                  -> i32, size bytes
     Tick = 8, // u32 handle, u8 max steps -> u16 interval, u8 steps, u8 n, n * (u8 step, 520 bytes)
-    Hello = 0x40, // host's first message: u32 version, u8 bound, text (why not bound)
-    Crash = 0x41, // host's last message: text (the library crashed)
+    Hello = 0x40,   // host's first message: u32 version, u8 bound, text (why not bound)
+    Crash = 0x41,   // host's last message: text (the library crashed)
+    Refused = 0x42, // reply to Init instead of a handle: text (why the path cannot be handed to
+                    // the library); the library was not called
+    Started = 0x43, // host's very first message, before it loads the library: no body
 };
 
-inline constexpr std::uint32_t kProtocolVersion = 2;
+inline constexpr std::uint32_t kProtocolVersion = 3;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a tick of 30 pictures, an info buffer) with room to
 // spare; anything longer is garbage.

@@ -10,8 +10,6 @@ namespace simhost {
 
 namespace {
 
-constexpr std::size_t kMaxPathLength = 32 * 1024;
-
 std::uint32_t handleOf(Reader &in) {
     return in.u32();
 }
@@ -24,14 +22,19 @@ bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint
     Writer out(request.kind);
     switch (request.kind) {
     case Kind::Init: {
-        if (request.body.size() > kMaxPathLength)
-            return false;
         std::string path = in.rest();
         if (path.find('\0') != std::string::npos)
             return false;
-        if (pathForLibrary)
-            path = pathForLibrary(path);
-        out.u32(sim.init(path.c_str()));
+        LibraryPath spelled{true, path, {}};
+        if (path.size() > kMaxHandedPath)
+            spelled = {false, {}, pathTooLongReason(path.size())};
+        else if (pathForLibrary)
+            spelled = pathForLibrary(path);
+        if (!spelled.ok) {
+            reply = Writer(Kind::Refused).text(spelled.why).message();
+            return true;
+        }
+        out.u32(sim.init(spelled.path.c_str()));
         break;
     }
     case Kind::Exit: {

@@ -5,6 +5,7 @@
 
 #include "simapi/sim_functions.h"
 #include "simhost/host_protocol.h"
+#include "simhost/library_path.h"
 
 #include <cstddef>
 #include <string>
@@ -21,8 +22,9 @@ class ByteStream {
 };
 
 // Turns a path from the front end into one the library can open (under Wine a Linux path
-// becomes a DOS one); nullptr leaves paths as they come.
-using PathForLibrary = std::string (*)(const std::string &path);
+// becomes a DOS one, and a path the code page cannot spell its short form), or says why there
+// is none; nullptr leaves paths as they come.
+using PathForLibrary = LibraryPath (*)(const std::string &path);
 
 // One request's reply, or false for a request that no front end sends (unknown kind, wrong
 // length), after which the host ends rather than guess.

@@ -18,8 +18,16 @@ class HostProcess {
     HostProcess(const HostProcess &) = delete;
     HostProcess &operator=(const HostProcess &) = delete;
 
-    // Starts argv[0] (a full path) with the rest as its arguments; why says what failed.
-    bool start(const std::vector<std::string> &argv, std::string &why);
+    // Starts argv[0] (a full path) with the rest as its arguments, and the NAME=VALUE settings
+    // added to this process's environment; why says what failed.
+    bool start(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+               std::string &why);
+    bool start(const std::vector<std::string> &argv, std::string &why) {
+        return start(argv, {}, why);
+    }
+    // Waits until the host has written something or closed its end; false when the deadline
+    // came first (which is no fault: timedOut() stays as it was).
+    bool readable(Deadline deadline);
     // False when the pipe broke or the deadline passed (timedOut() tells which).
     bool write(const void *data, std::size_t size, Deadline deadline);
     bool read(void *data, std::size_t size, Deadline deadline);
@@ -30,9 +38,15 @@ class HostProcess {
     bool running() const;
     // The host's process id, for the benchmark's CPU figures.
     long processId() const;
+    // Ends a host by its process id at once, from any thread; its reads and writes then fail.
+    static void kill(long processId);
 
     class Impl;
 
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Runs a command with these settings added to the environment and waits for its end; false
+// when it could not run or failed.
+bool runToEnd(const std::vector<std::string> &argv, const std::vector<std::string> &environment);

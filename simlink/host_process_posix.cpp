@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -48,13 +49,80 @@ class HostProcess::Impl {
     }
 };
 
+namespace {
+
+// This process's environment with the settings replaced or added.
+std::vector<std::string> environmentWith(const std::vector<std::string> &settings) {
+    std::vector<std::string> result;
+    for (char **entry = environ; entry && *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        bool replaced = false;
+        for (const std::string &setting : settings)
+            replaced = replaced || setting.compare(0, name.size(), name) == 0;
+        if (!replaced)
+            result.push_back(text);
+    }
+    result.insert(result.end(), settings.begin(), settings.end());
+    return result;
+}
+
+std::vector<char *> pointersTo(std::vector<std::string> &strings) {
+    std::vector<char *> pointers;
+    for (std::string &s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void relayToStandardError(int fd) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        if (::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) < 0) {
+            // Nowhere to put it: the text is dropped, as it would be with no standard error.
+        }
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+bool runToEnd(const std::vector<std::string> &argv, const std::vector<std::string> &environment) {
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = environmentWith(environment);
+    // It may leave a daemon behind (Wine's server does): none of our streams go with it, or
+    // whoever reads them would wait for the daemon's end.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    pid_t pid = -1;
+    const int error = args.empty() ? ENOENT
+                                   : posix_spawn(&pid, args[0].c_str(), &actions, nullptr,
+                                                 pointersTo(args).data(), pointersTo(env).data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 HostProcess::HostProcess() : impl_(std::make_unique<Impl>()) {}
 
 HostProcess::~HostProcess() {
     stop();
 }
 
-bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) {
+bool HostProcess::start(const std::vector<std::string> &argv,
+                        const std::vector<std::string> &environment, std::string &why) {
     stop();
     impl_->timedOut = false;
     int in[2];
@@ -73,15 +141,27 @@ bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
+    // The host's messages for a person are relayed to our standard error rather than handed
+    // it: the services Wine starts for the host inherit the host's, and outlive it by a
+    // minute, and whoever reads our standard error would wait for them.
+    int relay[2] = {-1, -1};
+    if (::pipe2(relay, O_CLOEXEC) == 0)
+        posix_spawn_file_actions_adddup2(&actions, relay[1], 2);
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env = environmentWith(environment);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    const int error = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointersTo(args).data(),
+                                  pointersTo(env).data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
+    if (relay[1] >= 0) {
+        ::close(relay[1]);
+        if (error == 0)
+            std::thread([fd = relay[0]] { relayToStandardError(fd); }).detach();
+        else
+            ::close(relay[0]);
+    }
     if (error != 0) {
         why = std::string(argv[0]) + ": " + std::strerror(error);
         ::close(in[1]);
@@ -146,6 +226,15 @@ bool HostProcess::read(void *data, std::size_t size, Deadline deadline) {
     return true;
 }
 
+bool HostProcess::readable(Deadline deadline) {
+    if (impl_->fromHost < 0)
+        return true;
+    const bool before = impl_->timedOut;
+    const bool ready = impl_->wait(impl_->fromHost, POLLIN, deadline);
+    impl_->timedOut = before;
+    return ready;
+}
+
 bool HostProcess::timedOut() const {
     return impl_->timedOut;
 }
@@ -188,4 +277,9 @@ bool HostProcess::running() const {
 
 long HostProcess::processId() const {
     return impl_->pid;
+}
+
+void HostProcess::kill(long processId) {
+    if (processId > 0)
+        ::kill(static_cast<pid_t>(processId), SIGKILL);
 }

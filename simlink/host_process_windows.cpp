@@ -38,6 +38,22 @@ void appendQuoted(std::wstring &line, const std::wstring &arg) {
     line += L'"';
 }
 
+// CreateProcess takes a program path of at most MAX_PATH; a longer one is started by its short
+// form. Empty when there is none.
+std::wstring startablePath(const std::wstring &program) {
+    if (program.size() < MAX_PATH)
+        return program;
+    const std::wstring lengthy = L"\\\\?\\" + program;
+    const DWORD size = GetShortPathNameW(lengthy.c_str(), nullptr, 0);
+    std::wstring shortened(size, L'\0');
+    const DWORD got = size ? GetShortPathNameW(lengthy.c_str(), shortened.data(), size) : 0;
+    if (got == 0 || got >= size)
+        return {};
+    shortened.resize(got);
+    shortened.erase(0, 4);
+    return shortened.size() < MAX_PATH ? shortened : std::wstring();
+}
+
 } // namespace
 
 class HostProcess::Impl {
@@ -95,7 +111,13 @@ HostProcess::~HostProcess() {
     stop();
 }
 
-bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) {
+bool runToEnd(const std::vector<std::string> &, const std::vector<std::string> &) {
+    // Only Wine's server is run this way, and Windows has none.
+    return false;
+}
+
+bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<std::string> &,
+                        std::string &why) {
     stop();
     impl_->timedOut = false;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
@@ -130,13 +152,22 @@ bool HostProcess::start(const std::vector<std::string> &argv, std::string &why) 
     startup.StartupInfo.hStdError = nullptr;
     startup.lpAttributeList = attributes;
 
-    std::wstring line;
-    for (const std::string &arg : argv) {
-        if (!line.empty())
-            line += L' ';
-        appendQuoted(line, wide(arg));
+    const std::wstring program = startablePath(wide(argv[0]));
+    if (program.empty()) {
+        why = argv[0] + ": its path is longer than Windows starts programs from and it has no "
+                        "short (8.3) name; move the simulator to a folder with a shorter path";
+        impl_->closePipes();
+        CloseHandle(hostIn);
+        CloseHandle(hostOut);
+        DeleteProcThreadAttributeList(attributes);
+        return false;
     }
-    const std::wstring program = wide(argv[0]);
+    std::wstring line;
+    appendQuoted(line, program);
+    for (std::size_t i = 1; i < argv.size(); ++i) {
+        line += L' ';
+        appendQuoted(line, wide(argv[i]));
+    }
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                         EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr,
                                         nullptr, &startup.StartupInfo, &impl_->process);
@@ -188,6 +219,19 @@ bool HostProcess::read(void *data, std::size_t size, Deadline deadline) {
     return ok;
 }
 
+bool HostProcess::readable(Deadline deadline) {
+    for (;;) {
+        DWORD available = 0;
+        if (!impl_->fromHost ||
+            !PeekNamedPipe(impl_->fromHost, nullptr, 0, nullptr, &available, nullptr) ||
+            available > 0)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Sleep(10);
+    }
+}
+
 bool HostProcess::timedOut() const {
     return impl_->timedOut;
 }
@@ -224,4 +268,12 @@ bool HostProcess::running() const {
 
 long HostProcess::processId() const {
     return static_cast<long>(impl_->process.dwProcessId);
+}
+
+void HostProcess::kill(long processId) {
+    if (const HANDLE process =
+            OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(processId))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
 }

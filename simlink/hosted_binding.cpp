@@ -5,9 +5,14 @@
 #include "simlink/hosted_binding.h"
 
 #include "simhost/host_protocol.h"
+#include "simhost/library_path.h"
 #include "simlink/host_process.h"
+#if !defined(_WIN32)
+#include "simlink/wine_prefix.h"
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,26 +32,36 @@ class HostClient {
     HostClient(std::string dllPath, HostSettings settings)
         : dllPath_(std::move(dllPath)), settings_(std::move(settings)) {}
 
+    // A start from now on may run; the one before was cancelled or is over.
+    static void allowStart() { cancelled_ = false; }
+    // Ends a start still waiting for the host (from another thread): the program is closing.
+    static void cancelStart() {
+        cancelled_ = true;
+        if (const long pid = startingPid_.load(); pid > 0)
+            HostProcess::kill(pid);
+    }
+
     // Starts the host and reads its greeting; on failure why says what happened.
     bool start(std::string &why) {
         fault_.clear();
+        broken_ = false;
         std::vector<std::string> argv = settings_.command;
         argv.push_back(dllPath_);
+        if (!settings_.beforeStart.empty())
+            runToEnd(settings_.beforeStart, settings_.environment);
         std::string spawnWhy;
-        if (!process_.start(argv, spawnWhy)) {
+        if (!process_.start(argv, settings_.environment, spawnWhy)) {
             why = "the library host could not be started: " + spawnWhy;
             return false;
         }
+        startingPid_ = process_.processId();
+        if (cancelled_)
+            HostProcess::kill(process_.processId());
         Frame hello;
-        const auto deadline = std::chrono::steady_clock::now() + settings_.startLimit;
-        if (!readFrame(hello, deadline) || hello.kind != Kind::Hello) {
-            const bool late = process_.timedOut();
-            const std::string how = process_.stop(late);
-            why = late ? "the library host did not start within " +
-                             std::to_string(settings_.startLimit.count() / 1000) + " seconds"
-                       : "the library host ended before it was ready (it " + how + ")";
+        const bool greeted = awaitHello(hello, why);
+        startingPid_ = -1;
+        if (!greeted)
             return false;
-        }
         Reader in(hello.body);
         const std::uint32_t version = in.u32();
         const bool bound = in.u8() == 1;
@@ -65,9 +80,68 @@ class HostClient {
         return true;
     }
 
+    // The host's first words, Started (it runs) and then Hello. Until it runs, Wine may still
+    // be preparing its prefix, which has no fixed length: the wait ends only once Wine has
+    // made no progress for the whole start limit. From Started on, loading the library has
+    // the start limit.
+    bool awaitHello(Frame &hello, std::string &why) {
+        using Clock = std::chrono::steady_clock;
+        const auto slice = settings_.progressInterval;
+        bool began = !settings_.progress;
+        bool sawStarted = false;
+        auto deadline = Clock::now() + settings_.startLimit;
+        std::uint64_t lastProgress = began ? 0 : settings_.progress(process_.processId());
+        for (;;) {
+            if (!began && !process_.readable(Clock::now() + slice)) {
+                const std::uint64_t progress = settings_.progress(process_.processId());
+                if (progress != lastProgress) {
+                    lastProgress = progress;
+                    deadline = Clock::now() + settings_.startLimit;
+                } else if (Clock::now() >= deadline) {
+                    process_.stop(true);
+                    why = "Wine made no progress for " + seconds(settings_.startLimit) +
+                          " while it started the library host";
+                    return false;
+                }
+                continue;
+            }
+            if (!readFrame(hello, deadline)) {
+                const bool late = process_.timedOut();
+                const std::string how = process_.stop(late);
+                why = late ? "the library host did not load the library within " +
+                                 seconds(settings_.startLimit)
+                           : "the library host ended before it was ready (it " + how + ")";
+                return false;
+            }
+            if (hello.kind == Kind::Started && hello.body.empty() && !sawStarted) {
+                sawStarted = began = true;
+                deadline = Clock::now() + settings_.startLimit;
+                continue;
+            }
+            if (hello.kind == Kind::Hello)
+                return true;
+            process_.stop(true);
+            why = "the library host greeted with something that is no greeting";
+            return false;
+        }
+    }
+
+    // "5 seconds" (or "250 ms" for the tests' short limits).
+    static std::string seconds(std::chrono::milliseconds limit) {
+        return limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " seconds"
+                                         : std::to_string(limit.count()) + " ms";
+    }
+
     // The host ran but could not bind the library; its message says it all.
     bool refused() const { return refused_; }
     bool usable() const { return fault_.empty() && process_.running(); }
+
+    // A game that cannot be handed to the library stops like a faulted one, but the host is
+    // fine and serves the next game.
+    void refuseGame(const std::string &path, const std::string &why) {
+        fault_ = "The game " + path +
+                 " cannot be handed to the Windows simulation library: " + why + ".";
+    }
     const char *fault() const { return fault_.empty() ? nullptr : fault_.c_str(); }
 
     // One request and its reply. False (and the game stopped) when anything goes wrong.
@@ -80,8 +154,7 @@ class HostClient {
             if (process_.timedOut()) {
                 process_.stop(true);
                 fail(std::string("The simulation library did not answer ") + function + " within " +
-                     std::to_string(settings_.callLimit.count() / 1000) +
-                     " seconds, so its host was stopped.");
+                     seconds(settings_.callLimit) + ", so its host was stopped.");
             } else {
                 const std::string how = process_.stop();
                 fail(std::string("The simulation library's host ended during ") + function +
@@ -95,12 +168,13 @@ class HostClient {
             fail(text.substr(0, 400) + " (during " + function + ")");
             return false;
         }
-        if (reply.kind != kind)
+        if (reply.kind != kind && !(kind == Kind::Init && reply.kind == Kind::Refused))
             return garbage(function);
         return true;
     }
 
     bool garbage(const char *function) {
+        broken_ = true;
         process_.stop(true);
         fail(std::string("The simulation library's host answered ") + function +
              " with something that is no answer, so it was stopped.");
@@ -109,8 +183,10 @@ class HostClient {
 
     // Restarts a host that has stopped; false when it cannot be started (fault says why).
     bool restart() {
-        if (usable())
+        if (!broken_ && process_.running()) {
+            fault_.clear();
             return true;
+        }
         std::string why;
         if (start(why))
             return true;
@@ -136,13 +212,20 @@ class HostClient {
         return length == 0 || process_.read(frame.body.data(), length, deadline);
     }
 
-    void fail(const std::string &why) { fault_ = why + kRestartHint; }
+    void fail(const std::string &why) {
+        broken_ = true;
+        fault_ = why + kRestartHint;
+    }
 
     std::string dllPath_;
     HostSettings settings_;
     HostProcess process_;
     std::string fault_;
     bool refused_ = false;
+    // The host must be started afresh before the next game.
+    bool broken_ = false;
+    static inline std::atomic<long> startingPid_{-1};
+    static inline std::atomic<bool> cancelled_{false};
 };
 
 std::unique_ptr<HostClient> host;
@@ -158,14 +241,43 @@ bool fixedReply(Writer &request, Kind kind, const char *function, std::uint32_t 
     return true;
 }
 
+// The path as the host can use it: under Wine the host's current folder is not ours to rely
+// on, so a relative path is made absolute here (the empty path stays empty).
+std::string pathForHost(const char *path) {
+    std::string given = path ? path : "";
+#if !defined(_WIN32)
+    if (!given.empty() && given[0] != '/' && given.size() <= simhost::kMaxHandedPath) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+        if (!error)
+            given = absolute.string();
+    }
+#endif
+    return given;
+}
+
 std::uint32_t GLOWTILE_CALL hostedInit(const char *path) {
     if (!host->restart())
         return 0;
+    const std::string handed = pathForHost(path);
+    if (handed.size() > simhost::kMaxHandedPath) {
+        host->refuseGame(handed.substr(0, 60) + "...", simhost::pathTooLongReason(handed.size()));
+        return 0;
+    }
     Writer request(Kind::Init);
-    request.text(path ? path : "");
-    std::uint32_t handle = 0;
-    fixedReply(request, Kind::Init, "GlowTileSimInit", handle);
-    return handle;
+    request.text(handed);
+    Frame reply;
+    if (!host->call(request, Kind::Init, reply, "GlowTileSimInit"))
+        return 0;
+    if (reply.kind == Kind::Refused) {
+        host->refuseGame(handed, std::string(reply.body.begin(), reply.body.end()).substr(0, 600));
+        return 0;
+    }
+    if (reply.body.size() != 4) {
+        host->garbage("GlowTileSimInit");
+        return 0;
+    }
+    return Reader(reply.body).u32();
 }
 
 std::int32_t GLOWTILE_CALL hostedExit(std::uint32_t handle) {
@@ -298,6 +410,21 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
 #if defined(_WIN32)
     return {hostProgram};
 #else
+    // Wine hands the host's own path to Windows as it is, and Windows file names cannot hold
+    // these characters: Wine then cannot even open the program.
+    const auto bad = std::find_if(hostProgram.begin(), hostProgram.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || std::strchr("\"*?<>|\\", c) != nullptr;
+    });
+    if (bad != hostProgram.end()) {
+        const std::string what = static_cast<unsigned char>(*bad) < 32
+                                     ? std::string("a control character")
+                                     : std::string("the character ") + *bad;
+        why = "the library host " + hostProgram +
+              " cannot be started through Wine: its path holds " + what +
+              ", which Windows file names cannot hold; move the simulator to a folder "
+              "without it";
+        return {};
+    }
     const std::string wine = findOnPath("wine");
     if (wine.empty()) {
         why = "it is a 32-bit Windows library, which needs Wine, and wine is not on the path "
@@ -309,10 +436,53 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
 #endif
 }
 
+HostSettings defaultHostSettings(const std::string &executableDir, std::string &why) {
+    HostSettings settings;
+    settings.command = defaultHostCommand(executableDir, why);
+#if !defined(_WIN32)
+    if (settings.command.empty())
+        return settings;
+    const std::string prefix = simulatorWinePrefix();
+    if (prefix.empty()) {
+        settings.command.clear();
+        why = "there is no folder for its Wine prefix: neither GLOWTILE_WINEPREFIX, XDG_DATA_HOME "
+              "nor HOME is set to an absolute path";
+        return settings;
+    }
+    settings.environment = wineEnvironment(prefix);
+    settings.preparing = winePrefixIsNew(prefix);
+    // Wine makes the prefix itself, but not the folders above it.
+    std::error_code made;
+    std::filesystem::create_directories(prefix, made);
+    settings.progress = [prefix](long hostPid) { return wineProgress(hostPid, prefix); };
+    // Beside wine, as Debian installs them.
+    const std::string server =
+        (std::filesystem::path(settings.command[0]).parent_path() / "wineserver").string();
+    std::error_code error;
+    if (std::filesystem::exists(server, error))
+        settings.beforeStart = {server, "-p" + std::to_string(kWineServerLingerSeconds)};
+#endif
+    return settings;
+}
+
+std::string hostStartNote(const HostSettings &settings) {
+    return settings.preparing
+               ? "Preparing Wine for the Windows library: this happens once and takes a while"
+               : "Starting the Windows library";
+}
+
+SimFunctions hostedFunctions() {
+    return {hostedInit,       hostedExit,        hostedStep,
+            hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
+            hostedInfo,       hostedTick,        hostedFault};
+}
+
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {
-    host = std::make_unique<HostClient>(dllPath, settings);
+    std::unique_ptr<HostClient> starting = std::make_unique<HostClient>(dllPath, settings);
     std::string why;
-    if (!host->start(why)) {
+    const bool started = starting->start(why);
+    host = std::move(starting);
+    if (!started) {
         const bool refused = host->refused();
         host.reset();
         if (refused)
@@ -320,10 +490,28 @@ LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings 
         return failure("The simulation library GlowTileSimDll at " + dllPath +
                        " could not be used: " + why + ".");
     }
-    const SimFunctions functions = {hostedInit,       hostedExit,        hostedStep,
-                                    hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
-                                    hostedInfo,       hostedTick,        hostedFault};
-    return BoundLibrary{functions, dllPath, true};
+    return BoundLibrary{hostedFunctions(), dllPath, true};
+}
+
+HostStart::HostStart(std::string dllPath, HostSettings settings, std::function<void()> done) {
+    HostClient::allowStart();
+    thread_ = std::thread([this, dllPath = std::move(dllPath), settings = std::move(settings),
+                           done = std::move(done)] {
+        result_.emplace(bindHostedLibrary(dllPath, settings));
+        finished_ = true;
+        if (done)
+            done();
+    });
+}
+
+HostStart::~HostStart() {
+    cancel();
+    thread_.join();
+}
+
+void HostStart::cancel() {
+    if (!finished_)
+        HostClient::cancelStart();
 }
 
 long hostedLibraryProcessId() {

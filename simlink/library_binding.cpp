@@ -149,12 +149,16 @@ std::optional<LibraryBinding> bindInProcess(const std::string &path, bool system
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
 // words.
 LibraryBinding bindForeignDll(const std::string &executableDir, const std::string &path,
-                              PeKind kind) {
+                              PeKind kind, bool hostLater) {
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
-        HostSettings settings;
         std::string why;
-        settings.command = defaultHostCommand(executableDir, why);
+        const HostSettings settings = defaultHostSettings(executableDir, why);
+        if (!settings.command.empty() && hostLater) {
+            BoundLibrary pending{hostedFunctions(), path, true};
+            pending.hostPending = true;
+            return pending;
+        }
         if (!settings.command.empty())
             return bindHostedLibrary(path, settings);
         return failure("The simulation library GlowTileSimDll at " + path +
@@ -170,7 +174,7 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
 
 } // namespace
 
-LibraryBinding bindSimLibrary(const std::string &executableDir) {
+LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater) {
     const std::string fileName = simLibraryFileName();
     const std::string beside = besideExecutable(executableDir, fileName);
     std::string report;
@@ -182,7 +186,7 @@ LibraryBinding bindSimLibrary(const std::string &executableDir) {
     const bool loadable = kind == (sizeof(void *) == 8 ? PeKind::Dll64 : PeKind::Dll32);
     if (kind == PeKind::Dll32 || kind == PeKind::Dll64) {
         if (!loadable)
-            return bindForeignDll(executableDir, beside, kind);
+            return bindForeignDll(executableDir, beside, kind, hostLater);
     }
     if (auto bound = bindInProcess(beside, false, beside, report, line))
         return *bound;
@@ -193,7 +197,7 @@ LibraryBinding bindSimLibrary(const std::string &executableDir) {
     report += line;
     const std::string dll = besideExecutable(executableDir, "GlowTileSimDll.dll");
     if (!fileExists(beside) && fileExists(dll))
-        return bindForeignDll(executableDir, dll, peKindOf(dll));
+        return bindForeignDll(executableDir, dll, peKindOf(dll), hostLater);
 #endif
 
     const std::string place = kSystemSearch;

@@ -13,6 +13,9 @@ struct BoundLibrary {
     std::string loadedFrom;
     // The library runs in the library host, not in this process.
     bool hosted = false;
+    // Asked to start the host later: it has not been started yet (HostStart starts it, for the
+    // library at loadedFrom); the table may not be called before.
+    bool hostPending = false;
 };
 
 // A library bound, or a complete message for the user naming the library, the missing function
@@ -27,7 +30,9 @@ std::string simLibraryFileName();
 // Windows DLL that this process cannot load is run in the library host instead (on Linux a
 // GlowTileSimDll.dll beside the executable counts when there is no libGlowTileSimDll.so
 // there). The library stays loaded for the rest of the process.
-LibraryBinding bindSimLibrary(const std::string &executableDir);
+// With hostLater, a library for the host is not started here but left to HostStart, so that
+// the window need not wait for it.
+LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater = false);
 
 // Loads exactly this file into this process (the library host uses it).
 LibraryBinding bindSimLibraryFile(const std::string &path);

@@ -257,9 +257,14 @@ void Simulator::onMenuFQClick() {
 }
 
 void Simulator::onMenuOAClick() {
-    deviceOutput_.toggle();
+    // During a hosted tick the toggle comes after it, as it would between ticks: the tick's
+    // pictures go where the output stood when it began.
+    session_.whenNoTick([this] {
+        deviceOutput_.toggle();
+        outputItem_->setChecked(deviceOutput_.checked());
+        showOutputState();
+    });
     outputItem_->setChecked(deviceOutput_.checked());
-    showOutputState();
 }
 
 void Simulator::onMenuIKClick() {
@@ -541,8 +546,15 @@ void Simulator::recordingFailed(const QString &why) {
     infoBox_.show(this, QString::fromLatin1(kCaption), why);
 }
 
+void Simulator::setLibraryNote(const QString &note) {
+    libraryNote_ = note;
+    showTitle();
+}
+
 void Simulator::showTitle() {
     QStringList marks;
+    if (!libraryNote_.isEmpty())
+        marks << libraryNote_;
     if (session_.paused())
         marks << QStringLiteral("paused");
     if (captures_.recording())
@@ -624,14 +636,17 @@ void Simulator::showOutputState() {
 
 void Simulator::gameStopped() {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
-    // that nothing of the run waits on the user. The binding's reason says how to go on.
-    QMetaObject::invokeMethod(this, &Simulator::tellGameStopped, Qt::QueuedConnection);
+    // that nothing of the run waits on the user. It is told even when a game has been loaded
+    // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
+    const QString reason = QString::fromStdString(session_.stopReason());
+    const QString what = session_.gamePath() ? QStringLiteral("The game has stopped.")
+                                             : QStringLiteral("The simulation library stopped "
+                                                              "before a game was loaded.");
+    QMetaObject::invokeMethod(
+        this, [this, what, reason] { tellGameStopped(what + QStringLiteral("\n\n") + reason); },
+        Qt::QueuedConnection);
 }
 
-void Simulator::tellGameStopped() {
-    if (!session_.gameStopped()) // a new game was loaded meanwhile
-        return;
-    const QString reason = QString::fromStdString(session_.stopReason());
-    infoBox_.warn(this, QString::fromLatin1(kCaption),
-                  QStringLiteral("The game has stopped.\n\n%1").arg(reason));
+void Simulator::tellGameStopped(const QString &message) {
+    infoBox_.warn(this, QString::fromLatin1(kCaption), message);
 }

@@ -76,7 +76,9 @@ class Simulator : public QMainWindow, private SessionObserver {
     void setRecordingInputs(bool on);  // Game/Record inputs
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
-    void setZoom(int zoom);      // View/Zoom 1x to 4x
+    void setZoom(int zoom); // View/Zoom 1x to 4x
+    // What the title adds while the library is not there yet; empty for nothing.
+    void setLibraryNote(const QString &note);
     void setFullScreen(bool on); // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
@@ -117,7 +119,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void releaseKeyboard();
     void paintChangedLeds();
     void showOutputState();
-    void tellGameStopped();
+    void tellGameStopped(const QString &message);
 
     // SessionObserver
     void inputChanged(DeviceInput input) override;
@@ -135,6 +137,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     GamePadPoller *const gamePads_;
 
     PanelWidget *panel_;
+    QString libraryNote_;
     // The menu items that the program itself changes; the rest are in the menu table alone.
     QMenu *outputMenu_ = nullptr;
     QMenu *gameMenu_ = nullptr;

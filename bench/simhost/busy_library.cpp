@@ -1,10 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The benchmark's game: a simulation library whose every step asks for the next one at once
-// and brings a new picture, after a fixed amount of work that stands for a game's step.
+// and brings a new picture, after a fixed amount of work that stands for a game's step. Built
+// with STEP_COST_MS it is a slow game instead: each step takes that long and asks for a 20 ms
+// pause, so every tick is one step that costs the library STEP_COST_MS.
 #include "simapi/glowtile_sim.h"
 
 #include <cstdint>
 #include <cstring>
+
+#if defined(STEP_COST_MS)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+#endif
 
 namespace {
 
@@ -22,6 +32,16 @@ GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimExit(uint32_t) {
     return 0;
 }
 GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
+#if defined(STEP_COST_MS)
+#if defined(_WIN32)
+    Sleep(STEP_COST_MS);
+#else
+    const timespec cost{0, STEP_COST_MS * 1'000'000L};
+    nanosleep(&cost, nullptr);
+#endif
+    frame[state++ % GLOWTILE_PICTURE_SIZE] ^= 15;
+    return 20;
+#endif
     for (int round = 0; round < 8; ++round)
         for (std::uint8_t &led : frame) {
             state = state * 1664525u + 1013904223u;

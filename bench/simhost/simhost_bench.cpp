@@ -144,9 +144,8 @@ int main(int argc, char **argv) {
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 5.0;
     const LibraryBinding local = bindSimLibraryFile(argv[1]);
-    HostSettings settings;
     std::string why;
-    settings.command = defaultHostCommand(argv[2], why);
+    const HostSettings settings = defaultHostSettings(argv[2], why);
     if (!local.ok() || settings.command.empty()) {
         std::fprintf(stderr, "%s%s\n", local.errorOrEmpty().c_str(), why.c_str());
         return 1;

@@ -2,12 +2,15 @@
 // The run session without a window, through the fake library table and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
 #include "session/run_session.h"
+#include "session/thread_tick_worker.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <thread>
+#include <utility>
 
 using Calls = std::vector<std::string>;
 
@@ -311,6 +314,88 @@ class RunSessionTest : public QObject {
                                          "Step(8)", "GetPicture(8)"}));
     }
 
+    // The timer runs before any game, so a library can fail on a tick with handle 0; the load
+    // that follows, at start-up or from the menu, must still run its game.
+    void aLoadAfterAnEarlyFaultRunsItsGame_data() {
+        QTest::addColumn<bool>("atStartUp");
+        QTest::newRow("start-up's load") << true;
+        QTest::newRow("File/Open") << false;
+    }
+    void aLoadAfterAnEarlyFaultRunsItsGame() {
+        QFETCH(bool, atStartUp);
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        fakeSim.faultText = "host gone";
+        s.tick();
+        QVERIFY(s.gameStopped());
+        QVERIFY(!timer.isActive());
+        if (atStartUp)
+            s.initGame("game.gtbin");
+        else
+            s.openGame("game.gtbin");
+        QVERIFY(!s.gameStopped());
+        QVERIFY(timer.isActive());
+        fakeSim.calls.clear();
+        fakeSim.stepResults = {20};
+        timer.fire();
+        QCOMPARE(fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)"}));
+    }
+
+    // A library whose host is still starting: the run goes on without library calls, the load
+    // waits for it, and the library then first sees the keys held at that moment.
+    void aLoadWaitsForAStartingLibrary_data() {
+        QTest::addColumn<int>("loads"); // 0: none, 1: the start-up's, 2: start-up's, then Open
+        QTest::addColumn<Calls>("whenReady");
+        QTest::newRow("no game yet") << 0 << Calls{"SetKeyState(0,1)", "SetSnesKeyState(0,0,2048)"};
+        QTest::newRow("the start-up's game")
+            << 1 << Calls{"Init(a.gtbin)", "SetKeyState(7,1)", "SetSnesKeyState(7,0,2048)"};
+        QTest::newRow("opened meanwhile")
+            << 2
+            << Calls{"Exit(0)", "Init(b.gtbin)", "SetKeyState(7,1)", "SetSnesKeyState(7,0,2048)"};
+    }
+    void aLoadWaitsForAStartingLibrary() {
+        QFETCH(int, loads);
+        QFETCH(Calls, whenReady);
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        s.awaitLibrary();
+        QVERIFY(s.libraryStarting());
+        if (loads >= 1)
+            s.initGame("a.gtbin");
+        if (loads >= 2)
+            s.openGame("b.gtbin");
+        timer.fire();
+        s.keyboardKey(0x31, true); // button 1
+        s.keyboardKey(0x57, true); // W: first pad, Up
+        s.keyboardKey(0x32, true); // button 2, let go again
+        s.keyboardKey(0x32, false);
+        QCOMPARE(s.info()[0], '\0');
+        QVERIFY(fakeSim.calls.empty());
+        QVERIFY(timer.isActive());
+        QVERIFY(s.held(buttonInput(0)));
+
+        s.libraryReady();
+        QCOMPARE(fakeSim.calls, whenReady);
+        fakeSim.calls.clear();
+        fakeSim.stepResults = {20};
+        timer.fire();
+        const std::string handle = loads ? "7" : "0";
+        QCOMPARE(fakeSim.calls, (Calls{"Step(" + handle + ")", "GetPicture(" + handle + ")"}));
+    }
+
+    void closingWhileTheLibraryStartsMakesNoCall() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(FakeSimLibrary::table(), timer);
+        s.awaitLibrary();
+        s.initGame("a.gtbin");
+        s.end();
+        s.libraryReady();
+        QVERIFY(fakeSim.calls.empty());
+    }
+
     void aLoadThatFailsStopsAgain() {
         Run r;
         RunSession &s = r.session;
@@ -345,6 +430,114 @@ class RunSessionTest : public QObject {
         QCOMPARE(fakeSim.calls,
                  (Calls{"Init(game.gtbin)", "Tick(7)", "out.show(4,20)", "out.show(9,20)"}));
         QCOMPARE(timer.starts.back(), 15);
+    }
+
+    // A hosted tick on the worker: the window goes on meanwhile, and what comes during the
+    // tick reaches the library after it, in order, each once; the next countdown starts from
+    // the tick's end. Each row ends the tick in its own way.
+    void aTickOnTheWorkerKeepsTheOrderOfCalls_data() {
+        QTest::addColumn<int>("endedBy"); // 0: the worker, 1: Info, 2: File/Open, 3: the end
+        QTest::addColumn<Calls>("after");
+        const Calls tick = {"Tick(7)",          "out.show(4,20)",   "SetKeyState(7,1)",
+                            "SetKeyState(7,0)", "SetKeyState(7,2)", "toggle"};
+        const auto then = [&](const Calls &more) {
+            Calls all = tick;
+            all.insert(all.end(), more.begin(), more.end());
+            return all;
+        };
+        QTest::newRow("the worker") << 0 << tick;
+        QTest::newRow("Info") << 1 << then({"Info(1024)"});
+        QTest::newRow("File/Open") << 2 << then({"Exit(7)", "Init(next.gtbin)"});
+        QTest::newRow("the end") << 3 << then({"out.close", "Exit(7)"});
+    }
+    void aTickOnTheWorkerKeepsTheOrderOfCalls() {
+        QFETCH(int, endedBy);
+        QFETCH(Calls, after);
+        struct HandWorker : TickWorker {
+            std::function<void()> work, done;
+            void run(std::function<void()> w, std::function<void()> d) override {
+                work = std::move(w);
+                done = std::move(d);
+            }
+            void finish() override {
+                if (auto w = std::exchange(work, {}))
+                    w();
+                if (auto d = std::exchange(done, {}))
+                    d();
+            }
+        } worker;
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        SimFunctions table = FakeSimLibrary::table();
+        table.tick = [](std::uint32_t handle, int, SimTickResult *result) {
+            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result->interval = 15;
+            result->steps = 1;
+            result->pictureCount = 1;
+            result->pictures[0].fill(4);
+        };
+        RunSession s(table, timer);
+        s.setTickWorker(&worker);
+        LoggingOutput out("out", fakeSim.calls);
+        s.addOutput(out);
+        s.initGame("game.gtbin");
+        fakeSim.calls.clear();
+
+        timer.fire();
+        QVERIFY(s.tickUnderWay());
+        QVERIFY(!timer.isActive());
+        timer.fire(); // no second tick while one is under way
+        s.keyboardKey(0x31, true);
+        QVERIFY(s.held(buttonInput(0))); // the indicator's state changes at once
+        s.keyboardKey(0x31, false);
+        s.keyboardKey(0x32, true);
+        s.whenNoTick([&] { fakeSim.calls.push_back("toggle"); });
+        QVERIFY(fakeSim.calls.empty());
+
+        if (endedBy == 0)
+            worker.finish();
+        else if (endedBy == 1)
+            s.info();
+        else if (endedBy == 2)
+            s.openGame("next.gtbin");
+        else
+            s.end();
+        QCOMPARE(fakeSim.calls, after);
+        QVERIFY(!s.tickUnderWay());
+        QCOMPARE(timer.isActive(), endedBy != 3);
+        if (endedBy == 0)
+            QCOMPARE(timer.starts.back(), 15);
+    }
+
+    // The program's worker: the work runs on its thread, each end once on this one, whether it
+    // comes through the event loop or through finish().
+    void theThreadWorkerEndsEachWorkOnce() {
+        ThreadTickWorker worker;
+        const auto self = std::this_thread::get_id();
+        std::thread::id workedOn;
+        int ends = 0;
+        worker.run([&] { workedOn = std::this_thread::get_id(); }, [&] { ++ends; });
+        QTRY_COMPARE(ends, 1);
+        QVERIFY(workedOn != self);
+        worker.run([] {}, [&] { ++ends; });
+        worker.finish();
+        QCOMPARE(ends, 2);
+        QCoreApplication::processEvents();
+        worker.finish();
+        QCOMPARE(ends, 2);
+    }
+
+    void anInProcessLibraryTicksOnThisThread() {
+        struct UnusedWorker : TickWorker {
+            void run(std::function<void()>, std::function<void()>) override { QFAIL("used"); }
+            void finish() override {}
+        } worker;
+        Run r;
+        r.session.setTickWorker(&worker);
+        r.fakeSim.stepResults = {20};
+        r.timer.fire();
+        QCOMPARE(r.fakeSim.calls, (Calls{"Step(7)", "GetPicture(7)"}));
+        QVERIFY(!r.session.tickUnderWay());
     }
 };
 

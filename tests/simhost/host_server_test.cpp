@@ -5,8 +5,10 @@
 #include "loop/step_scheduler.h"
 #include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
+#include "simhost/library_path.h"
 #include <QTest>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,152 +73,233 @@ simhost::Frame frameOf(const std::vector<std::uint8_t> &message) {
     return frame;
 }
 
+void testTickMatchesTheFrontEndsTick() {
+    struct Script {
+        std::vector<std::uint16_t> delays;
+        int maxSteps;
+    };
+    const Script scripts[] = {
+        {{7}, 30},            // a pause at once: one step, interval raised to 10
+        {{0, 0, 0, 250}, 30}, // four steps, then the pause
+        {{}, 30},             // never a pause: 30 steps
+        {{0, 0, 0, 250}, 2},  // cut after two steps, where a played-back key is due
+    };
+    for (const auto &[script, maxSteps] : scripts) {
+        const std::string what = "tick of " + std::to_string(script.size()) + " delays, at most " +
+                                 std::to_string(maxSteps) + " steps";
+        reset(script);
+        std::vector<Picture> expectedPictures;
+        std::vector<int> expectedSteps;
+        const TickSteps expected =
+            runCountedTick(fake, 42, maxSteps, [&](const Picture &p, int step) {
+                expectedPictures.push_back(p);
+                expectedSteps.push_back(step);
+            });
+        const std::vector<std::string> expectedCalls = calls;
+
+        reset(script);
+        simhost::Writer request(simhost::Kind::Tick);
+        request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
+        std::vector<std::uint8_t> reply;
+        QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
+                 std::string(what + ": answered").c_str());
+        QVERIFY2(calls == expectedCalls,
+                 std::string(what + ": the library sees the same calls").c_str());
+        SimTickResult result;
+        const simhost::Frame replyFrame = frameOf(reply);
+        QVERIFY2(replyFrame.kind == simhost::Kind::Tick &&
+                     simhost::decodeTickReply(replyFrame.body, maxSteps, result),
+                 std::string(what + ": the reply decodes").c_str());
+        QVERIFY2((result.interval) == (expected.interval),
+                 std::string(what + ": interval").c_str());
+        QVERIFY2((result.steps) == (expected.steps), std::string(what + ": steps").c_str());
+        QVERIFY2((result.pictureCount) == (static_cast<int>(expectedPictures.size())),
+                 std::string(what + ": pictures").c_str());
+        bool same = true;
+        for (std::size_t i = 0; i < expectedPictures.size(); ++i)
+            same = same && result.pictures[i] == expectedPictures[i] &&
+                   result.pictureSteps[i] == expectedSteps[i];
+        QVERIFY2(same, std::string(what + ": every picture arrives whole and in order").c_str());
+    }
+}
+
+void testSingleCalls() {
+    reset({});
+    std::vector<std::uint8_t> reply;
+    simhost::Writer pad(simhost::Kind::SetSnesKeyState);
+    pad.u32(9).u8(1).u16(0x8010);
+    QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
+             std::string("pad answered").c_str());
+    simhost::Writer init(simhost::Kind::Init);
+    init.text("/games/pong.gtbin");
+    QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
+             std::string("init answered").c_str());
+    QVERIFY2(simhost::Reader(frameOf(reply).body).u32() == 42,
+             std::string("init returns the handle").c_str());
+    simhost::Writer info(simhost::Kind::Info);
+    info.u32(GLOWTILE_INFO_SIZE);
+    QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
+                 reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
+                 reply[simhost::kHeaderSize + 4] == 'x',
+             std::string("info hands back the whole buffer").c_str());
+    const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
+                                               "info 1024"};
+    QVERIFY2(calls == expected, std::string("the calls arrive with their arguments").c_str());
+}
+
+void testRefusedRequests() {
+    struct Case {
+        const char *what;
+        simhost::Kind kind;
+        std::vector<std::uint8_t> body;
+    };
+    const Case cases[] = {
+        {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
+        {"short handle", simhost::Kind::Step, {1, 2}},
+        {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
+        {"tick without its step limit", simhost::Kind::Tick, {1, 0, 0, 0}},
+        {"tick of 31 steps", simhost::Kind::Tick, {1, 0, 0, 0, 31}},
+        {"tick of no step", simhost::Kind::Tick, {1, 0, 0, 0, 0}},
+        {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
+        {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
+        {"host's own message", simhost::Kind::Hello, {}},
+    };
+    for (const Case &c : cases) {
+        reset({});
+        std::vector<std::uint8_t> reply;
+        QVERIFY2(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
+                 std::string(std::string(c.what) + ": refused without a library call").c_str());
+    }
+}
+
+// A path that cannot be handed over is answered in words, the library never sees it, and the
+// host goes on serving (before, an over-long path ended the host without a word).
+void testRefusedPaths() {
+    struct Case {
+        const char *what;
+        std::string path;
+        simhost::PathForLibrary spell;
+        const char *words;
+    };
+    const simhost::PathForLibrary unspellable = [](const std::string &) {
+        return simhost::LibraryPath{false, {}, "no short name"};
+    };
+    const Case cases[] = {
+        {"40,000 characters", std::string(40'000, 'a'), nullptr, "40000 characters long"},
+        {"one too many", std::string(simhost::kMaxHandedPath + 1, 'a'), nullptr, "32768"},
+        {"no spelling", "/games/x.gtbin", unspellable, "no short name"},
+    };
+    for (const Case &c : cases) {
+        reset({});
+        simhost::Writer init(simhost::Kind::Init);
+        init.text(c.path);
+        std::vector<std::uint8_t> reply;
+        QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
+                 std::string(std::string(c.what) + ": answered").c_str());
+        const simhost::Frame frame = frameOf(reply);
+        const std::string text(frame.body.begin(), frame.body.end());
+        QVERIFY2(frame.kind == simhost::Kind::Refused && text.find(c.words) != std::string::npos &&
+                     calls.empty(),
+                 std::string(std::string(c.what) + ": refused in words, no library call: " + text)
+                     .c_str());
+    }
+}
+
+// The long form when the library can open it, else the short one, else a reason with a way out.
+void testPathSpelling() {
+    using Form = std::optional<std::string>;
+    const std::string lengthy = "C:\\" + std::string(300, 'x') + "\\game.gtbin";
+    struct Case {
+        const char *what;
+        Form longForm;
+        Form shortForm;
+        bool ok;
+        std::string path;
+        const char *words;
+    };
+    const Case cases[] = {
+        {"plain", "C:\\games\\pong.gtbin", std::nullopt, true, "C:\\games\\pong.gtbin", ""},
+        {"not in the code page", std::nullopt, "C:\\GAMES~1\\PONG.GTB", true,
+         "C:\\GAMES~1\\PONG.GTB", ""},
+        {"too long", lengthy, "C:\\XXXX~1\\GAME.GTB", true, "C:\\XXXX~1\\GAME.GTB", ""},
+        {"exactly the limit", std::string(simhost::kMaxLibraryPath, 'a'), std::nullopt, true,
+         std::string(simhost::kMaxLibraryPath, 'a'), ""},
+        {"not in the code page, no short name", std::nullopt, std::nullopt, false, "", "code page"},
+        {"too long, no short name", lengthy, std::nullopt, false, "", "314 characters long"},
+        {"short name too long as well", lengthy, lengthy, false, "", "314 characters long"},
+    };
+    for (const Case &c : cases) {
+        bool askedForShort = false;
+        const simhost::LibraryPath spelled =
+            simhost::spellForLibrary(c.longForm, c.longForm ? c.longForm->size() : 20, [&] {
+                askedForShort = true;
+                return c.shortForm;
+            });
+        QVERIFY2((spelled.ok) == (c.ok), std::string(std::string(c.what) + ": usable").c_str());
+        QVERIFY2((spelled.path) == (c.path),
+                 std::string(std::string(c.what) + ": the path handed over").c_str());
+        QVERIFY2(c.ok || (spelled.why.find(c.words) != std::string::npos &&
+                          spelled.why.find("move the file") != std::string::npos),
+                 std::string(std::string(c.what) + ": why, and a way out: " + spelled.why).c_str());
+        const bool longFormUsed = c.ok && c.longForm && c.path == *c.longForm;
+        QVERIFY2(askedForShort != longFormUsed,
+                 std::string(std::string(c.what) + ": the short form only when needed").c_str());
+    }
+}
+
+void testBrokenTickReplies() {
+    // Pictures after the given steps of the tick; lastBytes cuts or lengthens the last one.
+    auto reply = [](std::uint16_t interval, int steps, std::vector<std::uint8_t> pictureSteps,
+                    int lastBytes = 520) {
+        simhost::Writer w(simhost::Kind::Tick);
+        w.u16(interval)
+            .u8(static_cast<std::uint8_t>(steps))
+            .u8(static_cast<std::uint8_t>(pictureSteps.size()));
+        for (std::size_t i = 0; i < pictureSteps.size(); ++i) {
+            w.u8(pictureSteps[i]);
+            const bool last = i + 1 == pictureSteps.size();
+            w.bytes(std::vector<std::uint8_t>(std::size_t(last ? lastBytes : 520), 1));
+        }
+        return frameOf(w.message()).body;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> body;
+        int maxSteps;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"two whole pictures", reply(10, 3, {1, 3}), 30, true},
+        {"a picture cut short", reply(10, 3, {1, 3}, 519), 30, false},
+        {"a byte too many", reply(10, 3, {1, 3}, 521), 30, false},
+        {"more pictures than steps", reply(10, 1, {1, 2}), 30, false},
+        {"two pictures after one step", reply(10, 3, {2, 2}), 30, false},
+        {"a picture after a step not run", reply(10, 3, {4}), 30, false},
+        {"a picture before the first step", reply(10, 3, {0}), 30, false},
+        {"more than 30 steps", reply(10, 31, {}), 30, false},
+        {"more steps than asked for", reply(10, 3, {}), 2, false},
+        {"no step at all", reply(10, 0, {}), 30, false},
+        {"an interval below 10 ms", reply(9, 1, {}), 30, false},
+        {"an empty body", {}, 30, false},
+    };
+    for (const Case &c : cases) {
+        SimTickResult result;
+        QVERIFY2((simhost::decodeTickReply(c.body, c.maxSteps, result)) == (c.ok),
+                 std::string(c.what).c_str());
+    }
+}
+
 } // namespace
 
 class HostServerTest : public QObject {
     Q_OBJECT
   private slots:
-    void tickMatchesTheFrontEndsTick() {
-        struct Script {
-            std::vector<std::uint16_t> delays;
-            int maxSteps;
-        };
-        const Script scripts[] = {
-            {{7}, 30},            // a pause at once: one step, interval raised to 10
-            {{0, 0, 0, 250}, 30}, // four steps, then the pause
-            {{}, 30},             // never a pause: 30 steps
-            {{0, 0, 0, 250}, 2},  // cut after two steps, where a played-back key is due
-        };
-        for (const auto &[script, maxSteps] : scripts) {
-            const std::string what = "tick of " + std::to_string(script.size()) +
-                                     " delays, at most " + std::to_string(maxSteps) + " steps";
-            reset(script);
-            std::vector<Picture> expectedPictures;
-            std::vector<int> expectedSteps;
-            const TickSteps expected =
-                runCountedTick(fake, 42, maxSteps, [&](const Picture &p, int step) {
-                    expectedPictures.push_back(p);
-                    expectedSteps.push_back(step);
-                });
-            const std::vector<std::string> expectedCalls = calls;
-
-            reset(script);
-            simhost::Writer request(simhost::Kind::Tick);
-            request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
-            std::vector<std::uint8_t> reply;
-            QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
-                     std::string(what + ": answered").c_str());
-            QVERIFY2(calls == expectedCalls,
-                     std::string(what + ": the library sees the same calls").c_str());
-            SimTickResult result;
-            const simhost::Frame replyFrame = frameOf(reply);
-            QVERIFY2(replyFrame.kind == simhost::Kind::Tick &&
-                         simhost::decodeTickReply(replyFrame.body, maxSteps, result),
-                     std::string(what + ": the reply decodes").c_str());
-            QVERIFY2((result.interval) == (expected.interval),
-                     std::string(what + ": interval").c_str());
-            QVERIFY2((result.steps) == (expected.steps), std::string(what + ": steps").c_str());
-            QVERIFY2((result.pictureCount) == (static_cast<int>(expectedPictures.size())),
-                     std::string(what + ": pictures").c_str());
-            bool same = true;
-            for (std::size_t i = 0; i < expectedPictures.size(); ++i)
-                same = same && result.pictures[i] == expectedPictures[i] &&
-                       result.pictureSteps[i] == expectedSteps[i];
-            QVERIFY2(same,
-                     std::string(what + ": every picture arrives whole and in order").c_str());
-        }
-    }
-
-    void singleCalls() {
-        reset({});
-        std::vector<std::uint8_t> reply;
-        simhost::Writer pad(simhost::Kind::SetSnesKeyState);
-        pad.u32(9).u8(1).u16(0x8010);
-        QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
-                 std::string("pad answered").c_str());
-        simhost::Writer init(simhost::Kind::Init);
-        init.text("/games/pong.gtbin");
-        QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
-                 std::string("init answered").c_str());
-        QVERIFY2(simhost::Reader(frameOf(reply).body).u32() == 42,
-                 std::string("init returns the handle").c_str());
-        simhost::Writer info(simhost::Kind::Info);
-        info.u32(GLOWTILE_INFO_SIZE);
-        QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
-                     reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
-                     reply[simhost::kHeaderSize + 4] == 'x',
-                 std::string("info hands back the whole buffer").c_str());
-        const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
-                                                   "info 1024"};
-        QVERIFY2(calls == expected, std::string("the calls arrive with their arguments").c_str());
-    }
-
-    void refusedRequests() {
-        struct Case {
-            const char *what;
-            simhost::Kind kind;
-            std::vector<std::uint8_t> body;
-        };
-        const Case cases[] = {
-            {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
-            {"short handle", simhost::Kind::Step, {1, 2}},
-            {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
-            {"tick without its step limit", simhost::Kind::Tick, {1, 0, 0, 0}},
-            {"tick of 31 steps", simhost::Kind::Tick, {1, 0, 0, 0, 31}},
-            {"tick of no step", simhost::Kind::Tick, {1, 0, 0, 0, 0}},
-            {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
-            {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
-            {"host's own message", simhost::Kind::Hello, {}},
-        };
-        for (const Case &c : cases) {
-            reset({});
-            std::vector<std::uint8_t> reply;
-            QVERIFY2(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
-                     std::string(std::string(c.what) + ": refused without a library call").c_str());
-        }
-    }
-
-    void brokenTickReplies() {
-        // Pictures after the given steps of the tick; lastBytes cuts or lengthens the last one.
-        auto reply = [](std::uint16_t interval, int steps, std::vector<std::uint8_t> pictureSteps,
-                        int lastBytes = 520) {
-            simhost::Writer w(simhost::Kind::Tick);
-            w.u16(interval)
-                .u8(static_cast<std::uint8_t>(steps))
-                .u8(static_cast<std::uint8_t>(pictureSteps.size()));
-            for (std::size_t i = 0; i < pictureSteps.size(); ++i) {
-                w.u8(pictureSteps[i]);
-                const bool last = i + 1 == pictureSteps.size();
-                w.bytes(std::vector<std::uint8_t>(std::size_t(last ? lastBytes : 520), 1));
-            }
-            return frameOf(w.message()).body;
-        };
-        struct Case {
-            const char *what;
-            std::vector<std::uint8_t> body;
-            int maxSteps;
-            bool ok;
-        };
-        const Case cases[] = {
-            {"two whole pictures", reply(10, 3, {1, 3}), 30, true},
-            {"a picture cut short", reply(10, 3, {1, 3}, 519), 30, false},
-            {"a byte too many", reply(10, 3, {1, 3}, 521), 30, false},
-            {"more pictures than steps", reply(10, 1, {1, 2}), 30, false},
-            {"two pictures after one step", reply(10, 3, {2, 2}), 30, false},
-            {"a picture after a step not run", reply(10, 3, {4}), 30, false},
-            {"a picture before the first step", reply(10, 3, {0}), 30, false},
-            {"more than 30 steps", reply(10, 31, {}), 30, false},
-            {"more steps than asked for", reply(10, 3, {}), 2, false},
-            {"no step at all", reply(10, 0, {}), 30, false},
-            {"an interval below 10 ms", reply(9, 1, {}), 30, false},
-            {"an empty body", {}, 30, false},
-        };
-        for (const Case &c : cases) {
-            SimTickResult result;
-            QVERIFY2((simhost::decodeTickReply(c.body, c.maxSteps, result)) == (c.ok),
-                     std::string(c.what).c_str());
-        }
-    }
+    void tickMatchesTheFrontEndsTick() { testTickMatchesTheFrontEndsTick(); }
+    void singleCalls() { testSingleCalls(); }
+    void refusedRequests() { testRefusedRequests(); }
+    void refusedPaths() { testRefusedPaths(); }
+    void pathSpelling() { testPathSpelling(); }
+    void brokenTickReplies() { testBrokenTickReplies(); }
 };
 
 QTEST_APPLESS_MAIN(HostServerTest)

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The hosted binding when the host goes wrong: the library crashes, hangs or ends the process,
 // the host is killed, answers garbage, or cannot bind an incomplete library. Each time the
-// calls return, the fault is told in words, and the next Init starts a fresh host.
+// calls return, the fault is told in words, and the next Init starts a fresh host. Paths that a
+// Windows library cannot take as they are reach it in a form it can open, or are refused in
+// words; and a host whose front end is gone ends by itself.
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
 #include "loop/step_scheduler.h"
+#include "simhost/host_protocol.h"
+#include "simlink/host_process.h"
 #include "simlink/hosted_binding.h"
+#include "tests/support/temp_folder.h"
 #include <QTest>
 
+#include <condition_variable>
+#include <filesystem>
 #include <iostream>
-
+#include <mutex>
 #include <string>
 
 #if defined(_WIN32)
@@ -16,6 +23,7 @@
 #else
 #include <csignal>
 #include <cstdlib>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -28,9 +36,8 @@ std::string misbehaving() {
 }
 
 HostSettings settings(std::chrono::milliseconds callLimit = kHostCallLimit) {
-    HostSettings s;
     std::string why;
-    s.command = defaultHostCommand(bin, why);
+    HostSettings s = defaultHostSettings(bin, why);
     if (s.command.empty())
         QTest::qFail(("the host command: " + why).c_str(), __FILE__, __LINE__);
     s.callLimit = callLimit;
@@ -82,95 +89,302 @@ void expectStoppedThenRestart(const SimFunctions &sim, const std::string &what,
              std::string(what + ": the next game runs in a fresh host").c_str());
 }
 
+void testLibraryFaults() {
+    struct Case {
+        const char *game;
+        const char *words;
+        std::chrono::milliseconds limit;
+    };
+    const Case cases[] = {
+        {"crash", "an access violation (0xc0000005)", kHostCallLimit},
+        {"exit", "exited with status 7", kHostCallLimit},
+        {"hang", "did not answer a tick of GlowTileSimStep and GetPicture within 1 seconds",
+         std::chrono::milliseconds(1000)},
+    };
+    for (const Case &c : cases) {
+        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
+        QVERIFY2(binding.ok(),
+                 std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
+        const SimFunctions &sim = binding->functions;
+        QVERIFY2(plays(sim, sim.init("play")),
+                 std::string(std::string(c.game) + ": plays at first").c_str());
+        const std::uint32_t handle = sim.init(c.game);
+        SimTickResult tick;
+        sim.tick(handle, kMaxStepsPerTick, &tick);
+        QVERIFY2((tick.pictureCount) == (0),
+                 std::string(std::string(c.game) + ": no pictures from the tick").c_str());
+        expectStoppedThenRestart(sim, c.game, c.words);
+    }
+    const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
+    QVERIFY2(crashing.ok(), std::string("crashing: binds: " + crashing.errorOrEmpty()).c_str());
+    crashing->functions.step(crashing->functions.init("crash"));
+    QVERIFY2(
+        contains(faultOf(crashing->functions), "in the simulation library"),
+        std::string("a crash inside the library is the library's: " + faultOf(crashing->functions))
+            .c_str());
+}
+
+void testKilledHost() {
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+    QVERIFY2(binding.ok(), std::string("killed: binds: " + binding.errorOrEmpty()).c_str());
+    const SimFunctions &sim = binding->functions;
+    const std::uint32_t handle = sim.init("play");
+    QVERIFY2(plays(sim, handle), std::string("killed: plays before").c_str());
+    killHost();
+    SimTickResult tick;
+    sim.tick(handle, kMaxStepsPerTick, &tick);
+    expectStoppedThenRestart(sim, "killed", "ended during a tick");
+}
+
+void testGarbage() {
+    HostSettings s;
+    s.command = {garbageHost};
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
+    QVERIFY2(binding.ok(), std::string("garbage host greets: " + binding.errorOrEmpty()).c_str());
+    const SimFunctions &sim = binding->functions;
+    const std::uint32_t handle = sim.init("play");
+    int pictures = 0;
+    runTick(sim, handle, [&](const Picture &) { ++pictures; });
+    QVERIFY2((pictures) == (0), std::string("garbage: no picture is shown").c_str());
+    QVERIFY2(contains(faultOf(sim), "no answer"),
+             std::string("garbage: told: " + faultOf(sim)).c_str());
+}
+
+void testRefusals() {
+    const LibraryBinding incomplete =
+        bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
+    QVERIFY2(
+        !incomplete && contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
+        std::string("an incomplete DLL is refused by name: " + incomplete.errorOrEmpty()).c_str());
+    const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
+    QVERIFY2(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
+             std::string("a missing DLL is told in words: " + absent.errorOrEmpty()).c_str());
+    std::string why;
+    QVERIFY2(defaultHostCommand(bin + "/test-libraries", why).empty() &&
+                 contains(why, "glowtile-simhost.exe is missing"),
+             std::string("a missing host program is named: " + why).c_str());
+#if !defined(_WIN32)
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "/nonexistent", 1);
+    const bool named = defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386");
+    setenv("PATH", path.c_str(), 1);
+    QVERIFY2(named, std::string("missing Wine names the packages: " + why).c_str());
+#endif
+}
+
+#if !defined(_WIN32)
+// Folders whose names a Windows library could not open before: characters the code page cannot
+// spell, a character Windows names cannot hold, a path past MAX_PATH.
+struct OddFolder {
+    const char *what;
+    std::string name;
+};
+const OddFolder kOddFolders[] = {
+    {"Japanese", "日本語"},
+    {"a quote", "say \"hi\""},
+    {"past MAX_PATH", std::string(120, 'x') + "/" + std::string(150, 'y')},
+};
+
+// The library opens each game (Init returns 8 for a file it can open); a relative path with an
+// accent works from the current folder; a 40,000-character path is refused in words and the
+// host goes on with the next game.
+void testGamePaths() {
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+    QVERIFY2(binding.ok(), std::string("paths: binds: " + binding.errorOrEmpty()).c_str());
+    const SimFunctions &sim = binding->functions;
+    TempFolder folder;
+    for (const OddFolder &odd : kOddFolders) {
+        std::filesystem::create_directories(folder / odd.name);
+        const std::string game = folder.write(odd.name + "/game.gtbin", "game");
+        QVERIFY2((sim.init(game.c_str())) == (8u),
+                 std::string(std::string(odd.what) + ": the library opens it").c_str());
+        QVERIFY2(sim.fault() == nullptr, std::string(std::string(odd.what) + ": no fault").c_str());
+    }
+    std::filesystem::create_directories(folder / "é");
+    folder.write("é/game.gtbin", "game");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    QVERIFY2((sim.init("é/game.gtbin")) == (8u),
+             std::string("a relative path with an accent opens").c_str());
+    std::filesystem::current_path(before);
+
+    const long hostBefore = hostedLibraryProcessId();
+    sim.init(std::string(40'000, 'a').c_str());
+    const std::string fault = faultOf(sim);
+    QVERIFY2(contains(fault, "40000 characters long") && contains(fault, "move the file"),
+             std::string("a 40,000-character path is refused in words: " + fault).c_str());
+    QVERIFY2(plays(sim, sim.init("play")) && hostedLibraryProcessId() == hostBefore,
+             std::string("the same host plays the next game").c_str());
+}
+
+// Until the host runs, Wine may be making a new prefix: the start waits as long as Wine makes
+// progress, past the start limit, but a start without any progress fails in words; once the
+// host runs, loading the library has the plain limit. The host stands in as a shell script.
+void testStartWaitsForWine() {
+    const char *const started = "\\000\\000\\000\\000\\103";
+    const char *const hello = "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001";
+    struct Case {
+        const char *what;
+        std::string script;
+        bool progressing;
+        const char *outcome; // empty: the host is ready
+    };
+    const Case cases[] = {
+        {"slow, with progress", std::string("sleep 0.6; printf '") + started + hello + "'; cat",
+         true, ""},
+        {"no progress at all", "cat", false, "Wine made no progress for 200 ms"},
+        {"running, library stuck", std::string("printf '") + started + "'; cat", true,
+         "did not load the library within 200 ms"},
+    };
+    for (const Case &c : cases) {
+        HostSettings s;
+        s.command = {"/bin/sh", "-c", c.script, "host"};
+        s.startLimit = std::chrono::milliseconds(200);
+        s.progressInterval = std::chrono::milliseconds(20);
+        std::uint64_t polls = 0;
+        s.progress = [&](long) { return c.progressing ? ++polls : 0; };
+        const LibraryBinding binding = bindHostedLibrary("library.dll", s);
+        const std::string outcome = binding.ok() ? "" : binding.errorOrEmpty();
+        QVERIFY2(
+            *c.outcome ? contains(outcome, c.outcome) : binding.ok(),
+            std::string(std::string(c.what) + ": " + (binding.ok() ? "ready" : outcome)).c_str());
+    }
+}
+
+// The start beside the window: done() comes once the host is ready and the table plays; a start
+// still waiting when the program closes ends at once with its host.
+void testStartOnItsOwnThread() {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    {
+        HostStart start(misbehaving(), settings(), [&] {
+            std::lock_guard lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done; });
+        QVERIFY2(
+            start.result().ok() &&
+                plays(start.result()->functions, start.result()->functions.init("play")),
+            std::string("a host started on its own thread plays: " + start.result().errorOrEmpty())
+                .c_str());
+    }
+    HostSettings never;
+    never.command = {"/bin/sh", "-c", "cat", "host"};
+    never.progress = [](long) { return std::uint64_t{0}; };
+    const auto before = std::chrono::steady_clock::now();
+    { HostStart start("library.dll", never, nullptr); }
+    QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
+             std::string("closing ends a start that waits for its host").c_str());
+}
+
+// The program installed in such a folder: the host starts from there and loads the library
+// beside it, or, where Wine cannot start it at all, the user learns why and what to do.
+void testHostFolders() {
+    TempFolder folder;
+    for (const OddFolder &odd : kOddFolders) {
+        const std::string dir = folder / odd.name;
+        std::filesystem::create_directories(dir);
+        std::filesystem::copy_file(bin + "/" + kHostProgramName, dir + "/" + kHostProgramName);
+        std::filesystem::copy_file(misbehaving(), dir + "/GlowTileSimDll.dll");
+        std::string why;
+        const HostSettings s = defaultHostSettings(dir, why);
+        if (odd.name.find('"') != std::string::npos) {
+            QVERIFY2(s.command.empty() && contains(why, "the character \"") &&
+                         contains(why, "move the simulator"),
+                     std::string(std::string(odd.what) +
+                                 ": the host's folder is refused in words: " + why)
+                         .c_str());
+            continue;
+        }
+        const LibraryBinding binding = bindHostedLibrary(dir + "/GlowTileSimDll.dll", s);
+        QVERIFY2(binding.ok() && plays(binding->functions, binding->functions.init("play")),
+                 std::string(std::string(odd.what) +
+                             ": the host runs the library from there: " + binding.errorOrEmpty())
+                     .c_str());
+    }
+}
+#endif
+
+// The front end gone while the library is stuck in a call: the host must not stay behind. Its
+// pipes closing is all it sees when the front end dies; here the test closes them itself.
+void testHostEndsWithItsFrontEnd() {
+    HostProcess process;
+    const HostSettings s = settings();
+    std::vector<std::string> argv = s.command;
+    argv.push_back(misbehaving());
+    std::string why;
+    QVERIFY2(process.start(argv, s.environment, why),
+             std::string("the host starts: " + why).c_str());
+    const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
+    auto send = [&](simhost::Writer &request) {
+        const auto &bytes = request.message();
+        return process.write(bytes.data(), bytes.size(), deadline);
+    };
+    auto receive = [&](simhost::Kind expected) {
+        std::uint8_t header[simhost::kHeaderSize];
+        simhost::Kind kind{};
+        std::uint32_t length = 0;
+        std::vector<std::uint8_t> body;
+        if (!process.read(header, sizeof header, deadline) ||
+            !simhost::parseHeader(header, kind, length))
+            return false;
+        body.resize(length);
+        return (length == 0 || process.read(body.data(), length, deadline)) && kind == expected;
+    };
+    simhost::Writer init(simhost::Kind::Init);
+    init.text("hang");
+    simhost::Writer tick(simhost::Kind::Tick);
+    tick.u32(7);
+    QVERIFY2(receive(simhost::Kind::Started) && receive(simhost::Kind::Hello) && send(init) &&
+                 receive(simhost::Kind::Init) && send(tick),
+             std::string("the host takes the tick that hangs").c_str());
+    const std::string how = process.stop();
+    QVERIFY2(contains(how, "exited"),
+             std::string("the host ended by itself (it " + how + ")").c_str());
+}
+
 } // namespace
 
 class HostedFaultsTest : public QObject {
     Q_OBJECT
   private slots:
-    void libraryFaults() {
-        struct Case {
-            const char *game;
-            const char *words;
-            std::chrono::milliseconds limit;
-        };
-        const Case cases[] = {
-            {"crash", "an access violation (0xc0000005)", kHostCallLimit},
-            {"exit", "exited with status 7", kHostCallLimit},
-            {"hang", "did not answer a tick of GlowTileSimStep and GetPicture within 1 seconds",
-             std::chrono::milliseconds(1000)},
-        };
-        for (const Case &c : cases) {
-            const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
-            QVERIFY2(
-                binding.ok(),
-                std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
-            const SimFunctions &sim = binding->functions;
-            QVERIFY2(plays(sim, sim.init("play")),
-                     std::string(std::string(c.game) + ": plays at first").c_str());
-            const std::uint32_t handle = sim.init(c.game);
-            SimTickResult tick;
-            sim.tick(handle, kMaxStepsPerTick, &tick);
-            QVERIFY2((tick.pictureCount) == (0),
-                     std::string(std::string(c.game) + ": no pictures from the tick").c_str());
-            expectStoppedThenRestart(sim, c.game, c.words);
-        }
-        const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
-        QVERIFY2(crashing.ok(), std::string("crashing: binds: " + crashing.errorOrEmpty()).c_str());
-        crashing->functions.step(crashing->functions.init("crash"));
-        QVERIFY2(contains(faultOf(crashing->functions), "in the simulation library"),
-                 std::string("a crash inside the library is the library's: " +
-                             faultOf(crashing->functions))
-                     .c_str());
-    }
-
-    void killedHost() {
-        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-        QVERIFY2(binding.ok(), std::string("killed: binds: " + binding.errorOrEmpty()).c_str());
-        const SimFunctions &sim = binding->functions;
-        const std::uint32_t handle = sim.init("play");
-        QVERIFY2(plays(sim, handle), std::string("killed: plays before").c_str());
-        killHost();
-        SimTickResult tick;
-        sim.tick(handle, kMaxStepsPerTick, &tick);
-        expectStoppedThenRestart(sim, "killed", "ended during a tick");
-    }
-
-    void garbage() {
-        HostSettings s;
-        s.command = {garbageHost};
-        const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
-        QVERIFY2(binding.ok(),
-                 std::string("garbage host greets: " + binding.errorOrEmpty()).c_str());
-        const SimFunctions &sim = binding->functions;
-        const std::uint32_t handle = sim.init("play");
-        int pictures = 0;
-        runTick(sim, handle, [&](const Picture &) { ++pictures; });
-        QVERIFY2((pictures) == (0), std::string("garbage: no picture is shown").c_str());
-        QVERIFY2(contains(faultOf(sim), "no answer"),
-                 std::string("garbage: told: " + faultOf(sim)).c_str());
-    }
-
-    void refusals() {
-        const LibraryBinding incomplete =
-            bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
-        QVERIFY2(!incomplete &&
-                     contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
-                 std::string("an incomplete DLL is refused by name: " + incomplete.errorOrEmpty())
-                     .c_str());
-        const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
-        QVERIFY2(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
-                 std::string("a missing DLL is told in words: " + absent.errorOrEmpty()).c_str());
-        std::string why;
-        QVERIFY2(defaultHostCommand(bin + "/test-libraries", why).empty() &&
-                     contains(why, "glowtile-simhost.exe is missing"),
-                 std::string("a missing host program is named: " + why).c_str());
-#if !defined(_WIN32)
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", "/nonexistent", 1);
-        const bool named = defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386");
-        setenv("PATH", path.c_str(), 1);
-        QVERIFY2(named, std::string("missing Wine names the packages: " + why).c_str());
+    void libraryFaults() { testLibraryFaults(); }
+    void killedHost() { testKilledHost(); }
+    void garbage() { testGarbage(); }
+    void refusals() { testRefusals(); }
+    void gamePaths() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testGamePaths();
 #endif
+    }
+    void hostFolders() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testHostFolders();
+#endif
+    }
+    void startWaitsForWine() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testStartWaitsForWine();
+#endif
+    }
+    void startOnItsOwnThread() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testStartOnItsOwnThread();
+#endif
+    }
+    void hostEndsWithItsFrontEnd() {
+        testHostEndsWithItsFrontEnd();
     }
 };
 
@@ -182,7 +396,7 @@ int main(int argc, char **argv) {
     bin = argv[1];
     garbageHost = argv[2];
     HostedFaultsTest test;
-    // Qt Test sees the program's name alone: the two arguments are this test's own.
+    // Qt Test sees the program's name alone: the arguments are this test's own.
     return QTest::qExec(&test, 1, argv);
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
-// "exit" ends the process. Built without GlowTileSimInfo it is an incomplete library.
+// "exit" ends the process. Init returns 8 for a path it can open as a file, else 7. Built without
+// GlowTileSimInfo it is an incomplete library.
 #include "simapi/glowtile_sim.h"
 
+#include <cstdio>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -27,6 +29,10 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
            : std::strstr(path, "exit") ? Mode::Exit
                                        : Mode::Play;
     counter = 0;
+    if (std::FILE *file = std::fopen(path, "rb")) {
+        std::fclose(file);
+        return 8;
+    }
     return 7;
 }
 GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimExit(uint32_t) {

@@ -254,6 +254,22 @@ class SimulatorTest : public QObject {
         QCOMPARE(f.infoBox.warned, 1);
     }
 
+    // A library that fails on a tick before the start-up's load: the game named on the command
+    // line still runs, and the failure is told, not dropped because a game came meanwhile.
+    void anEarlyFaultIsToldAndTheStartUpGameRuns() {
+        SimulatorFixture f;
+        f.fakeSim.faultText = "The host ended during a tick (it was killed).";
+        f.session.tick();
+        Simulator &w = f.started("game.gtbin");
+        QTRY_COMPARE(f.infoBox.warned, 1);
+        QVERIFY(f.infoBox.warning.contains(QStringLiteral("before a game was loaded")));
+        QVERIFY(f.infoBox.warning.contains(QStringLiteral("it was killed")));
+        QVERIFY(f.stepTimer.isActive());
+        f.session.tick();
+        QCOMPARE(f.fakeSim.count("Step(7)"), 1);
+        QVERIFY(w.isVisible());
+    }
+
     void closingEndsDeviceThenSimulationOnce_data() {
         QTest::addColumn<bool>("viaQuit");
         QTest::newRow("File/Quit") << true;

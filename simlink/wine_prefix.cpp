@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// The simulator's own Wine prefix and the signs that Wine is still preparing it.
+#include "simlink/wine_prefix.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string environmentValue(const char *name) {
+    const char *value = std::getenv(name);
+    return value ? value : "";
+}
+
+struct ProcessTimes {
+    long parent = 0;
+    std::uint64_t ticks = 0;
+};
+
+// pid -> parent and CPU ticks, from /proc/PID/stat.
+std::map<long, ProcessTimes> processTable() {
+    std::map<long, ProcessTimes> table;
+    DIR *dir = opendir("/proc");
+    while (dirent *entry = dir ? readdir(dir) : nullptr) {
+        const long pid = std::atol(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(close + 2));
+        std::string state;
+        ProcessTimes times;
+        fields >> state >> times.parent;
+        std::string skip;
+        for (int i = 0; i < 9; ++i) // pgrp ... cmajflt
+            fields >> skip;
+        std::uint64_t user = 0;
+        std::uint64_t system = 0;
+        fields >> user >> system;
+        times.ticks = user + system;
+        table[pid] = times;
+    }
+    if (dir)
+        closedir(dir);
+    return table;
+}
+
+} // namespace
+
+std::string simulatorWinePrefix() {
+    const std::string chosen = environmentValue("GLOWTILE_WINEPREFIX");
+    if (!chosen.empty() && chosen[0] == '/')
+        return chosen;
+    std::string data = environmentValue("XDG_DATA_HOME");
+    if (data.empty() || data[0] != '/') {
+        const std::string home = environmentValue("HOME");
+        if (home.empty() || home[0] != '/')
+            return {};
+        data = home + "/.local/share";
+    }
+    return data + "/glowtile-simulator/wine";
+}
+
+bool winePrefixIsNew(const std::string &prefix) {
+    // wineboot writes it once the prefix is made; the registry files only come when Wine's
+    // server leaves, a minute later.
+    struct stat info {};
+    return ::stat((prefix + "/.update-timestamp").c_str(), &info) != 0;
+}
+
+std::vector<std::string> wineEnvironment(const std::string &prefix) {
+    std::vector<std::string> environment = {
+        "WINEPREFIX=" + prefix,
+        "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
+    };
+    if (environmentValue("WINEDEBUG").empty())
+        environment.push_back("WINEDEBUG=-all");
+    return environment;
+}
+
+std::uint64_t wineProgress(long hostPid, const std::string &prefix) {
+    std::uint64_t sum = 0;
+    const std::map<long, ProcessTimes> table = processTable();
+    for (const auto &[pid, times] : table) {
+        // A descendant of the host: Wine's preparation runs in programs the host starts.
+        for (long at = pid, hops = 0; at > 1 && hops < 64; ++hops) {
+            if (at == hostPid) {
+                sum += times.ticks;
+                break;
+            }
+            const auto found = table.find(at);
+            at = found == table.end() ? 0 : found->second.parent;
+        }
+    }
+    for (const char *part : {"", "/system.reg", "/user.reg", "/drive_c", "/drive_c/windows",
+                             "/drive_c/windows/system32", "/drive_c/windows/syswow64"}) {
+        struct stat info {};
+        if (::stat((prefix + part).c_str(), &info) == 0)
+            sum += static_cast<std::uint64_t>(info.st_mtim.tv_nsec) +
+                   static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1'000'000'000u +
+                   static_cast<std::uint64_t>(info.st_size);
+    }
+    return sum;
+}

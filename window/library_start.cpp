@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+// Starting the library's host beside the window.
+#include "window/library_start.h"
+
+#include "session/run_session.h"
+#include "window/simulator.h"
+
+#include <QMetaObject>
+
+LibraryStart::LibraryStart(const BoundLibrary &binding, const std::string &executableDir,
+                           std::function<void(const std::string &why)> failed)
+    : failed_(std::move(failed)) {
+    if (!binding.hostPending)
+        return;
+    std::string why;
+    HostSettings settings = defaultHostSettings(executableDir, why);
+    note_ = QString::fromStdString(hostStartNote(settings));
+    // done() comes on the starting thread; the run hears of it on the GUI thread.
+    start_ = std::make_unique<HostStart>(binding.loadedFrom, std::move(settings), [this] {
+        QMetaObject::invokeMethod(this, &LibraryStart::hostFinished, Qt::QueuedConnection);
+    });
+}
+
+LibraryStart::~LibraryStart() {
+    start_.reset();
+}
+
+void LibraryStart::attach(RunSession &session, Simulator &window) {
+    if (!start_ || ready_)
+        return;
+    session_ = &session;
+    window_ = &window;
+    session.awaitLibrary();
+    window.setLibraryNote(note_);
+}
+
+void LibraryStart::hostFinished() {
+    ready_ = true;
+    if (window_)
+        window_->setLibraryNote({});
+    const LibraryBinding &result = start_->result();
+    if (!result.ok()) {
+        failed_(result.error());
+        return;
+    }
+    if (session_)
+        session_->libraryReady();
+}
