@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
+#include "gamepad/pad_map_settings.h"
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
 #include "replay/headless_replay.h"
@@ -21,7 +22,9 @@
 #include "window/simulator.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cstdio>
 #include <memory>
@@ -79,7 +82,7 @@ int main(int argc, char **argv) {
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
-    // Where the user's configuration (the key map) is kept.
+    // Where the user's configuration (keys, pad buttons, recent games, ...) is kept.
     QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
     QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));
     const CommandLine commandLine = parseCommandLine(argc, argv);
@@ -133,11 +136,23 @@ int main(int argc, char **argv) {
     // Before the program, which hands the pads' buttons on until it goes.
     GamePadPoller gamePads;
     KeyMapSettings keyMapSettings;
+    PadMapSettings padMapSettings;
+    // The recent games, the zoom and a chosen picture folder, in the same file as the keys. A
+    // name that leads to anything but a regular file is never read (the keys' reading reports
+    // it): then they last for the run.
+    const QFileInfo settingsFile(keyMapSettings.location());
+    std::unique_ptr<QSettings> settings;
+    if (!settingsFile.exists() || settingsFile.isFile())
+        settings = std::make_unique<QSettings>();
+    const CaptureFolder::Places pictures = CaptureFolder::Places::standard(settings.get());
     std::unique_ptr<ReplayScript> script;
     // A hosted library computes its ticks in its own process: the window need not wait.
     ThreadTickWorker tickWorker;
     Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
+                                         .padMapSettings = &padMapSettings,
                                          .gamePads = &gamePads,
+                                         .settings = settings.get(),
+                                         .capturePlaces = &pictures,
                                          .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(program.session(), program.window());
     if (playback) {

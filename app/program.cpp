@@ -17,12 +17,21 @@ template <typename T> T &givenOr(T *given, T *own) {
     return given ? *given : *own;
 }
 
+CaptureFolder::Places capturePlaces(const ProgramParts &parts,
+                                    std::unique_ptr<QTemporaryDir> &scratch) {
+    if (parts.capturePlaces)
+        return *parts.capturePlaces;
+    scratch = std::make_unique<QTemporaryDir>();
+    return {scratch->path(), scratch->path(), parts.settings};
+}
+
 } // namespace
 
 Program::Program(const SimFunctions &sim, const ProgramParts &parts)
     : platformLink_(platformLinkUnless(parts.deviceLink)), gamePads_(parts.gamePads),
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
-      captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_)),
+      captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
+                capturePlaces(parts, scratchPictures_)),
       stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
     session_.setTickWorker(parts.tickWorker);
     // Outputs.
@@ -31,12 +40,21 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
     // Inputs: a pad's slot is both its input source and the device pad it plays; the pads
     // release what an unplugged controller held before they report it gone.
     if (gamePads_)
-        gamePads_->pads().setButtonHandler([this](int devicePad, int padButton, bool down) {
-            session_.setPadButton(gamePadSource(devicePad), devicePad, padButton, down);
+        gamePads_->pads().setButtonHandler([this](int devicePad, int target, bool down) {
+            if (target < kPadButtonCount)
+                session_.setPadButton(gamePadSource(devicePad), devicePad, target, down);
+            else
+                session_.setInput(gamePadSource(devicePad), buttonInput(target - kPadButtonCount),
+                                  down);
         });
-    if (parts.keyMapSettings)
+    // While the Keys dialog waits for a pad button, the pads' presses go to it.
+    if (gamePads_)
+        qtKeysDialogs_.setGamePads(&gamePads_->pads());
+    if (parts.keyMapSettings) {
         keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
                             *parts.keyMapSettings);
+        keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr, parts.padMapSettings);
+    }
     // The window, over the session.
     window_ = std::make_unique<Simulator>(SimulatorParts{
         .session = session_,
@@ -48,6 +66,7 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
         .gamePads = gamePads_,
         .reloadTiming = parts.reloadTiming,
         .reloadSource = parts.reloadSource,
+        .settings = parts.settings,
     });
     // The screen last: the device and the recorder get each picture before the LEDs show it.
     session_.addOutput(*window_->panelWidget());

@@ -14,6 +14,8 @@
 #include "window/qt_open_dialog.h"
 #include "window/simulator.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@
 class DeviceLink;
 class GamePadPoller;
 class KeyMapSettings;
+class PadMapSettings;
+class QSettings;
 class StepTimer;
 class TickWorker;
 
@@ -34,11 +38,20 @@ struct ProgramParts {
     // Where the key map is kept. Without it the default map is used and Input/Keys does
     // nothing, so that tests never touch the user's configuration.
     KeyMapSettings *keyMapSettings = nullptr;
+    // Where the pad buttons are kept, beside the keys; without it they last for the run.
+    PadMapSettings *padMapSettings = nullptr;
     // Without pads the program plays from the keyboard alone.
     GamePadPoller *gamePads = nullptr;
     // How a rewritten game file is waited for; tests want it shorter than people do.
     GameFileWatcher::Timing reloadTiming{};
     GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
+    // Where the recent games, the zoom and a chosen picture folder are kept; without settings
+    // they last for the run.
+    QSettings *settings = nullptr;
+    // Where pictures and recordings go unless the user chooses a folder. Without it they go to
+    // a temporary folder that goes with the program, so that tests never fill the user's
+    // pictures folder; main gives the user's own.
+    const CaptureFolder::Places *capturePlaces = nullptr;
     // Where a hosted library's ticks run, so that the window goes on meanwhile; without one
     // every tick runs on the GUI thread (always so for a library in this process).
     TickWorker *tickWorker = nullptr;
@@ -60,6 +73,8 @@ class Program {
     RunSession &session() { return session_; }
     DisplayOutput &deviceOutput() { return deviceOutput_; }
     StepTimer &stepTimer() { return *stepTimer_; }
+    // The keys and pad buttons between the run and the configuration; null without settings.
+    KeyMapping *keyMapping() { return keyMapping_ ? &*keyMapping_ : nullptr; }
 
   private:
     // The program's own parts, used where the caller brings none.
@@ -68,6 +83,7 @@ class Program {
     QtInfoBox qtInfoBox_;
     QtFolderDialog qtFolderDialog_;
     QtKeysDialogs qtKeysDialogs_;
+    std::unique_ptr<QTemporaryDir> scratchPictures_; // made only where no places are given
 
     GamePadPoller *const gamePads_;
     // The outputs, in the order they get each picture: the device first, so that its worker

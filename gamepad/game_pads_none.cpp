@@ -11,3 +11,7 @@ bool GamePads::start() {
 void GamePads::stop() {}
 
 void GamePads::poll() {}
+
+void GamePads::setButtonMaps(const PadButtonMaps &maps) {
+    maps_ = maps;
+}

@@ -87,6 +87,9 @@ void GamePads::poll() {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const int slot = slotOf(event.cbutton.which);
+            if (slot >= 0 &&
+                takenByHandler(slot, event.cbutton.button, event.cbutton.state == SDL_PRESSED))
+                break;
             if (slot >= 0) {
                 slots_[slot].input.setButton(event.cbutton.button,
                                              event.cbutton.state == SDL_PRESSED);
@@ -133,6 +136,7 @@ void GamePads::fillFreeSlots() {
         if (!controller)
             continue;
         slots_[slot] = Slot{instance, {}, 0};
+        slots_[slot].input.setMap(maps_[std::size_t(slot)]);
         // Lights the player number on controllers that show one.
         SDL_GameControllerSetPlayerIndex(controller, slot);
         if (onConnection_)
@@ -152,8 +156,41 @@ void GamePads::fillFreeSlots() {
     }
 }
 
+// SDL may repeat a held button's down event: only the first one is a press. A taken button
+// stays out of the game until it is released.
+bool GamePads::takenByHandler(int slot, int button, bool down) {
+    if (button < 0 || button >= 32)
+        return false;
+    Slot &state = slots_[slot];
+    const std::uint32_t bit = 1u << button;
+    const bool wasDown = (state.down & bit) != 0;
+    const bool wasTaken = (state.taken & bit) != 0;
+    state.down = down ? state.down | bit : state.down & ~bit;
+    if (!down) {
+        state.taken &= ~bit;
+        return wasTaken;
+    }
+    if (wasDown)
+        return wasTaken;
+    if (onPress_ && onPress_(button)) {
+        state.taken |= bit;
+        return true;
+    }
+    return false;
+}
+
+void GamePads::setButtonMaps(const PadButtonMaps &maps) {
+    maps_ = maps;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        slots_[slot].input.setMap(maps_[std::size_t(slot)]);
+        if (slots_[slot].instance >= 0)
+            report(slot);
+    }
+}
+
 void GamePads::release(int slot) {
     slots_[slot].input = PadInputState{};
+    slots_[slot].input.setMap(maps_[std::size_t(slot)]);
     report(slot);
 }
 
@@ -166,8 +203,8 @@ void GamePads::close(int slot) {
 
 void GamePads::report(int slot) {
     Slot &state = slots_[slot];
-    const std::uint16_t held = state.input.held();
-    const std::uint16_t before = state.reported;
+    const std::uint32_t held = state.input.held();
+    const std::uint32_t before = state.reported;
     state.reported = held;
     if (onButton_)
         forEachChange(before, held,

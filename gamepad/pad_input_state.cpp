@@ -5,13 +5,24 @@
 #include "gamepad/pad_mapping.h"
 
 void PadInputState::setButton(int controllerButton, bool down) {
-    const auto pad = padButtonFor(controllerButton);
-    if (!pad)
+    if (!controllerButtonInfo(controllerButton))
         return;
+    const std::uint32_t bit = 1u << controllerButton;
     if (down)
-        buttons_ |= padMask(*pad);
+        controllerButtons_ |= bit;
     else
-        buttons_ &= static_cast<std::uint16_t>(~padMask(*pad));
+        controllerButtons_ &= ~bit;
+}
+
+std::uint32_t PadInputState::held() const {
+    std::uint32_t targets = stick_;
+    for (const ControllerButtonInfo &row : kControllerButtons) {
+        if (!(controllerButtons_ & (1u << static_cast<unsigned>(row.button))))
+            continue;
+        if (const auto target = map_.targetFor(static_cast<int>(row.button)))
+            targets |= 1u << unsigned(*target);
+    }
+    return targets;
 }
 
 void PadInputState::setAxis(int controllerAxis, int value) {

@@ -3,13 +3,14 @@
 // stick's dead zone. Plain C++, so the mapping is testable without SDL.
 #pragma once
 
+#include "input/device_inputs.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
 
 // The device's pad buttons by pad index: index k owns bit 15 - k of the pad state word.
 enum class PadButton : std::uint8_t { B, Y, Select, Start, Up, Down, Left, Right, A, X, L, R };
-inline constexpr int kPadButtonCount = 12;
 
 // Controller buttons and axes numbered as SDL's game-controller interface numbers them; the SDL
 // side checks at compile time that the numbers still agree.
@@ -30,6 +31,7 @@ enum class ControllerButton : std::uint8_t {
     DpadLeft,
     DpadRight,
 };
+inline constexpr int kControllerButtonCount = 15;
 enum class ControllerAxis : std::uint8_t {
     LeftX,
     LeftY,
@@ -44,8 +46,9 @@ struct ButtonMapping {
     PadButton pad;
 };
 
-// By position, as on a SNES pad: the bottom button is B, the right one A, the left one Y, the
-// top one X. Controller buttons not listed (Guide, the stick clicks, paddles) press nothing.
+// The default assignment, by position as on a SNES pad: the bottom button is B, the right one A,
+// the left one Y, the top one X. Controller buttons not listed (Guide, the stick clicks,
+// paddles) press nothing unless the user assigns them.
 inline constexpr std::array<ButtonMapping, 12> kButtonMap = {{
     {ControllerButton::South, PadButton::B},
     {ControllerButton::East, PadButton::A},
@@ -78,9 +81,6 @@ inline constexpr std::array<StickAxisMapping, 2> kStickMap = {{
 // near the edge of the dead zone does not chatter.
 inline constexpr int kStickPress = 8000;
 inline constexpr int kStickRelease = 6000;
-
-// The pad button that this controller button (by SDL's number) presses, if any.
-std::optional<PadButton> padButtonFor(int controllerButton);
 
 // The stick row for this axis (by SDL's number), or nullptr when the axis plays no part.
 const StickAxisMapping *stickAxisFor(int controllerAxis);

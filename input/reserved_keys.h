@@ -12,9 +12,11 @@ struct ReservedKey {
     const char *why; // for people, completing "... cannot be taken: it ..."
 };
 
-// Add a row here with every new shortcut key of the window. Shift is left to the game: it only
-// ever comes with a key of ours (Shift+F5, Shift+F12), and a plain Shift is a common game key. Tab
-// is an ordinary key in the window, since nothing there takes the focus.
+// Add a row here with every new shortcut key of the window. Shortcuts made with Ctrl (Ctrl+O Open,
+// Ctrl+Shift+O Reopen last game, Ctrl+Q Quit) are kept by Ctrl's rows: their letters stay free.
+// Shift is left to the game: it only ever comes with a key of ours (Shift+F5, Shift+F12), and a
+// plain Shift is a common game key. Tab is an ordinary key in the window, since nothing there takes
+// the focus.
 inline constexpr std::array kReservedKeys = {
     ReservedKey{0x70, "is the program's own key"},                   // F1
     ReservedKey{0x71, "is the program's own key"},                   // F2

@@ -3,49 +3,58 @@
 #include "record/capture_controller.h"
 
 #include "record/capture_file.h"
+#include "record/capture_name.h"
 #include "record/screenshot_saver.h"
 
 #include <QDateTime>
 
-CaptureController::CaptureController(FolderDialog &dialog) : folder_(dialog) {}
+CaptureController::CaptureController(FolderDialog &dialog, CaptureFolder::Places places)
+    : folder_(dialog, std::move(places)) {}
 
-Expected<void, QString> CaptureController::savePicture(const LedColours &colours, QWidget *parent) {
-    const QString folder = folder_.folder(parent);
-    if (folder.isEmpty())
-        return {};
-    if (const auto saved = ScreenshotSaver().save(colours, folder); !saved)
-        return failure(saved.error());
-    return {};
-}
-
-Expected<void, QString> CaptureController::startRecording(std::chrono::milliseconds gameTime,
+Expected<QString, QString> CaptureController::savePicture(const LedColours &colours,
+                                                          const QString &gamePath,
                                                           QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
-        return {};
-    NewCaptureFiles files =
-        createCaptureFiles(folder, QDateTime::currentDateTime(), {QStringLiteral(".gif")});
+        return QString();
+    const auto saved = ScreenshotSaver().save(colours, folder, gamePath);
+    if (!saved)
+        return failure(saved.error());
+    return saved->front();
+}
+
+Expected<QString, QString> CaptureController::startRecording(std::chrono::milliseconds gameTime,
+                                                             const QString &gamePath,
+                                                             QWidget *parent) {
+    const QString folder = folder_.folder(parent);
+    if (folder.isEmpty())
+        return QString();
+    NewCaptureFiles files = createCaptureFiles(
+        folder, captureStem(gamePath, QDateTime::currentDateTime()), {QStringLiteral(".gif")});
     if (!files.error.isEmpty())
         return failure(files.error);
+    const QString path = files.paths.front();
     // A recording that cannot start removes its file itself.
     if (!recorder_.start(std::move(files.files.front()), gameTime))
         return failure(recorder_.errorText());
-    return {};
+    return path;
 }
 
-Expected<std::optional<NewFile>, QString> CaptureController::newFile(const QString &ending,
-                                                                     QWidget *parent) {
+Expected<std::optional<NewFile>, QString>
+CaptureController::newFile(const QString &ending, QWidget *parent, const QString &gamePath) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
         return std::optional<NewFile>();
-    NewCaptureFiles files = createCaptureFiles(folder, QDateTime::currentDateTime(), {ending});
+    NewCaptureFiles files =
+        createCaptureFiles(folder, captureStem(gamePath, QDateTime::currentDateTime()), {ending});
     if (files.files.empty())
         return failure(files.error);
     return std::optional<NewFile>(std::move(files.files.front()));
 }
 
-Expected<void, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
+Expected<QString, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
+    const QString file = recorder_.path();
     if (!recorder_.stop(gameTime))
         return failure(recorder_.errorText());
-    return {};
+    return file;
 }

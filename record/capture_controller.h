@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Saving pictures and recording GIFs as the window's commands do them: the folder asked for once
-// per run, the new files, the recorder. The window keeps only its menu items' state.
+// Saving pictures and recording GIFs as the window's commands do them: the folder, the new files
+// named after the game, the recorder. The window keeps only its menu items' state.
 #pragma once
 
 #include "base/expected.h"
@@ -16,8 +16,9 @@ class QWidget;
 
 class CaptureController {
   public:
-    // The dialog is used, never owned; it must outlive this object.
-    explicit CaptureController(FolderDialog &dialog);
+    // The dialog and the places' settings are used, never owned; they must outlive this object.
+    explicit CaptureController(FolderDialog &dialog,
+                               CaptureFolder::Places places = CaptureFolder::Places::standard());
 
     // The recorder is a picture output for the whole run, so that a recording starts with the
     // picture on screen.
@@ -25,20 +26,25 @@ class CaptureController {
     const GifRecorder &recorder() const { return recorder_; }
     bool recording() const { return recorder_.recording(); }
 
-    // Save picture: these colours as PNG files in the run's folder. Fails, saying why in words
-    // for the user, when they could not be saved; succeeds when saved or when no folder was
-    // chosen.
-    Expected<void, QString> savePicture(const LedColours &colours, QWidget *parent);
-    // Record GIF: starts a recording into a new file of the run's folder. Fails, saying why,
-    // when it could not start; succeeds when it started or when no folder was chosen, and
-    // recording() tells which.
-    Expected<void, QString> startRecording(std::chrono::milliseconds gameTime, QWidget *parent);
-    // Ends the recording; fails, saying why, when the file could not be finished.
-    Expected<void, QString> stopRecording(std::chrono::milliseconds gameTime);
-    // A new, empty file with this ending (".gtreplay") in the run's folder, open for a
-    // recording that others write; nothing when no folder was chosen. Fails, saying why, when
-    // the file could not be made.
-    Expected<std::optional<NewFile>, QString> newFile(const QString &ending, QWidget *parent);
+    // Save picture: these colours as PNG files named after the game. Returns the 1x file, empty
+    // when no folder was chosen, or fails, saying why in words for the user.
+    Expected<QString, QString> savePicture(const LedColours &colours, const QString &gamePath,
+                                           QWidget *parent);
+    // Record GIF: starts a recording into a new file named after the game. Returns the file,
+    // empty when no folder was chosen (recording() tells whether it runs), or fails, saying why.
+    Expected<QString, QString> startRecording(std::chrono::milliseconds gameTime,
+                                              const QString &gamePath, QWidget *parent);
+    // Ends the recording: its file, or why it could not be finished.
+    Expected<QString, QString> stopRecording(std::chrono::milliseconds gameTime);
+    // Game/Picture folder…; false when the user cancelled.
+    bool choosePictureFolder(QWidget *parent) { return folder_.choose(parent); }
+    // The folder the next capture goes to (made, or asked for, as a capture would).
+    QString folder(QWidget *parent) { return folder_.folder(parent); }
+    // A new, empty file with this ending (".gtreplay") in the captures' folder, named after the
+    // game, open for a recording that others write; nothing when no folder was chosen. Fails,
+    // saying why, when the file could not be made.
+    Expected<std::optional<NewFile>, QString> newFile(const QString &ending, QWidget *parent,
+                                                      const QString &gamePath = QString());
 
   private:
     CaptureFolder folder_;

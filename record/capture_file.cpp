@@ -34,10 +34,6 @@ QString qtPath(const std::filesystem::path &path) {
 #endif
 }
 
-QString captureStem(const QDateTime &when) {
-    return QStringLiteral("glowtile-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-}
-
 QString writeProblem(const std::error_code &error, const QString &path) {
     if (error == std::errc::no_space_on_device)
         return QStringLiteral("there is no space left on the device that holds the folder %1")
@@ -46,11 +42,10 @@ QString writeProblem(const std::error_code &error, const QString &path) {
         .arg(native(path), QString::fromLocal8Bit(error.message()));
 }
 
-NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
+NewCaptureFiles createCaptureFiles(const QString &folder, const QString &stem,
                                    const QStringList &endings, Disk &disk) {
     NewCaptureFiles result;
     const QDir dir(folder);
-    const QString stem = captureStem(when);
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString name = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
         NewFile::Outcome outcome = NewFile::Outcome::Created;

@@ -5,15 +5,11 @@
 
 #include "record/new_file.h"
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <system_error>
 #include <vector>
-
-// "glowtile-YYYYMMDD-HHMMSS-mmm" in the time's own (local) zone.
-QString captureStem(const QDateTime &when);
 
 struct NewCaptureFiles {
     std::vector<NewFile> files; // one per ending, open and empty, in the order given
@@ -22,10 +18,10 @@ struct NewCaptureFiles {
 };
 
 // Creates one new, empty file per ending (".png", "@3x.png", ".gif") under one stem in folder
-// and keeps it open for writing. When any of the names is taken, "-2", "-3", ... follow the
+// (see captureStem()) and keeps it open for writing. When any of the names is taken, "-2", "-3", ... follow the
 // stem. Existing files and links are never opened, so nothing is replaced or written through,
 // even when it appears meanwhile.
-NewCaptureFiles createCaptureFiles(const QString &folder, const QDateTime &when,
+NewCaptureFiles createCaptureFiles(const QString &folder, const QString &stem,
                                    const QStringList &endings, Disk &disk = Disk::real());
 
 // A path as the system spells it.

@@ -1,14 +1,64 @@
 // SPDX-License-Identifier: MIT
-// Asking for the capture folder once per run.
+// Choosing, keeping and making the capture folder.
 #include "record/capture_folder.h"
 
+#include "record/capture_name.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
-CaptureFolder::CaptureFolder(FolderDialog &dialog) : dialog_(dialog) {}
+namespace {
+const QString kKey = QStringLiteral("captures/folder");
+} // namespace
+
+CaptureFolder::Places CaptureFolder::Places::standard(QSettings *settings) {
+    return {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath(),
+            settings};
+}
+
+CaptureFolder::CaptureFolder(FolderDialog &dialog, Places places)
+    : dialog_(dialog), places_(std::move(places)) {}
+
+QString CaptureFolder::defaultFolder() const {
+    return defaultCaptureFolder(places_.pictures, places_.home);
+}
+
+QString CaptureFolder::chosen() const {
+    if (!chosenThisRun_.isEmpty())
+        return chosenThisRun_;
+    return places_.settings ? places_.settings->value(kKey).toString() : QString();
+}
+
+void CaptureFolder::remember(const QString &folder) {
+    chosenThisRun_ = folder;
+    if (places_.settings) {
+        places_.settings->setValue(kKey, folder);
+        places_.settings->sync();
+    }
+}
 
 QString CaptureFolder::folder(QWidget *parent) {
-    if (folder_.isEmpty())
-        folder_ = dialog_.chooseFolder(
-            parent, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    return folder_;
+    // A chosen folder that is gone (a drive unplugged) is not made again: it may come back, and
+    // stays chosen meanwhile.
+    if (const QString folder = chosen(); !folder.isEmpty() && QFileInfo(folder).isDir())
+        return folder;
+    const QString fallback = defaultFolder();
+    if (QDir().mkpath(fallback) && QFileInfo(fallback).isDir())
+        return fallback;
+    if (!choose(parent))
+        return {};
+    return chosen();
+}
+
+bool CaptureFolder::choose(QWidget *parent) {
+    QString start = chosen();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QFileInfo(defaultFolder()).isDir() ? defaultFolder() : places_.home;
+    const QString folder = dialog_.chooseFolder(parent, start);
+    if (folder.isEmpty())
+        return false;
+    remember(folder);
+    return true;
 }

@@ -12,21 +12,23 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
 const QString kStopped = QStringLiteral("The recording stopped");
 
-// Every pixel of the panel is a shade of red on black (the LEDs' antialiased edges are red
-// blended with the black), so a palette whose index is the red component holds every pixel,
-// and a pixel's index is its red value. The one exception is index 1, which marks the pixels
-// that a frame leaves as they were, so that the encoder sees long runs of one value; a red of 1
-// (out of 255) is written as black, which no eye tells apart.
+// Every pixel of the panel is a shade of red on black: an LED's colour, or at its antialiased
+// edge that colour blended with the black. The palette holds exactly the shades that the LED
+// stamps use, which at the window's size are about a hundred, so the pixels take 7 bits rather
+// than 8, and the encoder's codes are as much shorter. Index 0 is the black, index 1 marks the
+// pixels that a frame leaves as they were, so that the encoder sees long runs of one value.
 static_assert(kBackgroundColour == Rgb{0, 0, 0});
-constexpr int kPaletteSize = 256;
-constexpr int kBackgroundIndex = 0;
+constexpr int kMaxPaletteSize = 256;
+constexpr GifByteType kBackgroundIndex = 0;
 constexpr GifByteType kUnchangedIndex = 1;
+constexpr int kFirstShadeIndex = 2;
 constexpr int kMaxDelay = 65535;
 
 struct MapDeleter {
@@ -128,17 +130,25 @@ bool GifStream::open(NewFile file) {
     // Delays and looping need the 89a form; it must be chosen before the header goes out.
     EGifSetGifVersion(gif_, true);
 
-    std::array<GifColorType, kPaletteSize> colours{};
-    for (int i = 0; i < kPaletteSize; ++i)
-        colours[std::size_t(i)] = {GifByteType(i), 0, 0};
+    if (shades_.empty())
+        makePalette();
+    std::array<GifColorType, kMaxPaletteSize> colours{};
+    for (std::size_t i = 0; i < shades_.size(); ++i)
+        colours[std::size_t(kFirstShadeIndex) + i] = {shades_[i], 0, 0};
+    const int used = kFirstShadeIndex + int(shades_.size());
+    int bits = 1;
+    while ((1 << bits) < used)
+        ++bits;
+    // giflib writes the image data's code size byte from the palette, at least 2.
+    codeSize_ = std::max(bits, 2);
     const std::unique_ptr<ColorMapObject, MapDeleter> map(
-        GifMakeMapObject(kPaletteSize, colours.data()));
+        GifMakeMapObject(1 << bits, colours.data()));
     // A Netscape application block with a repeat count of 0: play for ever.
     static constexpr GifByteType kLoopName[] = "NETSCAPE2.0";
     static constexpr GifByteType kLoopForever[] = {1, 0, 0};
     const QSize size = raster_.size();
     if (!map ||
-        EGifPutScreenDesc(gif_, size.width(), size.height(), 8, kBackgroundIndex, map.get()) ==
+        EGifPutScreenDesc(gif_, size.width(), size.height(), bits, kBackgroundIndex, map.get()) ==
             GIF_ERROR ||
         EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
         EGifPutExtensionBlock(gif_, 11, kLoopName) == GIF_ERROR ||
@@ -147,6 +157,43 @@ bool GifStream::open(NewFile file) {
         return failed(QStringLiteral("The recording could not start"));
     empty_ = true;
     return true;
+}
+
+// The shades of every colour an LED can have (the whole Picture byte counts, so beyond the
+// sixteen levels up to full red). Should a scale ever have more shades than the palette has
+// room for, the closest two are merged until they fit: a step of one in 255 at an edge.
+void GifStream::makePalette() {
+    std::array<bool, 256> seen{};
+    for (int v = 0; v < 256; ++v) {
+        const QImage &image = raster_.ledStamp(ledRed(std::uint8_t(v)));
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                seen[std::size_t(qRed(row[x]))] = true;
+        }
+    }
+    shades_.clear();
+    for (int red = 1; red < 256; ++red)
+        if (seen[std::size_t(red)])
+            shades_.push_back(std::uint8_t(red));
+    while (int(shades_.size()) > kMaxPaletteSize - kFirstShadeIndex) {
+        std::size_t closest = 1;
+        for (std::size_t i = 2; i < shades_.size(); ++i)
+            if (shades_[i] - shades_[i - 1] < shades_[closest] - shades_[closest - 1])
+                closest = i;
+        shades_.erase(shades_.begin() + std::ptrdiff_t(closest));
+    }
+    for (int red = 0; red < 256; ++red) {
+        GifByteType index = kBackgroundIndex;
+        int distance = red;
+        for (std::size_t i = 0; i < shades_.size(); ++i) {
+            if (std::abs(shades_[i] - red) < distance) {
+                distance = std::abs(shades_[i] - red);
+                index = GifByteType(kFirstShadeIndex + int(i));
+            }
+        }
+        indexOfRed_[std::size_t(red)] = index;
+    }
 }
 
 bool GifStream::failed(const QString &what) {
@@ -163,8 +210,7 @@ const std::vector<std::uint8_t> &GifStream::indexStamp(std::uint8_t red) {
         for (int y = 0; y < image.height(); ++y) {
             const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             for (int x = 0; x < image.width(); ++x)
-                stamp.push_back(qRed(row[x]) == kUnchangedIndex ? kBackgroundIndex
-                                                                : std::uint8_t(qRed(row[x])));
+                stamp.push_back(indexOfRed_[std::size_t(qRed(row[x]))]);
         }
     }
     return stamp;
@@ -228,6 +274,7 @@ bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Spa
 
     const GifByteType between = whole ? kBackgroundIndex : kUnchangedIndex;
     const int width = raster_.ledRect(0).width();
+    lzw_.begin(codeSize_);
     int row = leds.firstRow;
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         GifByteType *line = line_.data();
@@ -246,9 +293,17 @@ bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Spa
             for (int x = 0; x < width; ++x)
                 out[x] = whole || next[x] != before[x] ? next[x] : kUnchangedIndex;
         }
-        if (EGifPutLine(gif_, line, rect.width()) == GIF_ERROR)
+        lzw_.add(line, std::size_t(rect.width()));
+    }
+    const std::vector<std::uint8_t> &blocks = lzw_.finish();
+    for (std::size_t at = 0; at < blocks.size(); at += std::size_t(blocks[at]) + 1) {
+        const int written = at == 0 ? EGifPutCode(gif_, codeSize_, &blocks[at])
+                                    : EGifPutCodeNext(gif_, &blocks[at]);
+        if (written == GIF_ERROR)
             return false;
     }
+    if (EGifPutCodeNext(gif_, nullptr) == GIF_ERROR)
+        return false;
     return true;
 }
 

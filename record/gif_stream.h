@@ -3,6 +3,7 @@
 // LED colours are kept, so a long recording needs no more memory than a short one.
 #pragma once
 
+#include "record/gif_lzw.h"
 #include "record/new_file.h"
 #include "record/panel_raster.h"
 
@@ -47,6 +48,7 @@ class GifStream {
         int firstRow = 0, lastRow = -1, firstColumn = 0, lastColumn = -1;
     };
     bool putFrame(const QRect &rect, const LedColours &colours, const Span &leds, int delay);
+    void makePalette();
     const std::vector<std::uint8_t> &indexStamp(std::uint8_t red);
     bool fail(const QString &what);
     bool failed(const QString &what); // after a failed call of giflib
@@ -70,6 +72,11 @@ class GifStream {
     LedColours shown_{}; // what the frames written so far leave on screen
     bool empty_ = true;
     std::vector<std::uint8_t> line_;
+    GifLzw lzw_;
+    int codeSize_ = 8;
+    // The palette's shades of red, from index 2 on, and each red's index.
+    std::vector<std::uint8_t> shades_;
+    std::array<std::uint8_t, 256> indexOfRed_{};
     // Each LED colour's box as palette indices, made on first use.
     std::array<std::vector<std::uint8_t>, 256> indexStamps_;
     QString error_;

@@ -3,6 +3,7 @@
 #include "record/screenshot_saver.h"
 
 #include "record/capture_file.h"
+#include "record/capture_name.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,12 +12,12 @@
 
 ScreenshotSaver::ScreenshotSaver(Clock now, Disk &disk) : now_(std::move(now)), disk_(disk) {}
 
-Expected<QStringList, QString> ScreenshotSaver::save(const LedColours &colours,
-                                                     const QString &folder) {
+Expected<QStringList, QString>
+ScreenshotSaver::save(const LedColours &colours, const QString &folder, const QString &gamePath) {
     constexpr std::array kScales{1, kLargeScale};
     NewCaptureFiles files = createCaptureFiles(
-        folder, now_(), {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)},
-        disk_);
+        folder, captureStem(gamePath, now_()),
+        {QStringLiteral(".png"), QStringLiteral("@%1x.png").arg(kLargeScale)}, disk_);
     if (!files.error.isEmpty())
         return failure(files.error);
     const auto failed = [&](const QString &problem) -> Expected<QStringList, QString> {

@@ -23,10 +23,11 @@ class ScreenshotSaver {
     // The files are written to disk, which must outlive the saver.
     explicit ScreenshotSaver(Clock now = &QDateTime::currentDateTime, Disk &disk = Disk::real());
 
-    // Writes glowtile-<time>.png and glowtile-<time>@3x.png into folder and returns their paths,
-    // the 1x file first, or why they could not be written. On failure neither file is left
-    // behind.
-    Expected<QStringList, QString> save(const LedColours &colours, const QString &folder);
+    // Writes <game>-<time>.png and <game>-<time>@3x.png into folder, named after the game file
+    // (see captureStem()), and returns their paths, the 1x file first, or why they could not be
+    // written. On failure neither file is left behind.
+    Expected<QStringList, QString> save(const LedColours &colours, const QString &folder,
+                                        const QString &gamePath = QString());
 
   private:
     Clock now_;

@@ -12,7 +12,9 @@ QString infoText(const char *libraryBuffer, std::size_t size) {
     const auto length =
         zero ? static_cast<const char *>(zero) - libraryBuffer : static_cast<std::ptrdiff_t>(size);
     const QStringList lines = {
-        QStringLiteral("GLOWtile-Simulator, the desktop front end of the GLOWtile simulator"),
+        // The lines of our own spell the program's name as its menu entry and manual do; the
+        // caption keeps its own spelling.
+        QStringLiteral("GLOWtile Simulator, the desktop front end for the GLOWtile game device"),
         QStringLiteral("version 1.0 date 2004-11-14"),
         QStringLiteral("The GLOWtile Simulator project: sources and documentation come with "
                        "the program (README.md, docs/)"),

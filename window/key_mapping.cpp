@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The key map's way from the configuration to the run and back.
+// The key map's and the pad button maps' way from the configuration to the run and back.
 #include "window/key_mapping.h"
 
+#include "gamepad/game_pads.h"
+#include "gamepad/pad_map_settings.h"
 #include "input/key_map_settings.h"
 #include "session/run_session.h"
 #include "window/caption.h"
@@ -10,27 +12,59 @@
 KeyMapping::KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings &settings)
     : session_(session), dialogs_(dialogs), settings_(settings) {}
 
+void KeyMapping::setGamePads(GamePads *pads, PadMapSettings *settings) {
+    pads_ = pads;
+    padSettings_ = settings;
+    if (pads_)
+        pads_->setButtonMaps(padMaps_);
+}
+
 void KeyMapping::useSavedMap(QWidget *parent) {
     const SavedKeyMap saved = settings_.load();
-    if (!saved) {
+    if (!saved)
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys saved in %1 cannot be used: %2.\n\nThe default "
                                      "keys are used instead.")
                           .arg(settings_.location(), saved.error()));
-        return;
-    }
-    if (*saved)
+    else if (*saved)
         session_.setKeyMap(**saved);
+    if (!padSettings_)
+        return;
+    const SavedPadMaps pads = padSettings_->load();
+    if (!pads) {
+        dialogs_.warn(parent, QString::fromLatin1(kCaption),
+                      QStringLiteral("The pad buttons saved in %1 cannot be used: %2.\n\nThe "
+                                     "default pad buttons are used instead.")
+                          .arg(padSettings_->location(), pads.error()));
+    } else if (*pads) {
+        padMaps_ = **pads;
+        if (pads_)
+            pads_->setButtonMaps(padMaps_);
+    }
 }
 
 void KeyMapping::edit(QWidget *parent) {
-    const std::optional<KeyMap> map = dialogs_.edit(parent, session_.keyMap());
-    if (!map || *map == session_.keyMap())
+    const InputAssignments current{session_.keyMap(), padMaps_};
+    const std::optional<InputAssignments> changed = dialogs_.edit(parent, current);
+    if (!changed || *changed == current)
         return;
-    session_.setKeyMap(*map);
-    if (const auto saved = settings_.save(*map); !saved)
-        dialogs_.warn(parent, QString::fromLatin1(kCaption),
-                      QStringLiteral("The keys could not be saved in %1: %2. They are used "
-                                     "until the program ends.")
-                          .arg(settings_.location(), saved.error()));
+    if (changed->keys != current.keys) {
+        session_.setKeyMap(changed->keys);
+        if (const auto saved = settings_.save(changed->keys); !saved)
+            dialogs_.warn(parent, QString::fromLatin1(kCaption),
+                          QStringLiteral("The keys could not be saved in %1: %2. They are "
+                                         "used until the program ends.")
+                              .arg(settings_.location(), saved.error()));
+    }
+    if (changed->pads != current.pads) {
+        padMaps_ = changed->pads;
+        if (pads_)
+            pads_->setButtonMaps(padMaps_);
+        if (padSettings_)
+            if (const auto saved = padSettings_->save(padMaps_); !saved)
+                dialogs_.warn(parent, QString::fromLatin1(kCaption),
+                              QStringLiteral("The pad buttons could not be saved in %1: %2. They "
+                                             "are used until the program ends.")
+                                  .arg(padSettings_->location(), saved.error()));
+    }
 }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The user's key map between the run, the Keys dialog and the saved configuration: read once at
-// start, and saved only when the user changes it.
+// The user's keys and pad buttons between the run, the Keys dialog and the saved configuration:
+// read once at start, and saved only when the user changes them.
 #pragma once
 
+#include "gamepad/pad_button_map.h"
+
+class GamePads;
 class KeyMapSettings;
 class KeysDialogs;
+class PadMapSettings;
 class QWidget;
 class RunSession;
 
@@ -13,16 +17,25 @@ class KeyMapping {
     // Everything given must outlive this.
     KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings &settings);
 
-    // At start: the saved map when one is saved and usable. One that cannot be used is reported
-    // once, and the run keeps the default keys; the file is left as it is until the user
-    // changes the keys.
+    // The game pads that play by the pad button maps, and where the maps are kept; without
+    // them the maps are edited and kept here alone.
+    void setGamePads(GamePads *pads, PadMapSettings *settings);
+
+    // At start: the saved keys and pad buttons when they are saved and usable. Those that
+    // cannot be used are reported once, and the run keeps the defaults; the file is left as it
+    // is until the user changes them.
     void useSavedMap(QWidget *parent);
-    // Input/Keys: a map changed with OK goes to the run and is saved; OK without a change and
-    // Cancel change nothing, the configuration included.
+    // Input/Keys: what changed with OK goes to the run and the pads and is saved; OK without a
+    // change and Cancel change nothing, the configuration included.
     void edit(QWidget *parent);
+
+    const PadButtonMaps &padMaps() const { return padMaps_; }
 
   private:
     RunSession &session_;
     KeysDialogs &dialogs_;
     KeyMapSettings &settings_;
+    GamePads *pads_ = nullptr;
+    PadMapSettings *padSettings_ = nullptr;
+    PadButtonMaps padMaps_ = defaultPadButtonMaps();
 };

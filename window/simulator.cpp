@@ -15,6 +15,7 @@
 #include "window/key_mapping.h"
 #include "window/led_view.h"
 #include "window/open_dialog.h"
+#include "window/zoom_fit.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -28,14 +29,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -43,7 +47,9 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
       captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
       keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
-      fileWatcher_(parts.reloadTiming, parts.reloadSource) {
+      settings_(parts.settings), fileWatcher_(parts.reloadTiming, parts.reloadSource) {
+    if (settings_)
+        recent_ = loadRecentGames(*settings_);
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -68,6 +74,18 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
             releaseKeyboard();
     });
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    // A note over the panel that names a file just saved: out of the way of the mouse, the
+    // keyboard and dropped files, gone by itself.
+    note_ = new QLabel(panel_);
+    note_->setObjectName(QStringLiteral("note"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    note_->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 210); color: white;"
+                                        " padding: 3px 6px; border-radius: 3px; }"));
+    note_->hide();
+    noteTimer_.setSingleShot(true);
+    noteTimer_.setInterval(kNoteMs);
+    connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
     captures_.recorder().setFailureHandler([this](const QString &why) {
         // Inside a tick: the message box waits until the tick is over.
         QMetaObject::invokeMethod(
@@ -110,6 +128,15 @@ const QList<MenuItemRow> &menuTable() {
     using S = Simulator;
     static const QList<MenuItemRow> rows = {
         {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
+        // Beside Open: Ctrl+O opens, Ctrl+Shift+O opens the last game again. The recent games'
+        // own menu goes in above it.
+        {"&File",
+         "MenuFL",
+         "Reopen &last game",
+         {Qt::CTRL | Qt::SHIFT | Qt::Key_O},
+         false,
+         &S::reopenLastGame,
+         nullptr},
         {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
         {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
         {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
@@ -134,6 +161,7 @@ const QList<MenuItemRow> &menuTable() {
          nullptr,
          &S::setRecording},
         {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
+        {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
         // Between Output and Help: File, Output and Help keep their order, and Help stays
         // last, where people look for it.
         {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
@@ -177,7 +205,19 @@ void Simulator::createMenus() {
     recordItem_ = menuAction("MenuGG");
     recordInputsItem_ = menuAction("MenuGN");
     fullScreenItem_ = menuAction("MenuVF");
+    reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
+    auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
+    recentMenu_ = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
+    recentMenu_->menuAction()->setObjectName(QStringLiteral("MenuFR"));
+    fileMenu->insertMenu(reopenItem_, recentMenu_);
+    // Whether the files are still there is looked at only when the menu opens.
+    connect(recentMenu_, &QMenu::aboutToShow, this, &Simulator::showRecentGames);
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] {
+        reopenItem_->setEnabled(!recent_.last().isEmpty() && QFileInfo::exists(recent_.last()));
+    });
+    connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
+            &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
 
     outputStateItem_->setEnabled(false);
@@ -191,7 +231,12 @@ void Simulator::createMenus() {
         QAction *item = menuAction(QStringLiteral("MenuVZ%1").arg(zoom).toLatin1().constData());
         item->setChecked(zoom == 1);
         zooms->addAction(item);
-        connect(item, &QAction::triggered, this, [this, zoom] { setZoom(zoom); });
+        connect(item, &QAction::triggered, this, [this, zoom] {
+            setZoom(zoom);
+            // The user's choice is what the next start tries first.
+            if (settings_)
+                settings_->setValue(QStringLiteral("view/zoom"), zoom);
+        });
         zoomItems_[i] = item;
     }
 }
@@ -211,6 +256,12 @@ QAction *Simulator::menuAction(const char *name) const {
 }
 
 void Simulator::load(const std::string &argumentText) {
+    // The zoom kept from the last run before the window appears, so that the window manager
+    // places the window at its size. Its frame is not known yet: once it is, a window that
+    // does not fit after all takes the largest zoom that does.
+    if (settings_)
+        setZoom(
+            startZoom(settings_->value(QStringLiteral("view/zoom")).toInt(), largestFittingZoom()));
     show();
     // The window must be on screen and painted before a dialog appears or a game loads. On X11
     // the window is mapped asynchronously, so wait (briefly) until the server has exposed it.
@@ -219,6 +270,12 @@ void Simulator::load(const std::string &argumentText) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     if (session_.ended()) // closed by the window manager meanwhile: nothing may be loaded
         return;
+    fitZoomToScreen();
+    if (panel_->zoom() > largestFittingZoom())
+        setZoom(largestFittingZoom());
+    if (windowHandle())
+        connect(windowHandle(), &QWindow::screenChanged, this, &Simulator::fitZoomToScreen,
+                Qt::UniqueConnection);
     repaint();
 
     session_.clearInputs();
@@ -234,6 +291,7 @@ void Simulator::load(const std::string &argumentText) {
     const std::string path = gamePathFromArgumentText(argumentText);
     dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
     session_.initGame(path);
+    rememberGame(path);
     afterLoad();
     if (gamePads_)
         gamePads_->start();
@@ -420,6 +478,7 @@ QString droppedGameFile(const QMimeData &data) {
 void Simulator::openGame(const std::string &path) {
     beforeLoad();
     session_.openGame(path);
+    rememberGame(path);
     afterLoad();
 }
 
@@ -470,9 +529,42 @@ void Simulator::stepTick() {
         session_.tick();
 }
 
+namespace {
+QString gameFile(const std::optional<std::string> &path) {
+    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
+}
+QString fileName(const QString &path) {
+    return QFileInfo(path).fileName();
+}
+} // namespace
+
 void Simulator::savePicture() {
-    if (const auto saved = captures_.savePicture(panel_->state().ledRed, this); !saved)
+    const auto saved =
+        captures_.savePicture(panel_->state().ledRed, gameFile(session_.gamePath()), this);
+    if (!saved)
         infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
+    else if (!saved->isEmpty())
+        showNote(QStringLiteral("Saved %1").arg(fileName(*saved)));
+}
+
+void Simulator::choosePictureFolder() {
+    if (captures_.choosePictureFolder(this))
+        showNote(QStringLiteral("Pictures and recordings go to %1")
+                     .arg(QDir::toNativeSeparators(captures_.folder(this))));
+}
+
+void Simulator::showNote(const QString &text) {
+    note_->setText(text);
+    note_->adjustSize();
+    // In the panel's bottom left corner, inside its black, at any zoom.
+    const QRect panel =
+        panel_->toWidget(QRegion(PanelWidget::pixelRect(kBackground))).boundingRect();
+    const int margin = 6 * panel_->zoom();
+    note_->setMaximumWidth(panel.width() - 2 * margin);
+    note_->move(panel.left() + margin, panel.bottom() - margin - note_->height());
+    note_->show();
+    note_->raise();
+    noteTimer_.start();
 }
 
 void Simulator::setRecording(bool recording) {
@@ -480,14 +572,18 @@ void Simulator::setRecording(bool recording) {
         return;
     if (recording == captures_.recording())
         return;
-    const Expected<void, QString> done = !recording ? captures_.stopRecording(session_.gameTime())
-                                         : session_.ended()
-                                             ? Expected<void, QString>()
-                                             : captures_.startRecording(session_.gameTime(), this);
+    const Expected<QString, QString> done =
+        !recording ? captures_.stopRecording(session_.gameTime())
+        : session_.ended()
+            ? Expected<QString, QString>(QString())
+            : captures_.startRecording(session_.gameTime(), gameFile(session_.gamePath()), this);
     if (recording && !captures_.recording())
         recordItem_->setChecked(false);
     if (!done)
         infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
+    else if (!done->isEmpty())
+        showNote((recording ? QStringLiteral("Recording to %1") : QStringLiteral("Recorded %1"))
+                     .arg(fileName(*done)));
     showTitle();
 }
 
@@ -514,7 +610,7 @@ void Simulator::setRecordingInputs(bool on) {
         return;
     }
     Expected<std::optional<NewFile>, QString> file =
-        captures_.newFile(QStringLiteral(".gtreplay"), this);
+        captures_.newFile(QStringLiteral(".gtreplay"), this, gameFile(session_.gamePath()));
     if (!file || !*file) {
         recordInputsItem_->setChecked(false);
         if (!file)
@@ -572,6 +668,17 @@ void Simulator::showTitle() {
 void Simulator::setZoom(int zoom) {
     panel_->setZoom(zoom);
     zoomItems_[panel_->zoom() - 1]->setChecked(true);
+    // A window grown past the screen's edge comes back onto the screen, where it fits.
+    if (!isVisible() || !screen())
+        return;
+    layout()->activate();
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
+        return;
+    const int x = std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width());
+    const int y = std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height());
+    move(x, y);
 }
 
 void Simulator::setFullScreen(bool on) {
@@ -595,6 +702,81 @@ void Simulator::setFullScreen(bool on) {
     }
     ledView_->showFullScreenOn(screen());
     ledView_->activateWindow();
+}
+
+int Simulator::largestFittingZoom() const {
+    const QSize available = screenArea_ ? screenArea_()
+                            : screen()  ? screen()->availableGeometry().size()
+                                        : QSize();
+    const QSize panel = PanelWidget::pixelRect(kClientArea).size();
+    // The menu bar and the window's frame keep their size at every zoom.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize around = frame + QSize(0, menuBar()->sizeHint().height());
+    return ::largestFittingZoom(panel, around, available);
+}
+
+void Simulator::setScreenArea(std::function<QSize()> area) {
+    screenArea_ = std::move(area);
+    fitZoomToScreen();
+}
+
+void Simulator::fitZoomToScreen() {
+    const int largest = largestFittingZoom();
+    for (int i = 1; i < 4; ++i)
+        zoomItems_[i]->setEnabled(i + 1 <= largest);
+}
+
+// --- Recent games ---
+
+void Simulator::rememberGame(const std::string &path) {
+    recent_.add(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (settings_)
+        saveRecentGames(*settings_, recent_);
+}
+
+void Simulator::showRecentGames() {
+    recentMenu_->clear();
+    const QStringList &games = recent_.entries();
+    for (int i = 0; i < games.size(); ++i) {
+        const QString &path = games[i];
+        const QString shown = fontMetrics().elidedText(
+            QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
+        // "&1" to "&8": the number is the access key, and no "&" of the path makes another.
+        QAction *item = recentMenu_->addAction(
+            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(shown).replace('&', "&&")));
+        item->setEnabled(QFileInfo::exists(path));
+        connect(item, &QAction::triggered, this, [this, path] { openRecentGame(path); });
+    }
+    if (games.isEmpty())
+        recentMenu_->addAction(QStringLiteral("No games yet"))->setEnabled(false);
+    recentMenu_->addSeparator();
+    QAction *clear =
+        recentMenu_->addAction(QStringLiteral("&Clear list"), this, &Simulator::clearRecentGames);
+    clear->setEnabled(!games.isEmpty());
+}
+
+void Simulator::openRecentGame(const QString &path) {
+    // As File/Open with this file chosen: the dialog starts there next time.
+    dialog_.setInitialDirectory(path);
+    openGame(QFile::encodeName(path).toStdString());
+}
+
+void Simulator::reopenLastGame() {
+    const QString last = recent_.last();
+    if (last.isEmpty())
+        return;
+    if (!QFileInfo::exists(last)) {
+        infoBox_.warn(this, QString::fromLatin1(kCaption),
+                      QStringLiteral("%1 is no longer there.").arg(QDir::toNativeSeparators(last)));
+        return;
+    }
+    openRecentGame(last);
+}
+
+void Simulator::clearRecentGames() {
+    recent_.clear();
+    if (settings_)
+        saveRecentGames(*settings_, recent_);
 }
 
 void Simulator::openDroppedFile(const QString &path) {

@@ -10,12 +10,14 @@
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
+#include "window/recent_games.h"
 #include "window/repaint_pacer.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,7 +28,9 @@ class KeyMapping;
 class LedView;
 class OpenDialog;
 class QAction;
+class QLabel;
 class QMenu;
+class QSettings;
 class RunSession;
 
 // What the window works with. Everything given must outlive the window.
@@ -45,6 +49,9 @@ struct SimulatorParts {
     // How a rewritten game file is waited for; the default suits people, tests want less.
     GameFileWatcher::Timing reloadTiming{};
     GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
+    // Where the recent games and the zoom are kept between runs; without settings they last
+    // for the run.
+    QSettings *settings = nullptr;
 };
 
 class Simulator : public QMainWindow, private SessionObserver {
@@ -62,6 +69,10 @@ class Simulator : public QMainWindow, private SessionObserver {
     // The menus' Click handlers.
     void onMenuFOClick(); // File/Open
     void onMenuFQClick(); // File/Quit
+    // File/Open Recent and File/Reopen last game: File/Open as if the dialog had chosen path.
+    void openRecentGame(const QString &path);
+    void reopenLastGame();
+    void clearRecentGames();
     void onMenuOAClick(); // Output/GLOWtile
     void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
@@ -73,6 +84,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void stepTick();                   // Game/Step tick, while paused
     void savePicture();                // Game/Save picture
     void setRecording(bool recording); // Game/Record
+    void choosePictureFolder();        // Game/Picture folder…
     void setRecordingInputs(bool on);  // Game/Record inputs
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
@@ -82,6 +94,10 @@ class Simulator : public QMainWindow, private SessionObserver {
     void setFullScreen(bool on); // View/Full screen
     // Opens path as File/Open does once the dialog has chosen it.
     void openDroppedFile(const QString &path);
+
+    // The screen's area for windows, which the zoom factors on offer must fit; the default asks
+    // the window's screen.
+    void setScreenArea(std::function<QSize()> area);
 
     // What hears the session's news: the window, for whoever wires it to the session.
     SessionObserver &sessionObserver() { return *this; }
@@ -93,6 +109,12 @@ class Simulator : public QMainWindow, private SessionObserver {
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return captures_.recorder(); }
+    const RecentGames &recentGames() const { return recent_; }
+    // The short note over the panel that names a file just saved; shown for kNoteMs.
+    const QLabel *note() const { return note_; }
+    static constexpr int kNoteMs = 2000;
+    // The largest zoom whose window fits the screen's area for windows.
+    int largestFittingZoom() const;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
@@ -108,6 +130,10 @@ class Simulator : public QMainWindow, private SessionObserver {
 
   private:
     void createMenus();
+    void showRecentGames();
+    void rememberGame(const std::string &path);
+    void fitZoomToScreen();
+    void showNote(const QString &text);
     bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
     void beforeLoad();
@@ -150,6 +176,14 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *recordInputsItem_ = nullptr;
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
+    QAction *reopenItem_ = nullptr;
+    QMenu *recentMenu_ = nullptr;
+
+    QSettings *settings_ = nullptr;
+    RecentGames recent_;
+    std::function<QSize()> screenArea_;
+    QLabel *note_ = nullptr;
+    QTimer noteTimer_;
 
     // When the changed LEDs are painted, on the clock that runs from the window's creation.
     RepaintPacer pacer_;

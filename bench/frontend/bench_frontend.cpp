@@ -134,11 +134,13 @@ struct Window {
     FakeOpenDialog dialog;
     FakeInfoBox info;
     Program run;
-    explicit Window(const SimFunctions &sim, FolderDialog *folderDialog = nullptr)
+    explicit Window(const SimFunctions &sim, FolderDialog *folderDialog = nullptr,
+                    const CaptureFolder::Places *pictures = nullptr)
         : run(sim, {.deviceLink = &device,
                     .openDialog = &dialog,
                     .infoBox = &info,
-                    .folderDialog = folderDialog}) {
+                    .folderDialog = folderDialog,
+                    .capturePlaces = pictures}) {
         run.start("bench.gtbin");
     }
 };
@@ -215,7 +217,9 @@ void benchRecording(bool ball) {
     QTemporaryDir folder;
     FakeFolderDialog folderDialog;
     folderDialog.answer = folder.path();
-    Window w(kScripted, &folderDialog);
+    // The recording goes to the benchmark's own folder, where it is measured.
+    const CaptureFolder::Places pictures{folder.path(), folder.path(), nullptr};
+    Window w(kScripted, &folderDialog, &pictures);
     runFor(300);
     const LoadFigures plain = measureLoad(5000);
     QAction *record = w.run.window().menuAction("MenuGG");
@@ -226,7 +230,8 @@ void benchRecording(bool ball) {
     record->trigger();
     const double recordedSeconds =
         std::chrono::duration<double>(Clock::now() - recordStart).count();
-    const QFileInfoList files = QDir(folder.path()).entryInfoList(QDir::Files);
+    const QFileInfoList files =
+        QDir(folder.path() + QStringLiteral("/GLOWtile Simulator")).entryInfoList(QDir::Files);
     std::printf("recording: a new picture every step (%s), without and with a GIF recording\n",
                 ball ? "a moving ball and a counter" : "every LED changes, worst case");
     std::printf("  %-22s %12s %12s\n", "", "without", "recording");

@@ -51,6 +51,7 @@ class GamePadsPongTest : public QObject {
     void eachPadMovesItsOwnPaddle();
     void aPadAndTheKeyboardHoldOneButtonTogether();
     void closingReleasesThePadsBeforeTheGameEnds();
+    void aPadButtonGivenToADeviceButtonPressesIt();
 
   private:
     std::optional<int> top(int column) const {
@@ -179,6 +180,26 @@ void GamePadsPongTest::closingReleasesThePadsBeforeTheGameEnds() {
     QVERIFY(run_->session().ended());
     QVERIFY(!pads_->polling());
     QCOMPARE(library_->keyCalls, (std::vector<KeyCall>{{0, 0}}));
+}
+
+void GamePadsPongTest::aPadButtonGivenToADeviceButtonPressesIt() {
+    PadButtonMaps maps = defaultPadButtonMaps();
+    for (PadButtonMap &map : maps)
+        map.assign(buttonTarget(0), ControllerButton::Start); // Start now presses button 1
+    pads_->pads().setButtonMaps(maps);
+    VirtualPad first;
+    QTRY_VERIFY_WITH_TIMEOUT(pads_->pads().connected(0), kTimeoutMs);
+    VirtualPad second;
+    QTRY_VERIFY_WITH_TIMEOUT(pads_->pads().connected(1), kTimeoutMs);
+    RunSession &session = run_->session();
+    second.setButton(SDL_CONTROLLER_BUTTON_START, true);
+    QTRY_VERIFY_WITH_TIMEOUT(session.heldBy(InputSource::SecondGamePad, buttonInput(0)),
+                             kTimeoutMs);
+    QCOMPARE(session.keyState(), std::uint8_t(0x01));
+    QVERIFY(run_->window().panel().keyPressedBorder[0]);
+    QCOMPARE(session.snesKeyState(1), std::uint16_t(0)); // and not the pad's Start
+    second.setButton(SDL_CONTROLLER_BUTTON_START, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.held(buttonInput(0)), kTimeoutMs);
 }
 
 QTEST_MAIN(GamePadsPongTest)

@@ -44,6 +44,7 @@ class GamePadsTest : public QObject {
     void padsPresentAtStartInOrder();
     void slotsStayPutAndAThirdPadWaits();
     void stopReleasesWhatIsHeld();
+    void changedMapsAndTakenPresses();
 
   private:
     // Polls, and returns everything reported since the last call, by pad and pad button: SDL
@@ -78,6 +79,42 @@ void GamePadsTest::init() {
 
 void GamePadsTest::cleanup() {
     pads_.reset();
+}
+
+void GamePadsTest::changedMapsAndTakenPresses() {
+    VirtualPad pad;
+    QVERIFY(pads_->start());
+    pad.setButton(SDL_CONTROLLER_BUTTON_A, true);
+    QCOMPARE(events(), (PadEvents{{0, kB, true}}));
+    // A new map moves what the held button presses at once; the second pad's map is its own.
+    PadButtonMaps maps = defaultPadButtonMaps();
+    maps[0].assign(PadButton::A, ControllerButton::South);
+    maps[1].assign(PadButton::Up, ControllerButton::South);
+    pads_->setButtonMaps(maps);
+    QCOMPARE(events(), (PadEvents{{0, kB, false}, {0, kA, true}}));
+    pad.setButton(SDL_CONTROLLER_BUTTON_A, false);
+    QCOMPARE(events(), (PadEvents{{0, kA, false}}));
+    // A device button is reported after the pad's twelve.
+    maps[0].assign(buttonTarget(4), ControllerButton::LeftStick);
+    pads_->setButtonMaps(maps);
+    pad.setButton(SDL_CONTROLLER_BUTTON_LEFTSTICK, true);
+    QCOMPARE(events(), (PadEvents{{0, buttonTarget(4), true}}));
+    pad.setButton(SDL_CONTROLLER_BUTTON_LEFTSTICK, false);
+    QCOMPARE(events(), (PadEvents{{0, buttonTarget(4), false}}));
+
+    // A press taken by the handler (the Keys dialog assigning it) plays no part in the game.
+    std::vector<int> taken;
+    pads_->setPressHandler([&](int button) {
+        taken.push_back(button);
+        return true;
+    });
+    pad.setButton(SDL_CONTROLLER_BUTTON_GUIDE, true);
+    pad.setButton(SDL_CONTROLLER_BUTTON_A, true);
+    QCOMPARE(events(), PadEvents{});
+    std::sort(taken.begin(), taken.end());
+    QCOMPARE(taken, (std::vector<int>{SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_GUIDE}));
+    pad.setButton(SDL_CONTROLLER_BUTTON_A, false);
+    QCOMPARE(events(), PadEvents{});
 }
 
 PadEvents GamePadsTest::events() {

@@ -43,6 +43,7 @@ class PadInputStateTest : public QObject {
     void buttonsByPosition();
     void sequences();
     void changesInIndexOrder();
+    void userAssignedButtons();
 };
 
 void PadInputStateTest::buttonsByPosition_data() {
@@ -138,6 +139,40 @@ void PadInputStateTest::changesInIndexOrder() {
     changes.clear();
     forEachChange(0x0FFF, 0x0FFF, [&](int k, bool down) { changes.emplace_back(k, down); });
     QVERIFY(changes.empty());
+}
+
+void PadInputStateTest::userAssignedButtons() {
+    constexpr int kGuide = static_cast<int>(ControllerButton::Guide);
+    constexpr int kSouth = static_cast<int>(ControllerButton::South);
+    PadButtonMap map = PadButtonMap::defaults();
+    // Guide becomes B: the bottom button, which had it, presses nothing now.
+    QCOMPARE(map.assign(PadButton::B, ControllerButton::Guide), std::nullopt);
+    PadInputState state;
+    state.setMap(map);
+    state.setButton(kSouth, true);
+    QCOMPARE(state.held(), 0u);
+    state.setButton(kGuide, true);
+    QCOMPARE(state.held(), bit(PadButton::B));
+    // A button held while the map changes presses what the new map says at once.
+    state.setMap(PadButtonMap::defaults());
+    QCOMPARE(state.held(), bit(PadButton::B));
+    state.setButton(kGuide, false);
+    QCOMPARE(state.held(), bit(PadButton::B));
+    state.setButton(kSouth, false);
+    QCOMPARE(state.held(), 0u);
+    // A device button, beside the pad's: its own bit after the pad buttons.
+    map.assign(buttonTarget(0), ControllerButton::South);
+    state.setMap(map);
+    state.setButton(kSouth, true);
+    QCOMPARE(state.held(), 1u << buttonTarget(0));
+    state.setButton(kSouth, false);
+    // The stick drives the directions whatever the map: a pad left without D-pad buttons
+    // still moves.
+    PadButtonMap none;
+    state.setMap(none);
+    state.setButton(kDpadUp, true);
+    state.setAxis(kLeftY, -30000);
+    QCOMPARE(state.held(), bit(PadButton::Up));
 }
 
 QTEST_APPLESS_MAIN(PadInputStateTest)

@@ -52,7 +52,7 @@ QString describe(const std::vector<GifFrame> &frames, int scale) {
     for (const GifFrame &frame : frames) {
         QString name = QStringLiteral("?");
         for (char c : QByteArray(".ABCDEFGHIJ"))
-            if (frame.image == recorded(renderPanel(ledColours(picture(c)), scale)))
+            if (frame.image == renderPanel(ledColours(picture(c)), scale))
                 name = QString(QChar::fromLatin1(c));
         names << name + QString::number(frame.delay);
     }
@@ -143,7 +143,7 @@ class GifRecorderTest : public QObject {
         PanelRaster raster(scale);
         for (std::size_t k = 0; k < shown.size(); ++k) {
             const LedColours colours = ledColours(shown[k]);
-            QCOMPARE(gif.frames[k].image, recorded(raster.render(colours)));
+            QCOMPARE(gif.frames[k].image, raster.render(colours));
             for (int i : {0, 97, 194, 291, 388, 485, kLedCount - 1})
                 QCOMPARE(gif.frames[k].image.pixelColor(raster.ledRect(i).center()),
                          QColor(colours[std::size_t(i)], 0, 0));

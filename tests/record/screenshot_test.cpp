@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Saved pictures: the PNG files' pixels, their time-stamped names that never replace a file,
-// failures, and the folder that is asked for once.
+// Saved pictures: the PNG files' pixels, their names with the game and the time that never
+// replace a file, failures, and the folder they go to: the default one made when missing, one
+// the user chose kept.
 #include "record/capture_folder.h"
 #include "record/screenshot_saver.h"
 #include "tests/support/full_disk.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 #include <filesystem>
@@ -22,8 +24,10 @@ class FakeFolderDialog : public FolderDialog {
   public:
     QStringList answers; // taken in order; empty means cancel
     int shown = 0;
-    QString chooseFolder(QWidget *, const QString &) override {
+    QString startedIn;
+    QString chooseFolder(QWidget *, const QString &directory) override {
         ++shown;
+        startedIn = directory;
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
 };
@@ -215,15 +219,76 @@ class ScreenshotTest : public QObject {
         QCOMPARE(namesIn(folderOf(dir)), QStringList{"file"});
     }
 
-    void folderIsAskedForOnceUnlessCancelled() {
+    void theGamesNameComesFirst() {
+        TempFolder dir;
+        ScreenshotSaver saver([] { return kWhen; });
+        const auto result =
+            saver.save(knownColours(), folderOf(dir), QStringLiteral("/games/pong.gtbin"));
+        QVERIFY2(result.ok(), qPrintable(result.errorOrEmpty()));
+        QCOMPARE(namesIn(folderOf(dir)),
+                 QStringList({"pong-20240305-140709-042.png", "pong-20240305-140709-042@3x.png"}));
+    }
+
+    void theDefaultFolderIsMadeWhenMissing() {
+        TempFolder dir;
         FakeFolderDialog dialog;
-        CaptureFolder folder(dialog);
-        dialog.answers = {QString(), QStringLiteral("/pictures")};
-        QCOMPARE(folder.folder(nullptr), QString());
-        QCOMPARE(dialog.shown, 1);
-        QCOMPARE(folder.folder(nullptr), QStringLiteral("/pictures"));
-        QCOMPARE(folder.folder(nullptr), QStringLiteral("/pictures"));
+        const QString home = folderOf(dir);
+        CaptureFolder folder(dialog, {home + "/Pictures", home, nullptr});
+        QCOMPARE(folder.folder(nullptr), home + "/Pictures/GLOWtile Simulator");
+        QVERIFY(QFileInfo(home + "/Pictures/GLOWtile Simulator").isDir());
+        QCOMPARE(dialog.shown, 0);
+        // A desktop without a pictures folder: the home folder.
+        CaptureFolder homeOnly(dialog, {QString(), home, nullptr});
+        QCOMPARE(homeOnly.folder(nullptr), home + "/GLOWtile Simulator");
+        QCOMPARE(dialog.shown, 0);
+    }
+
+    void aDefaultThatCannotBeMadeIsAskedFor() {
+        TempFolder dir;
+        const QString home = folderOf(dir);
+        QFile blocker(home + "/Pictures");
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder would be
+        blocker.close();
+        FakeFolderDialog dialog;
+        CaptureFolder folder(dialog, {home + "/Pictures", home, nullptr});
+        QCOMPARE(folder.folder(nullptr), QString()); // cancelled
+        dialog.answers = {home};
+        QCOMPARE(folder.folder(nullptr), home);
+        QCOMPARE(folder.folder(nullptr), home); // kept for the run
         QCOMPARE(dialog.shown, 2);
+        QCOMPARE(dialog.startedIn, home);
+    }
+
+    void aChosenFolderIsKeptInTheSettings() {
+        TempFolder dir;
+        const QString home = folderOf(dir);
+        const QString chosen = home + "/mine";
+        QVERIFY(QDir().mkpath(chosen));
+        QSettings settings(home + "/settings.ini", QSettings::IniFormat);
+        FakeFolderDialog dialog;
+        {
+            CaptureFolder folder(dialog, {home + "/Pictures", home, &settings});
+            QVERIFY(!folder.choose(nullptr)); // cancelled: nothing changes
+            QCOMPARE(dialog.startedIn, home); // the default is not made just to start there
+            QCOMPARE(folder.folder(nullptr), home + "/Pictures/GLOWtile Simulator");
+            dialog.answers = {chosen};
+            QVERIFY(folder.choose(nullptr));
+            QCOMPARE(dialog.startedIn, home + "/Pictures/GLOWtile Simulator");
+            QCOMPARE(folder.folder(nullptr), chosen);
+        }
+        // The next start uses it, and the dialog starts there.
+        CaptureFolder next(dialog, {home + "/Pictures", home, &settings});
+        QCOMPARE(next.folder(nullptr), chosen);
+        next.choose(nullptr);
+        QCOMPARE(dialog.startedIn, chosen);
+        // Gone (a drive unplugged): the default meanwhile, without making the chosen one again;
+        // it counts once it is back.
+        QVERIFY(QDir(chosen).removeRecursively());
+        QCOMPARE(next.folder(nullptr), home + "/Pictures/GLOWtile Simulator");
+        QVERIFY(!QFileInfo::exists(chosen));
+        QVERIFY(QDir().mkpath(chosen));
+        QCOMPARE(next.folder(nullptr), chosen);
+        QCOMPARE(dialog.shown, 3);
     }
 };
 

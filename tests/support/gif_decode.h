@@ -77,15 +77,3 @@ inline DecodedGif decode(const QString &path) {
     DGifCloseFile(gif, &error);
     return result;
 }
-
-// The panel's image as a recording keeps it: a red of 1 becomes black, because the recording
-// uses that value for the pixels a frame leaves unchanged.
-inline QImage recorded(QImage image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (row[x] == qRgb(1, 0, 0))
-                row[x] = qRgb(0, 0, 0);
-    }
-    return image;
-}

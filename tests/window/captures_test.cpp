@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Save picture and Record through the window: the folder asked for once, the PNG's pixels
-// against the panel, and a GIF recording of stepped ticks decoded again frame by frame.
+// Save picture and Record through the window: the pictures folder, one the user chose, the note
+// that names the file, the PNG's pixels against the panel, and a GIF recording of stepped ticks
+// decoded again frame by frame.
 #include "record/panel_raster.h"
 #include "replay/replay_format.h"
 #include "tests/support/gif_decode.h"
@@ -11,6 +12,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -25,7 +29,7 @@ QString describe(const DecodedGif &gif) {
     for (const GifFrame &frame : gif.frames) {
         QString name = QStringLiteral("?");
         for (char c : QByteArray(".ABC"))
-            if (frame.image == recorded(renderPanel(ledColours(picture(c)), 1)))
+            if (frame.image == renderPanel(ledColours(picture(c)), 1))
                 name = QString(QChar::fromLatin1(c));
         names << name + QString::number(frame.delay);
     }
@@ -35,13 +39,19 @@ QString describe(const DecodedGif &gif) {
 // Made before the program, which is handed its dialog.
 struct CaptureFolderParts {
     TempFolder dir;
-    QString folder = QString::fromStdString(dir.path());
+    QString pictures = QString::fromStdString(dir / "Pictures");
+    // Where captures go unless the user chooses another folder.
+    QString folder = pictures + QStringLiteral("/GLOWtile Simulator");
     FakeFolderDialog folderDialog;
+    // A configuration of the test's own, where a chosen folder is kept.
+    QSettings settings{QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat};
+    CaptureFolder::Places places{pictures, QString::fromStdString(dir.path()), &settings};
 };
 
 struct CaptureFixture : CaptureFolderParts, SimulatorFixture {
-    CaptureFixture() : SimulatorFixture({.folderDialog = &folderDialog}) {
-        folderDialog.answer = folder;
+    CaptureFixture()
+        : SimulatorFixture(
+              {.folderDialog = &folderDialog, .settings = &settings, .capturePlaces = &places}) {
         started();
         // Ticks run by hand from here on.
         window->setPaused(true);
@@ -99,7 +109,7 @@ class CapturesTest : public QObject {
         QCOMPARE(QDir(f.folder).entryList({QStringLiteral("*.gtreplay")}).size(), 2);
     }
 
-    void savedPictureIsThePanelAndTheFolderIsAskedOnce() {
+    void savedPictureIsThePanelInThePicturesFolder() {
         CaptureFixture f;
         QAction *save = f.window->menuAction("MenuGI");
         QCOMPARE(save->shortcut(), QKeySequence(Qt::Key_F12));
@@ -111,11 +121,14 @@ class CapturesTest : public QObject {
         f.fakeSim.pictures = {known};
         f.window->stepTick();
 
+        // The program's own folder in the pictures folder, made when missing; nothing asked.
+        QVERIFY(!QFileInfo::exists(f.folder));
         save->trigger();
-        QCOMPARE(f.folderDialog.shown, 1);
+        QCOMPARE(f.folderDialog.shown, 0);
         const QStringList files = filesIn(f.folder);
         QCOMPARE(files.size(), 2);
         for (const QString &name : files) {
+            QVERIFY2(name.startsWith(QStringLiteral("game-")), qPrintable(name));
             const int scale = name.endsWith(QStringLiteral("@3x.png")) ? 3 : 1;
             const QImage png(f.folder + '/' + name);
             const PanelRaster raster(scale);
@@ -127,22 +140,42 @@ class CapturesTest : public QObject {
             }
             QCOMPARE(png.pixelColor(0, 0), QColor(Qt::black));
         }
+        // A short note over the panel names the file, and goes by itself.
+        QVERIFY(f.window->note()->isVisible());
+        QCOMPARE(f.window->note()->text(), QStringLiteral("Saved ") + files.front());
+        QVERIFY(f.window->panelWidget()->rect().contains(f.window->note()->geometry()));
 
-        save->trigger(); // the second picture goes to the same folder unasked
-        QCOMPARE(f.folderDialog.shown, 1);
+        save->trigger(); // the second picture goes to the same folder
         QCOMPARE(filesIn(f.folder).size(), 4);
+        QCOMPARE(f.folderDialog.shown, 0);
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
 
-    void cancelledFolderSavesNothingAndAsksAgain() {
+    void thePictureFolderItemChangesTheFolderForGood() {
         CaptureFixture f;
+        const QString chosen = QString::fromStdString(f.dir / "chosen");
+        QVERIFY(QDir().mkpath(chosen));
+        QAction *item = f.window->menuAction("MenuGF");
+        QCOMPARE(item->text(), QStringLiteral("Picture &folder…"));
+        // Cancelled: nothing changes.
         f.folderDialog.answer.clear();
+        item->trigger();
         f.window->savePicture();
-        f.window->menuAction("MenuGG")->trigger();
-        QVERIFY(!f.window->menuAction("MenuGG")->isChecked());
+        QCOMPARE(filesIn(f.folder).size(), 2);
+        f.folderDialog.answer = chosen;
+        item->trigger();
         QCOMPARE(f.folderDialog.shown, 2);
-        QVERIFY(filesIn(f.folder).isEmpty());
-        QCOMPARE(f.infoBox.shown, 0);
+        QVERIFY2(f.window->note()->text().contains(QDir::toNativeSeparators(chosen)),
+                 qPrintable(f.window->note()->text()));
+        f.window->menuAction("MenuGG")->trigger();
+        QVERIFY(f.window->recorder().recording());
+        QCOMPARE(f.window->note()->text(), QStringLiteral("Recording to ") +
+                                               QFileInfo(f.window->recorder().path()).fileName());
+        f.tick('A', 20);
+        f.window->menuAction("MenuGG")->trigger();
+        QVERIFY(f.window->note()->text().startsWith(QStringLiteral("Recorded game-")));
+        QCOMPARE(filesIn(chosen).size(), 1);
+        QCOMPARE(f.settings.value("captures/folder").toString(), chosen);
     }
 
     void recordingOfSteppedTicksDecodesFrameByFrame() {
@@ -170,7 +203,7 @@ class CapturesTest : public QObject {
         QCOMPARE(gif.error, QString());
         QVERIFY(gif.loopsForever);
         QCOMPARE(describe(gif), QStringLiteral(".2 A3 B10 C2"));
-        QCOMPARE(f.folderDialog.shown, 1);
+        QCOMPARE(f.folderDialog.shown, 0);
     }
 
     // The folder deleted while a recording runs: the user is told once, when the recording
@@ -187,9 +220,7 @@ class CapturesTest : public QObject {
 #endif
         QFETCH(QByteArray, after);
         CaptureFixture f;
-        const QString pictures = f.folder + QStringLiteral("/pictures");
-        QVERIFY(QDir().mkdir(pictures));
-        f.folderDialog.answer = pictures;
+        const QString pictures = f.folder; // the default folder, made by the recording
         QAction *record = f.window->menuAction("MenuGG");
         record->trigger();
         QVERIFY(f.window->recorder().recording());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key map between the window, the run and the configuration: read at start, saved only on
 // a change, a file that cannot be used reported once, and the window playing by the new map.
+#include "gamepad/pad_map_settings.h"
 #include "input/key_map_settings.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -22,13 +23,18 @@ namespace {
 constexpr std::uint16_t kQ = 0x51, kW = 0x57, kUpArrow = 0x26;
 
 struct FakeKeysDialogs : KeysDialogs {
-    std::optional<KeyMap> answer; // nothing: the user cancels
+    std::optional<KeyMap> answer;           // nothing: the user cancels
+    std::optional<PadButtonMaps> padAnswer; // nothing: the pad buttons as they were
     int edited = 0;
     int warned = 0;
     QString warning;
-    std::optional<KeyMap> edit(QWidget *, const KeyMap &) override {
+    PadButtonMaps shownPads{};
+    std::optional<InputAssignments> edit(QWidget *, const InputAssignments &current) override {
         ++edited;
-        return answer;
+        shownPads = current.pads;
+        if (!answer)
+            return std::nullopt;
+        return InputAssignments{*answer, padAnswer.value_or(current.pads)};
     }
     void warn(QWidget *, const QString &, const QString &text) override {
         ++warned;
@@ -43,13 +49,15 @@ struct MappedWindow {
     QString file = QString::fromStdString(dir / "keys.ini");
     FakeKeysDialogs dialogs;
     KeyMapSettings settings{file};
+    PadMapSettings padSettings{file};
     std::unique_ptr<SimulatorFixture> f;
 
     Simulator &start() {
-        f = std::make_unique<SimulatorFixture>(
-            ProgramParts{.keysDialogs = &dialogs, .keyMapSettings = &settings});
+        f = std::make_unique<SimulatorFixture>(ProgramParts{
+            .keysDialogs = &dialogs, .keyMapSettings = &settings, .padMapSettings = &padSettings});
         return f->started();
     }
+    const PadButtonMaps &padMaps() const { return f->program->keyMapping()->padMaps(); }
     QByteArray fileBytes() const {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(no file)");
@@ -158,6 +166,44 @@ class KeyMappingTest : public QObject {
         key(w, QEvent::KeyPress, Qt::Key_1);
         w.onMenuIKClick();
         QCOMPARE(m.dialogs.warned, 1);
+    }
+
+    // The pad buttons go the same way as the keys, each saved only when it changed.
+    void padButtonsAreSavedAndReadBackBesideTheKeys() {
+        PadButtonMaps changed = defaultPadButtonMaps();
+        changed[0].assign(PadButton::Start, ControllerButton::Guide);
+        {
+            MappedWindow m;
+            Simulator &w = m.start();
+            QCOMPARE(m.dialogs.edited, 0);
+            m.dialogs.answer = KeyMap::defaults();
+            m.dialogs.padAnswer = changed;
+            w.onMenuIKClick();
+            QVERIFY(m.padMaps() == changed);
+            QVERIFY(*PadMapSettings(m.file).load() == std::optional(changed));
+            QCOMPARE(*KeyMapSettings(m.file).load(), std::nullopt); // the keys did not change
+            // The next start plays by them, and the dialog shows them.
+            KeyMapping again(m.f->session, m.dialogs, m.settings);
+            again.setGamePads(nullptr, &m.padSettings);
+            again.useSavedMap(nullptr);
+            QVERIFY(again.padMaps() == changed);
+            again.edit(nullptr);
+            QVERIFY(m.dialogs.shownPads == changed);
+            QCOMPARE(m.dialogs.warned, 0);
+        }
+        // Saved pad buttons that cannot be used are reported; the saved keys still count.
+        MappedWindow m;
+        QVERIFY(KeyMapSettings(m.file).save(remapped()));
+        {
+            QSettings raw(m.file, QSettings::IniFormat);
+            raw.setValue(QStringLiteral("padMap/version"), 7);
+        }
+        m.start();
+        QCOMPARE(m.dialogs.warned, 1);
+        QVERIFY2(m.dialogs.warning.contains(QStringLiteral("pad buttons")),
+                 qPrintable(m.dialogs.warning));
+        QCOMPARE(m.f->session.keyMap(), remapped());
+        QVERIFY(m.padMaps() == defaultPadButtonMaps());
     }
 
     // The settings' name leads to a named pipe: reported at start, and a changed map is used

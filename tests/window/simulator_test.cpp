@@ -316,6 +316,12 @@ class SimulatorTest : public QObject {
         QVERIFY(lines[4].startsWith(QString(20, QLatin1Char(' '))));
         QVERIFY(!lines[4].startsWith(QString(21, QLatin1Char(' '))));
         QCOMPARE(lines.mid(6, 3), (QStringList{"", "using", ""}));
+        // Our own lines spell the program's name one way; the box's title is the caption.
+        QVERIFY(lines[0].startsWith(QStringLiteral("GLOWtile Simulator")));
+        for (int i : {0, 2, 3, 4, 5})
+            QVERIFY2(!lines[i].contains(QStringLiteral("GLOWtile-Simulator")) &&
+                         !lines[i].contains(QStringLiteral("GLOWtile simulator")),
+                     qPrintable(lines[i]));
         QVERIFY(f.infoBox.text.endsWith(QStringLiteral("using\r\n\r\nStand-in\nversion 2")));
     }
 

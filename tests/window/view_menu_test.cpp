@@ -5,6 +5,7 @@
 #include "input/reserved_keys.h"
 #include "input/virtual_key.h"
 #include "tests/support/simulator_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "window/led_view.h"
 
 #include <QAction>
@@ -13,8 +14,10 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QTest>
 
 using Calls = std::vector<std::string>;
@@ -45,6 +48,7 @@ class ViewMenuTest : public QObject {
   private slots:
     void zoomItemsSizeTheWindowAndPaintChangedLedsWhereTheyLie() {
         SimulatorFixture f;
+        f.window->setScreenArea([] { return QSize(3840, 2120); });
         Simulator &w = f.started();
         const QSize plain = w.centralWidget()->size();
         QVERIFY(w.menuAction("MenuVZ1")->isChecked());
@@ -74,6 +78,45 @@ class ViewMenuTest : public QObject {
         const QPoint centre = PanelWidget::pixelRect(ledBox(kLedCount - 1)).center() * 4 *
                               w.panelWidget()->devicePixelRatioF();
         QCOMPARE(shown.pixelColor(centre), QColor(ledRed(15), 0, 0));
+    }
+
+    // Only the zoom factors whose window fits the screen's area are offered; the chosen one is
+    // kept for the next start, which falls back to the largest that fits.
+    void zoomFitsTheScreenAndIsKept() {
+        TempFolder dir;
+        QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
+        QSize area(3840, 2120);
+        {
+            SimulatorFixture f({.settings = &settings});
+            f.window->setScreenArea([&] { return area; });
+            Simulator &w = f.started();
+            QCOMPARE(w.largestFittingZoom(), 4);
+            w.menuAction("MenuVZ3")->trigger();
+            QCOMPARE(w.panelWidget()->zoom(), 3);
+            // A smaller screen: 3x and 4x are greyed and their keys do nothing.
+            area = QSize(1280, 1024 - 40);
+            QMenu *view = qobject_cast<QMenu *>(w.menuAction("MenuVF")->parent());
+            emit view->aboutToShow();
+            QCOMPARE(w.largestFittingZoom(), 2);
+            for (auto [name, enabled] : {std::pair{"MenuVZ1", true},
+                                         {"MenuVZ2", true},
+                                         {"MenuVZ3", false},
+                                         {"MenuVZ4", false}})
+                QCOMPARE(w.menuAction(name)->isEnabled(), enabled);
+            w.menuAction("MenuVZ4")->trigger();
+            QCOMPARE(w.panelWidget()->zoom(), 3);
+        }
+        QCOMPARE(settings.value("view/zoom").toInt(), 3);
+        for (auto [size, zoom] : {std::pair{QSize(3840, 2120), 3}, {QSize(1280, 984), 2}}) {
+            area = size;
+            SimulatorFixture f({.settings = &settings});
+            f.window->setScreenArea([&] { return area; });
+            Simulator &w = f.started();
+            QCOMPARE(w.panelWidget()->zoom(), zoom);
+            QVERIFY(w.menuAction(qPrintable(QStringLiteral("MenuVZ%1").arg(zoom)))->isChecked());
+        }
+        // The fall-back is not a choice: the saved zoom stays for a larger screen.
+        QCOMPARE(settings.value("view/zoom").toInt(), 3);
     }
 
     void fullScreenShowsTheLedsAndEscapeLeaves() {

@@ -1,0 +1,168 @@
+// SPDX-License-Identifier: MIT
+// The pad button maps' entries in the configuration: the controller button of each pad input
+// and each device button by its stable name, an empty text for none.
+#include "gamepad/pad_map_settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kGroup = QStringLiteral("padMap");
+const QString kVersionKey = QStringLiteral("version");
+
+QString quoted(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString inputId(int pad, int k) {
+    return QLatin1String(inputInfo(padInput(pad, k)).id);
+}
+
+const ControllerButtonInfo *buttonNamed(const QString &id) {
+    const auto *row = std::find_if(
+        kControllerButtons.begin(), kControllerButtons.end(),
+        [&](const ControllerButtonInfo &info) { return id == QLatin1String(info.id); });
+    return row == kControllerButtons.end() ? nullptr : row;
+}
+
+SavedPadMaps readGroup(QSettings &settings) {
+    const auto refused = [](const QString &why) -> SavedPadMaps { return failure(why); };
+
+    bool ok = false;
+    const int version = settings.value(kVersionKey).toString().trimmed().toInt(&ok, 10);
+    if (!ok)
+        return refused(QStringLiteral("it has no format version"));
+    if (version != PadMapSettings::kFormatVersion)
+        return refused(QStringLiteral("its format version %1 is not known").arg(version));
+    if (const QStringList groups = settings.childGroups(); !groups.isEmpty())
+        return refused(QStringLiteral("it has an unknown entry %1").arg(quoted(groups.front())));
+
+    // The pads' inputs, and the device's buttons, which either controller presses alike.
+    std::vector<std::pair<QString, std::vector<std::pair<int, int>>>> entries;
+    for (int i = 0; i < kButtonCount; ++i)
+        entries.push_back({QLatin1String(inputInfo(buttonInput(i)).id),
+                           {{0, buttonTarget(i)}, {1, buttonTarget(i)}}});
+    for (int pad = 0; pad < kPadCount; ++pad)
+        for (int k = 0; k < kPadButtonCount; ++k)
+            entries.push_back({inputId(pad, k), {{pad, k}}});
+
+    QStringList names = settings.childKeys();
+    names.removeAll(kVersionKey);
+    for (const QString &name : names) {
+        const bool known = std::any_of(entries.begin(), entries.end(),
+                                       [&](const auto &entry) { return entry.first == name; });
+        if (!known)
+            return refused(QStringLiteral("it names an unknown input %1").arg(quoted(name)));
+    }
+
+    PadButtonMaps maps{};
+    for (const auto &[name, targets] : entries) {
+        if (!settings.contains(name))
+            return refused(QStringLiteral("it has no entry for %1").arg(quoted(name)));
+        const QString id = settings.value(name).toString().trimmed();
+        if (id.isEmpty())
+            continue;
+        const ControllerButtonInfo *button = buttonNamed(id);
+        if (!button)
+            return refused(QStringLiteral("%1 is no controller button (for %2)")
+                               .arg(quoted(id), quoted(name)));
+        for (const auto &[pad, target] : targets) {
+            PadButtonMap &map = maps[std::size_t(pad)];
+            if (map.targetFor(static_cast<int>(button->button)))
+                return refused(QStringLiteral("it gives the controller button %1 to two inputs")
+                                   .arg(quoted(id)));
+            map.assign(target, button->button);
+        }
+    }
+    return std::optional(maps);
+}
+
+} // namespace
+
+// The same file as the key map's: Qt's own place for the application's settings, a file
+// everywhere but on Windows, where they are kept in the registry.
+PadMapSettings::PadMapSettings()
+#ifndef _WIN32
+    : PadMapSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                     QLatin1Char('/') + QCoreApplication::organizationName() + QLatin1Char('/') +
+                     QCoreApplication::applicationName() + QStringLiteral(".conf"))
+#else
+    : settings_(std::make_unique<QSettings>())
+#endif
+{
+}
+
+PadMapSettings::PadMapSettings(const QString &iniFile) : file_(iniFile) {}
+
+PadMapSettings::~PadMapSettings() = default;
+
+QString PadMapSettings::location() const {
+    return file_.isEmpty() ? settings_->fileName() : file_;
+}
+
+// Reading a named pipe or a device would never end, and saving would put a file in its place.
+QString PadMapSettings::fileProblem() const {
+    if (file_.isEmpty())
+        return {};
+    const QFileInfo info(file_);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("it is not a regular file");
+    return {};
+}
+
+QSettings *PadMapSettings::settings() const {
+    if (!settings_ && fileProblem().isEmpty())
+        settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
+    return settings_.get();
+}
+
+SavedPadMaps PadMapSettings::load() const {
+    // The key map's reading reports a file that cannot be used; the pads keep their defaults.
+    if (!fileProblem().isEmpty())
+        return std::optional<PadButtonMaps>();
+    QSettings &settings = *this->settings();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return failure(QStringLiteral("the file cannot be read"));
+    settings.beginGroup(kGroup);
+    SavedPadMaps saved = std::optional<PadButtonMaps>();
+    if (!settings.allKeys().isEmpty())
+        saved = readGroup(settings);
+    settings.endGroup();
+    return saved;
+}
+
+Expected<void, QString> PadMapSettings::save(const PadButtonMaps &maps) {
+    if (const QString problem = fileProblem(); !problem.isEmpty())
+        return failure(problem);
+    QSettings &settings = *this->settings();
+    settings.remove(kGroup);
+    settings.beginGroup(kGroup);
+    settings.setValue(kVersionKey, kFormatVersion);
+    const auto name = [](std::optional<ControllerButton> button) {
+        const ControllerButtonInfo *info =
+            button ? controllerButtonInfo(static_cast<int>(*button)) : nullptr;
+        return info ? QString::fromLatin1(info->id) : QString();
+    };
+    // The device's buttons are the same in both maps: the first one's are kept.
+    for (int i = 0; i < kButtonCount; ++i)
+        settings.setValue(QLatin1String(inputInfo(buttonInput(i)).id),
+                          name(maps[0].controllerButtonFor(buttonTarget(i))));
+    for (int pad = 0; pad < kPadCount; ++pad)
+        for (int k = 0; k < kPadButtonCount; ++k)
+            settings.setValue(inputId(pad, k),
+                              name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return failure(QStringLiteral("the file cannot be written"));
+    return {};
+}

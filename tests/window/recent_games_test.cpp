@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+// The recent games list: newest first, no repeats, at most eight, and its round trip through
+// the configuration.
+#include "tests/support/temp_folder.h"
+#include "window/recent_games.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+QStringList paths(std::initializer_list<const char *> names) {
+    QStringList list;
+    for (const char *name : names)
+        list << QStringLiteral("/games/") + QLatin1String(name) + QStringLiteral(".gtbin");
+    return list;
+}
+} // namespace
+
+class RecentGamesTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void adding_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("to an empty list") << QStringList() << "/games/a.gtbin" << paths({"a"});
+        QTest::newRow("goes to the top")
+            << paths({"a", "b"}) << "/games/c.gtbin" << paths({"c", "a", "b"});
+        QTest::newRow("one on the list moves up")
+            << paths({"a", "b", "c"}) << "/games/c.gtbin" << paths({"c", "a", "b"});
+        QTest::newRow("the same file by another spelling")
+            << paths({"a", "b"}) << "/games/./x/../b.gtbin" << paths({"b", "a"});
+        QTest::newRow("the oldest falls off a full list")
+            << paths({"1", "2", "3", "4", "5", "6", "7", "8"}) << "/games/9.gtbin"
+            << paths({"9", "1", "2", "3", "4", "5", "6", "7"});
+        QTest::newRow("a full list keeps all when one moves up")
+            << paths({"1", "2", "3", "4", "5", "6", "7", "8"}) << "/games/8.gtbin"
+            << paths({"8", "1", "2", "3", "4", "5", "6", "7"});
+        QTest::newRow("an empty path is no game") << paths({"a"}) << "" << paths({"a"});
+    }
+    void adding() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, added);
+        QFETCH(QStringList, after);
+        RecentGames games(before);
+        games.add(added);
+        QCOMPARE(games.entries(), after);
+        QCOMPARE(games.last(), after.front());
+    }
+
+    void aRelativePathIsKeptAbsolute() {
+        RecentGames games;
+        games.add(QStringLiteral("games/pong.gtbin"));
+        QCOMPARE(games.entries(),
+                 QStringList{QDir::current().absoluteFilePath(QStringLiteral("games/pong.gtbin"))});
+    }
+
+    void savedListsAreCleanedOnLoad() {
+        TempFolder dir;
+        const QString file = QString::fromStdString(dir / "settings.ini");
+        {
+            QSettings raw(file, QSettings::IniFormat);
+            raw.setValue(QStringLiteral("recentGames/files"),
+                         paths({"a", "b", "a", "c", "d", "e", "f", "g", "h", "i"}) << QString());
+        }
+        QCOMPARE(loadRecentGames(QSettings(file, QSettings::IniFormat)).entries(),
+                 paths({"a", "b", "c", "d", "e", "f", "g", "h"}));
+    }
+
+    void roundTrip() {
+        TempFolder dir;
+        const QString file = QString::fromStdString(dir / "settings.ini");
+        QSettings settings(file, QSettings::IniFormat);
+        QCOMPARE(loadRecentGames(settings).entries(), QStringList());
+        for (const QStringList &list : {paths({"a", "b", "c"}), paths({"only"}), QStringList()}) {
+            QVERIFY(saveRecentGames(settings, RecentGames(list)));
+            QCOMPARE(loadRecentGames(QSettings(file, QSettings::IniFormat)).entries(), list);
+        }
+        // Clearing the list leaves nothing of it behind, and other settings alone.
+        settings.setValue(QStringLiteral("keyMap/version"), 1);
+        RecentGames games(paths({"a"}));
+        QVERIFY(saveRecentGames(settings, games));
+        games.clear();
+        QVERIFY(saveRecentGames(settings, games));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).allKeys(),
+                 QStringList{QStringLiteral("keyMap/version")});
+    }
+};
+
+QTEST_APPLESS_MAIN(RecentGamesTest)
+#include "recent_games_test.moc"
