@@ -84,11 +84,17 @@ constexpr int padOf(InputGroup group) {
     return group == InputGroup::FirstPad ? 0 : 1;
 }
 
-// Every row sits where buttonInput() and padInput() look for it, with the bit its indicator
-// owns.
+// Every row sits in its group's block (the buttons, then each pad's), where buttonInput() and
+// padInput() look for it, with the bit its indicator owns: so each group's indicators and bits
+// are distinct and fill the group, eight buttons in the low byte, twelve pad bits from the top.
 constexpr bool deviceInputRowsInPlace() {
     for (int i = 0; i < kDeviceInputCount; ++i) {
         const DeviceInputInfo &info = kDeviceInputs[static_cast<std::size_t>(i)];
+        const InputGroup block = i < kButtonCount                     ? InputGroup::Buttons
+                                 : i < kButtonCount + kPadButtonCount ? InputGroup::FirstPad
+                                                                      : InputGroup::SecondPad;
+        if (info.group != block)
+            return false;
         const bool button = info.group == InputGroup::Buttons;
         const DeviceInput expected =
             button ? buttonInput(info.indicator) : padInput(padOf(info.group), info.indicator);

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The device's inputs and the default key table: every button and pad input reachable from
-// exactly one key, and the look-up through the default key map.
+// The default key table: every button and pad input reachable from exactly one key, and the
+// look-up through the default key map.
 #include "input/key_map.h"
 #include "input/key_table.h"
 
 #include <QTest>
 
-#include <map>
 #include <set>
-#include <utility>
 
 class KeyTableTest : public QObject {
     Q_OBJECT
@@ -22,26 +20,15 @@ class KeyTableTest : public QObject {
 };
 
 void KeyTableTest::everyInputHasExactlyOneKey() {
+    // The inputs' own indicators and bits are checked where the table is compiled
+    // (deviceInputRowsInPlace()).
     std::set<std::uint16_t> codes;
     std::set<int> inputs;
-    std::set<std::pair<InputGroup, int>> indicators;
-    std::map<InputGroup, unsigned> masks;
     for (const KeyTableRow &row : kKeyTable) {
         QVERIFY2(codes.insert(row.virtualKey).second, row.key);
         QVERIFY2(inputs.insert(row.input.index).second, row.key);
     }
     QCOMPARE(int(inputs.size()), kDeviceInputCount);
-    for (const DeviceInputInfo &info : kDeviceInputs) {
-        QVERIFY2(indicators.insert({info.group, info.indicator}).second, info.id);
-        QVERIFY2((masks[info.group] & info.mask) == 0, info.id);
-        masks[info.group] |= info.mask;
-    }
-    // Indicators are distinct, so these counts mean 0..7 and 0..11 with no gaps.
-    QCOMPARE(masks[InputGroup::Buttons], 0xFFu);
-    QCOMPARE(masks[InputGroup::FirstPad], 0xFFF0u);
-    QCOMPARE(masks[InputGroup::SecondPad], 0xFFF0u);
-    for (const auto &[group, indicator] : indicators)
-        QVERIFY(indicator < (group == InputGroup::Buttons ? 8 : 12));
 }
 
 void KeyTableTest::findsEveryRow() {

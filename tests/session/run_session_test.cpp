@@ -186,15 +186,17 @@ class RunSessionTest : public QObject {
         QCOMPARE(s.gameTime().count(), 20);
     }
 
-    void aTickBeforeAnyGameUsesHandleZero() {
+    void ticksAndKeysBeforeAnyGameUseHandleZero() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
         RunSession s(FakeSimLibrary::table(), timer);
         QCOMPARE(timer.starts, std::vector<int>{20}); // paced from its creation
         fakeSim.stepResults = {5};
         timer.fire();
-        QCOMPARE(fakeSim.calls, (Calls{"Step(0)", "GetPicture(0)"}));
+        s.keyboardKey(0x23, true); // End: second pad B
+        QCOMPARE(fakeSim.calls, (Calls{"Step(0)", "GetPicture(0)", "SetSnesKeyState(0,1,32768)"}));
         QCOMPARE(timer.starts, (std::vector<int>{20, 10}));
+        QVERIFY(s.held(kSecondB));
     }
 
     void openingAndReloading() {
@@ -212,9 +214,14 @@ class RunSessionTest : public QObject {
         QCOMPARE(timer.interval(), 300);
 
         s.openGame("b.gtbin");
+        QCOMPARE(fakeSim.calls, (Calls{"Init(a.gtbin)", "Exit(7)", "Init(b.gtbin)"}));
+        QCOMPARE(timer.starts.back(), 20);
+        fakeSim.stepResults = {300};
+        s.tick(); // a reload, too, starts at the first pace again
+        QCOMPARE(timer.interval(), 300);
+        fakeSim.calls.clear();
         s.reloadGame();
-        QCOMPARE(fakeSim.calls,
-                 (Calls{"Init(a.gtbin)", "Exit(7)", "Init(b.gtbin)", "Exit(8)", "Init(b.gtbin)"}));
+        QCOMPARE(fakeSim.calls, (Calls{"Exit(8)", "Init(b.gtbin)"}));
         QCOMPARE(s.simHandle(), 9u);
         QCOMPARE(timer.starts.back(), 20);
         QCOMPARE(s.gamePath(), std::optional<std::string>("b.gtbin"));

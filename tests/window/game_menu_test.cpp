@@ -41,16 +41,11 @@ class GameMenuTest : public QObject {
     void reloadEndsTheGameAndLoadsTheSameFile() {
         SimulatorFixture f;
         Simulator &w = f.started("/games/a.gtbin");
-        f.fakeSim.stepResults = {300};
-        f.session.tick();
-        f.fakeSim.calls.clear();
         QAction *reload = w.menuAction("MenuGR");
         QCOMPARE(reload->shortcut(), QKeySequence(Qt::Key_F5));
         reload->trigger();
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"Exit(7)", "Init(/games/a.gtbin)"}));
-        QCOMPARE(f.stepTimer.interval(), 20);
-        QCOMPARE(f.session.simHandle(), 8u);
     }
 
     void reloadWithoutAGameDoesNothing() {

@@ -209,16 +209,6 @@ class KeyboardTest : public QObject {
         QVERIFY(!w.panel().indicatorShown[1][0]);
     }
 
-    void keysBeforeAnyGameUseHandleZero() {
-        SimulatorFixture f;
-        f.dialog.answers = {QString()};
-        f.window->load("");
-        press(*f.window, Qt::Key_End);
-        QCOMPARE(f.fakeSim.callsWithoutTicks(),
-                 std::vector<std::string>{"SetSnesKeyState(0,1,32768)"});
-        QVERIFY(f.window->panel().indicatorShown[1][0]);
-    }
-
     // The keys go elsewhere in each of these ways; their releases will not come here.
     void heldKeysAreReleasedWhenTheKeyboardGoesElsewhere_data() {
         QTest::addColumn<int>("way");
