@@ -3,6 +3,7 @@
 // or plays a recording back without any window. A library in its host starts beside the
 // window, which does not wait for it.
 #include "app/command_line.h"
+#include "app/console_answer.h"
 #include "app/program.h"
 #include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
@@ -70,7 +71,7 @@ int main(int argc, char **argv) {
     std::vector<char *> ours = withoutToolkitOptions(argc, argv);
     if (const CommandLine early = parseCommandLine(static_cast<int>(ours.size()), ours.data());
         early.action != CommandLine::Action::Run)
-        return answerCommandLine(early, stdout, stderr);
+        return answerCommandLine(early, Simulator::kCaption);
     if (!replayOptions.error.empty()) {
         std::fprintf(stderr, "glowtile-simulator: %s\n%s", replayOptions.error.c_str(),
                      usageText().c_str());
@@ -85,7 +86,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
     QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));
     const CommandLine commandLine = parseCommandLine(argc, argv);
-    if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
+    if (const int status = answerCommandLine(commandLine, Simulator::kCaption); status >= 0)
         return status;
     std::string argumentText = commandLine.argumentText;
 

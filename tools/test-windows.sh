@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Cross-compiles everything but the Qt window for 32-bit and 64-bit Windows with mingw-w64 and
-# runs those builds' tests under Wine, in a fresh Wine prefix of its own that is removed at the
-# end. The 64-bit build also runs the 32-bit stand-in through the 32-bit library host.
+# Builds the Windows programs with mingw-w64 and tests them under Wine, each time in fresh Wine
+# prefixes of its own that are removed at the end:
+#  - the 32-bit build (the library host, the stand-in DLL and what needs no Qt) and its tests;
+#  - Qt, giflib and SDL2 for 64-bit Windows from Debian's sources (tools/windows-deps.sh; cached);
+#  - the whole 64-bit program and all its tests, the hosted binding's with the 32-bit build;
+#  - the release (tools/windows-release.sh), played end to end on an X server of its own with
+#    the 32-bit stand-in through the host and with the 64-bit one in-process;
+#  - the installer: installed silently in a fresh prefix, a game opened through the file type,
+#    uninstalled, and nothing left behind.
 # Usage: tools/test-windows.sh [BUILD_ROOT (default build-windows)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,32 +22,102 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $sudo dpkg --add-architecture i386
     $sudo apt-get update
 fi
-missing=()
-while read -r pkg; do
-    case "$pkg" in "" | \#*) continue ;; esac
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$pkg")
-    fi
-done <"$here/packages-windows.txt"
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing missing packages: ${missing[*]}"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+"$here/install-packages.sh" packages-windows.txt
 
-WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/glowtile-wine.XXXXXX")
-export WINEPREFIX WINEDEBUG=-all
-trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
-wineboot -i >/dev/null 2>&1
-
-build() { # ARCH [cmake arguments...]
-    local arch=$1
-    shift
-    cmake -S "$top" -B "$root/$arch" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" \
-        -DGLOWTILE_GUI=OFF -DGLOWTILE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$root/$arch" -j "$jobs"
-    ctest --test-dir "$root/$arch" --output-on-failure -j "$jobs"
+step() { # LABEL: prints how long the previous step took
+    local now
+    now=$(date +%s)
+    [ -z "${stepName:-}" ] || echo "test-windows: $stepName took $((now - stepStart)) s"
+    stepName=$1
+    stepStart=$now
 }
 
-build i686
-build x86_64 -DGLOWTILE_WIN32_BIN="$root/i686/bin"
+prefixes=()
+newPrefix() { # NAME: a fresh, booted Wine prefix in WINEPREFIX
+    WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/glowtile-wine-$1.XXXXXX")
+    export WINEPREFIX
+    prefixes+=("$WINEPREFIX")
+    DISPLAY= wineboot -i >/dev/null 2>&1
+    # Wine's own fonts (Tahoma, MS Sans Serif) where a Windows program finds fonts.
+    ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+}
+cleanup() {
+    for prefix in "${prefixes[@]}"; do
+        WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+        rm -rf "$prefix"
+    done
+}
+trap cleanup EXIT
+export WINEDEBUG=-all
+newPrefix tests
+
+build() { # NAME CMAKE_ARGUMENTS...
+    local name=$1
+    shift
+    cmake -S "$top" -B "$root/$name" -G Ninja -DGLOWTILE_WERROR=ON \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$root/$name" -j "$jobs"
+    ctest --test-dir "$root/$name" --output-on-failure -j "$jobs"
+}
+
+step "the 32-bit build and its tests"
+build i686 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DGLOWTILE_GUI=OFF
+
+step "Qt, giflib and SDL2 for Windows"
+deps=$("$here/windows-deps.sh" --jobs "$jobs" x86_64 | tail -1)
+
+step "the 64-bit program and its tests"
+build x86_64 -DCMAKE_TOOLCHAIN_FILE="$deps/qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$top/cmake/mingw-x86_64.cmake" \
+    -DGLOWTILE_WINDOWS_DEPS="$deps" -DGLOWTILE_WIN32_BIN="$root/i686/bin"
+
+step "the release"
+mapfile -t release < <("$here/windows-release.sh" "$root/x86_64" "$root/i686/bin" "$root/release")
+folder=${release[0]}
+installer=${release[2]}
+ls -l "${release[1]}" "$installer"
+
+step "the release end to end"
+g++ -std=c++20 -O1 -o "$root/screen_probe" "$top/tests/windows/screen_probe.cpp" -lxcb
+newPrefix endtoend
+"$here/windows-endtoend.sh" "$folder" "$folder/games" "$root/screenshots/hosted" \
+    "$root/screen_probe"
+# The same with the 64-bit stand-in in the makers' DLL's place: it runs in-process.
+rm -rf "$root/release-64"
+cp -r "$folder" "$root/release-64"
+cp "$root/x86_64/bin/GlowTileSimDll.dll" "$root/release-64/"
+"$here/windows-endtoend.sh" "$root/release-64" "$folder/games" "$root/screenshots/in-process" \
+    "$root/screen_probe"
+
+step "the installer"
+newPrefix installer
+wine "$installer" /S
+wineserver -w
+windowsPath() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')"; }
+installed=$(windowsPath '%LOCALAPPDATA%')/Programs/GLOWtile\ Simulator
+startMenu=$(windowsPath '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs
+[ -x "$installed/glowtile-simulator.exe" ] || { echo "test-windows: nothing installed" >&2; exit 1; }
+[ -e "$startMenu/GLOWtile Simulator.lnk" ] || { echo "test-windows: no Start-menu entry" >&2; exit 1; }
+diff -r "$folder" "$installed" --exclude=uninstall.exe >/dev/null ||
+    { echo "test-windows: the installed files differ from the release" >&2; exit 1; }
+query() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
+[ "$(query 'HKCU\Software\Classes\.gtbin')" = GLOWtile.Game ] &&
+    query 'HKCU\Software\Classes\GLOWtile.Game\DefaultIcon' | grep -qi 'glowtile-simulator.exe",0' ||
+    { echo "test-windows: the .gtbin file type is not registered with its icon" >&2; exit 1; }
+"$here/windows-endtoend.sh" --by-file-type "$installed" "$installed/games" \
+    "$root/screenshots/installed" "$root/screen_probe"
+wine "$installed/uninstall.exe" /S
+wineserver -w
+left=()
+[ ! -e "$installed" ] || left+=("$installed")
+[ ! -e "$startMenu/GLOWtile Simulator.lnk" ] || left+=("the Start-menu entry")
+for key in 'HKCU\Software\Classes\.gtbin' 'HKCU\Software\Classes\GLOWtile.Game' \
+    'HKCU\Software\GLOWtile' \
+    'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtileSimulator'; do
+    ! wine reg query "$key" >/dev/null 2>&1 || left+=("$key")
+done
+if [ ${#left[@]} -gt 0 ]; then
+    printf 'test-windows: the uninstaller left %s\n' "${left[@]}" >&2
+    exit 1
+fi
+step ""

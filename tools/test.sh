@@ -6,8 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen
 
-# The Windows cross builds and their tests under Wine (installs mingw-w64 and Wine first, so the
-# builds below also test the library host through Wine).
+# The Windows program, its release and its installer, built and tested under Wine (installs
+# mingw-w64 and Wine first, so the builds below also test the library host through Wine).
 "$top/tools/test-windows.sh" "$top/build-windows"
 
 "$top/tools/setup.sh" "$top/build-test" -DGLOWTILE_WERROR=ON

@@ -21,6 +21,11 @@ QFont labelFont(LabelFont font, const QFont &windowDefault) {
     // Sizes in pixels at 96 dots per inch (8.25 pt = 11 px, 12 pt = 16 px), because every box
     // is in logical pixels too; a point size would drift from the layout on other screens.
     QFont f(QStringLiteral("MS Sans Serif"));
+    // Windows' own MS Sans Serif is a bitmap font, which Qt does not draw with; its TrueType
+    // successor comes next, then Tahoma (which Wine has). Linux has none of them and takes the
+    // style hint's sans-serif face, where Windows' fallback would be a serif one under Wine.
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("Tahoma")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(font == LabelFont::Heading ? 11 : 16);
     f.setWeight(QFont::Bold);

@@ -201,8 +201,9 @@ class CommandLineTest : public QObject {
         program.setProcessEnvironment(environment);
         program.start(QStringLiteral(GLOWTILE_SIMULATOR_FILE), args);
         QVERIFY(program.waitForFinished(20000));
-        const QByteArray output = program.readAllStandardOutput();
-        const QByteArray errors = program.readAllStandardError();
+        // Windows ends a text line with CR LF.
+        const QByteArray output = program.readAllStandardOutput().replace("\r\n", "\n");
+        const QByteArray errors = program.readAllStandardError().replace("\r\n", "\n");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), status);
         QVERIFY2(output.startsWith(out) && (out.isEmpty() == output.isEmpty()), output);

@@ -135,6 +135,9 @@ class KeyMapSettingsTest : public QObject {
     // People keep their settings in a folder of their own and link to it: the link stays, and
     // the file it points to holds the map.
     void aLinkedFileIsWrittenAndTheLinkKept() {
+#ifdef _WIN32
+        QSKIP("Links need a privilege on Windows");
+#endif
         TempFolder dir;
         const std::string target = dir.write("kept.ini", "[window]\nzoom=2\n");
         const QString link = fileIn(dir, "keys.ini");
@@ -153,18 +156,23 @@ class KeyMapSettingsTest : public QObject {
         QTest::addColumn<bool>("pipe");
         QTest::addColumn<bool>("throughALink");
         QTest::newRow("a folder") << false << false;
+#ifndef _WIN32
+        // Windows has no named pipes among its files, and links need a privilege there.
         QTest::newRow("a named pipe") << true << false;
         QTest::newRow("a link to a folder") << false << true;
         QTest::newRow("a link to a named pipe") << true << true;
+#endif
     }
     void anythingButARegularFileIsLeftAlone() {
         QFETCH(bool, pipe);
         QFETCH(bool, throughALink);
         TempFolder dir;
         const std::string thing = dir / "thing";
+#ifndef _WIN32
         if (pipe)
             QCOMPARE(mkfifo(thing.c_str(), 0600), 0);
         else
+#endif
             QVERIFY(std::filesystem::create_directory(thing));
         const QString file = throughALink ? fileIn(dir, "keys.ini") : QString::fromStdString(thing);
         if (throughALink)

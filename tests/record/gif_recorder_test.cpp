@@ -261,6 +261,9 @@ class GifRecorderTest : public QObject {
         QTest::newRow("the folder, then the stop") << true << false;
     }
     void aDeletedFileEndsTheRecording() {
+#ifdef _WIN32
+        QSKIP("Windows does not delete a file that is open");
+#endif
         QFETCH(bool, folderToo);
         QFETCH(bool, framesAfter);
         TempFolder dir;

@@ -128,6 +128,9 @@ class ScreenshotTest : public QObject {
         QTest::newRow("a link to nothing yet") << false;
     }
     void linksAtTheNameAreNeverFollowed() {
+#ifdef _WIN32
+        QSKIP("Links need a privilege on Windows");
+#endif
         QFETCH(bool, victimExists);
         TempFolder dir;
         const QDir folder(folderOf(dir));
@@ -149,6 +152,9 @@ class ScreenshotTest : public QObject {
     // The same swap after the name was claimed, just before the picture is written: the
     // picture goes to the file that was created or nowhere, and the user is told.
     void aNameSwappedForALinkIsNotWrittenThrough() {
+#ifdef _WIN32
+        QSKIP("Links need a privilege on Windows");
+#endif
         TempFolder dir;
         const QDir folder(folderOf(dir));
         const QString victim = QString::fromStdString(dir.write("victim.txt", "keep"));

@@ -122,10 +122,9 @@ class GameFileWatcherTest : public QObject {
             break;
         case 1:
             writeFile(copy, final);
-            steps = {[&] {
-                std::filesystem::copy_file(copy.toStdString(), game_.toStdString(),
-                                           std::filesystem::copy_options::overwrite_existing);
-            }};
+            // Over the same file, as cp does: its inode stays. (Not std::filesystem::copy_file
+            // with overwrite_existing, which MinGW's GCC 12 refuses with "File exists".)
+            steps = {[&] { writeFile(game_, readFile(copy)); }};
             break;
         case 2: {
             // The watch on the file must move to the new one, or the in-place writes go unseen.

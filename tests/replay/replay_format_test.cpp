@@ -155,6 +155,7 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
         QVERIFY(*parsed == sample());
 
+#ifndef _WIN32 // links need a privilege on Windows
         // Replaced when it is there, also when it is a link: what the link names stays.
         const std::string target = folder.write("target", std::string("kept"));
         std::filesystem::remove(path);
@@ -163,6 +164,7 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(again, qPrintable(again.errorOrEmpty()));
         QVERIFY(!std::filesystem::is_symlink(path));
         QCOMPARE(QFile(QString::fromStdString(target)).size(), qint64(4));
+#endif
 
         const Expected<NewFile, QString> nowhere =
             createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"));

@@ -2,7 +2,7 @@
 // The stand-in DLL as Windows loads it: exactly the seven plain export names (32-bit builds
 // also keep the decorated aliases), and a game played through the functions of the DLL.
 #include "simapi/glowtile_sim.h"
-#include "tests/support/check.h"
+#include <QTest>
 
 #include <array>
 #include <set>
@@ -45,46 +45,46 @@ std::set<std::string> exportedNames() {
     return names;
 }
 
-void testExportedNames() {
-    const std::set<std::string> names = exportedNames();
-    const std::set<std::string> expected = {"GlowTileSimExit",        "GlowTileSimGetPicture",
-                                            "GlowTileSimInfo",        "GlowTileSimInit",
-                                            "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
-                                            "GlowTileSimStep"};
-    std::string found;
-    for (const std::string &n : names) {
-        found += n + " ";
-    }
-    check::that(names == expected, "the DLL exports the seven functions only: " + found);
-}
-
-// Every function called once through the DLL, with the arguments in the widths it expects: a
-// wrong calling convention would show as wrong values or a crash.
-void testOneGame() {
-    const std::string game = std::string(GAMES_DIR) + "/keys.gtbin";
-    const std::uint32_t h = GlowTileSimInit(game.c_str());
-    check::that(h != 0, "Init gives a handle");
-    check::equal(GlowTileSimSetKeyState(h, 0x01), 0, "SetKeyState returns 0");
-    check::equal(GlowTileSimSetSnesKeyState(h, 1, 0x8000), 0, "SetSnesKeyState returns 0");
-    check::equal(GlowTileSimStep(h), 20, "the keys game steps every 20 ms");
-    std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE> picture{};
-    check::equal(GlowTileSimGetPicture(h, picture.data()), 1, "a picture after the step");
-    constexpr std::size_t button1 = 3 * 26 + 2;
-    constexpr std::size_t pad1B = 15 * 26 + 3;
-    check::that(picture[button1] == 15 && picture[pad1B] == 15,
-                "the game sees button 1 and B on the second pad");
-    std::array<char, GLOWTILE_INFO_SIZE> info{};
-    check::equal(GlowTileSimInfo(info.data(), static_cast<std::int32_t>(info.size())), 0,
-                 "Info returns 0");
-    check::that(std::string(info.data()).find("\nloaded") != std::string::npos,
-                std::string("the info text tells the game loaded: ") + info.data());
-    check::equal(GlowTileSimExit(h), 0, "Exit returns 0");
-}
-
 } // namespace
 
-int main() {
-    testExportedNames();
-    testOneGame();
-    return check::finish();
-}
+class WindowsDllTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void exportsTheSevenFunctionsOnly() {
+        const std::set<std::string> names = exportedNames();
+        const std::set<std::string> expected = {
+            "GlowTileSimExit", "GlowTileSimGetPicture",  "GlowTileSimInfo",
+            "GlowTileSimInit", "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
+            "GlowTileSimStep"};
+        std::string found;
+        for (const std::string &n : names) {
+            found += n + " ";
+        }
+        QVERIFY2(names == expected, qPrintable(QString::fromStdString("exported: " + found)));
+    }
+
+    // Every function called once through the DLL, with the arguments in the widths it expects: a
+    // wrong calling convention would show as wrong values or a crash.
+    void playsOneGame() {
+        const std::string game = std::string(GAMES_DIR) + "/keys.gtbin";
+        const std::uint32_t h = GlowTileSimInit(game.c_str());
+        QVERIFY(h != 0);
+        QCOMPARE(GlowTileSimSetKeyState(h, 0x01), 0);
+        QCOMPARE(GlowTileSimSetSnesKeyState(h, 1, 0x8000), 0);
+        QCOMPARE(GlowTileSimStep(h), std::uint16_t(20)); // the keys game's pace
+        std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE> picture{};
+        QCOMPARE(GlowTileSimGetPicture(h, picture.data()), std::uint16_t(1));
+        constexpr std::size_t button1 = 3 * 26 + 2;
+        constexpr std::size_t pad1B = 15 * 26 + 3;
+        // The game sees button 1 and B on the second pad.
+        QCOMPARE(picture[button1], std::uint8_t(15));
+        QCOMPARE(picture[pad1B], std::uint8_t(15));
+        std::array<char, GLOWTILE_INFO_SIZE> info{};
+        QCOMPARE(GlowTileSimInfo(info.data(), static_cast<std::int32_t>(info.size())), 0);
+        QVERIFY2(std::string(info.data()).find("\nloaded") != std::string::npos, info.data());
+        QCOMPARE(GlowTileSimExit(h), 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(WindowsDllTest)
+#include "windows_dll_test.moc"

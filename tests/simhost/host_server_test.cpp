@@ -6,7 +6,7 @@
 #include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
 #include "simhost/library_path.h"
-#include "tests/support/check.h"
+#include <QTest>
 
 #include <optional>
 #include <string>
@@ -101,22 +101,25 @@ void testTickMatchesTheFrontEndsTick() {
         simhost::Writer request(simhost::Kind::Tick);
         request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
         std::vector<std::uint8_t> reply;
-        check::that(simhost::answer(fake, frameOf(request.message()), reply), what + ": answered");
-        check::that(calls == expectedCalls, what + ": the library sees the same calls");
+        QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
+                 std::string(what + ": answered").c_str());
+        QVERIFY2(calls == expectedCalls,
+                 std::string(what + ": the library sees the same calls").c_str());
         SimTickResult result;
         const simhost::Frame replyFrame = frameOf(reply);
-        check::that(replyFrame.kind == simhost::Kind::Tick &&
-                        simhost::decodeTickReply(replyFrame.body, maxSteps, result),
-                    what + ": the reply decodes");
-        check::equal(result.interval, expected.interval, what + ": interval");
-        check::equal(result.steps, expected.steps, what + ": steps");
-        check::equal(result.pictureCount, static_cast<int>(expectedPictures.size()),
-                     what + ": pictures");
+        QVERIFY2(replyFrame.kind == simhost::Kind::Tick &&
+                     simhost::decodeTickReply(replyFrame.body, maxSteps, result),
+                 std::string(what + ": the reply decodes").c_str());
+        QVERIFY2((result.interval) == (expected.interval),
+                 std::string(what + ": interval").c_str());
+        QVERIFY2((result.steps) == (expected.steps), std::string(what + ": steps").c_str());
+        QVERIFY2((result.pictureCount) == (static_cast<int>(expectedPictures.size())),
+                 std::string(what + ": pictures").c_str());
         bool same = true;
         for (std::size_t i = 0; i < expectedPictures.size(); ++i)
             same = same && result.pictures[i] == expectedPictures[i] &&
                    result.pictureSteps[i] == expectedSteps[i];
-        check::that(same, what + ": every picture arrives whole and in order");
+        QVERIFY2(same, std::string(what + ": every picture arrives whole and in order").c_str());
     }
 }
 
@@ -125,20 +128,23 @@ void testSingleCalls() {
     std::vector<std::uint8_t> reply;
     simhost::Writer pad(simhost::Kind::SetSnesKeyState);
     pad.u32(9).u8(1).u16(0x8010);
-    check::that(simhost::answer(fake, frameOf(pad.message()), reply), "pad answered");
+    QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
+             std::string("pad answered").c_str());
     simhost::Writer init(simhost::Kind::Init);
     init.text("/games/pong.gtbin");
-    check::that(simhost::answer(fake, frameOf(init.message()), reply), "init answered");
-    check::that(simhost::Reader(frameOf(reply).body).u32() == 42, "init returns the handle");
+    QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
+             std::string("init answered").c_str());
+    QVERIFY2(simhost::Reader(frameOf(reply).body).u32() == 42,
+             std::string("init returns the handle").c_str());
     simhost::Writer info(simhost::Kind::Info);
     info.u32(GLOWTILE_INFO_SIZE);
-    check::that(simhost::answer(fake, frameOf(info.message()), reply) &&
-                    reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
-                    reply[simhost::kHeaderSize + 4] == 'x',
-                "info hands back the whole buffer");
+    QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
+                 reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
+                 reply[simhost::kHeaderSize + 4] == 'x',
+             std::string("info hands back the whole buffer").c_str());
     const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
                                                "info 1024"};
-    check::that(calls == expected, "the calls arrive with their arguments");
+    QVERIFY2(calls == expected, std::string("the calls arrive with their arguments").c_str());
 }
 
 void testRefusedRequests() {
@@ -161,8 +167,8 @@ void testRefusedRequests() {
     for (const Case &c : cases) {
         reset({});
         std::vector<std::uint8_t> reply;
-        check::that(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
-                    std::string(c.what) + ": refused without a library call");
+        QVERIFY2(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
+                 std::string(std::string(c.what) + ": refused without a library call").c_str());
     }
 }
 
@@ -188,13 +194,14 @@ void testRefusedPaths() {
         simhost::Writer init(simhost::Kind::Init);
         init.text(c.path);
         std::vector<std::uint8_t> reply;
-        check::that(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
-                    std::string(c.what) + ": answered");
+        QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
+                 std::string(std::string(c.what) + ": answered").c_str());
         const simhost::Frame frame = frameOf(reply);
         const std::string text(frame.body.begin(), frame.body.end());
-        check::that(frame.kind == simhost::Kind::Refused &&
-                        text.find(c.words) != std::string::npos && calls.empty(),
-                    std::string(c.what) + ": refused in words, no library call: " + text);
+        QVERIFY2(frame.kind == simhost::Kind::Refused && text.find(c.words) != std::string::npos &&
+                     calls.empty(),
+                 std::string(std::string(c.what) + ": refused in words, no library call: " + text)
+                     .c_str());
     }
 }
 
@@ -228,14 +235,15 @@ void testPathSpelling() {
                 askedForShort = true;
                 return c.shortForm;
             });
-        check::equal(spelled.ok, c.ok, std::string(c.what) + ": usable");
-        check::equal(spelled.path, c.path, std::string(c.what) + ": the path handed over");
-        check::that(c.ok || (spelled.why.find(c.words) != std::string::npos &&
-                             spelled.why.find("move the file") != std::string::npos),
-                    std::string(c.what) + ": why, and a way out: " + spelled.why);
+        QVERIFY2((spelled.ok) == (c.ok), std::string(std::string(c.what) + ": usable").c_str());
+        QVERIFY2((spelled.path) == (c.path),
+                 std::string(std::string(c.what) + ": the path handed over").c_str());
+        QVERIFY2(c.ok || (spelled.why.find(c.words) != std::string::npos &&
+                          spelled.why.find("move the file") != std::string::npos),
+                 std::string(std::string(c.what) + ": why, and a way out: " + spelled.why).c_str());
         const bool longFormUsed = c.ok && c.longForm && c.path == *c.longForm;
-        check::that(askedForShort != longFormUsed,
-                    std::string(c.what) + ": the short form only when needed");
+        QVERIFY2(askedForShort != longFormUsed,
+                 std::string(std::string(c.what) + ": the short form only when needed").c_str());
     }
 }
 
@@ -276,18 +284,23 @@ void testBrokenTickReplies() {
     };
     for (const Case &c : cases) {
         SimTickResult result;
-        check::equal(simhost::decodeTickReply(c.body, c.maxSteps, result), c.ok, c.what);
+        QVERIFY2((simhost::decodeTickReply(c.body, c.maxSteps, result)) == (c.ok),
+                 std::string(c.what).c_str());
     }
 }
 
 } // namespace
 
-int main() {
-    testTickMatchesTheFrontEndsTick();
-    testSingleCalls();
-    testRefusedRequests();
-    testRefusedPaths();
-    testPathSpelling();
-    testBrokenTickReplies();
-    return check::finish();
-}
+class HostServerTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void tickMatchesTheFrontEndsTick() { testTickMatchesTheFrontEndsTick(); }
+    void singleCalls() { testSingleCalls(); }
+    void refusedRequests() { testRefusedRequests(); }
+    void refusedPaths() { testRefusedPaths(); }
+    void pathSpelling() { testPathSpelling(); }
+    void brokenTickReplies() { testBrokenTickReplies(); }
+};
+
+QTEST_APPLESS_MAIN(HostServerTest)
+#include "host_server_test.moc"

@@ -9,11 +9,12 @@
 #include "simhost/host_protocol.h"
 #include "simlink/host_process.h"
 #include "simlink/hosted_binding.h"
-#include "tests/support/check.h"
 #include "tests/support/temp_folder.h"
+#include <QTest>
 
 #include <condition_variable>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <string>
 
@@ -37,7 +38,8 @@ std::string misbehaving() {
 HostSettings settings(std::chrono::milliseconds callLimit = kHostCallLimit) {
     std::string why;
     HostSettings s = defaultHostSettings(bin, why);
-    check::that(!s.command.empty(), "the host command: " + why);
+    if (s.command.empty())
+        QTest::qFail(("the host command: " + why).c_str(), __FILE__, __LINE__);
     s.callLimit = callLimit;
     return s;
 }
@@ -74,15 +76,17 @@ void killHost() {
 void expectStoppedThenRestart(const SimFunctions &sim, const std::string &what,
                               const std::string &words) {
     const std::string fault = faultOf(sim);
-    check::that(contains(fault, words) && contains(fault, "open a game"),
-                what + ": the fault says what happened: " + fault);
+    QVERIFY2(contains(fault, words) && contains(fault, "open a game"),
+             std::string(what + ": the fault says what happened: " + fault).c_str());
     std::uint8_t picture[GLOWTILE_PICTURE_SIZE] = {};
-    check::equal(sim.getPicture(7, picture), 0, what + ": no picture after the fault");
+    QVERIFY2((sim.getPicture(7, picture)) == (0),
+             std::string(what + ": no picture after the fault").c_str());
     sim.setKeyState(7, 1);
     sim.exit(7);
-    check::equal(faultOf(sim), fault, what + ": the message stays the same");
+    QVERIFY2((faultOf(sim)) == (fault), std::string(what + ": the message stays the same").c_str());
     const std::uint32_t handle = sim.init("play");
-    check::that(plays(sim, handle), what + ": the next game runs in a fresh host");
+    QVERIFY2(plays(sim, handle),
+             std::string(what + ": the next game runs in a fresh host").c_str());
 }
 
 void testLibraryFaults() {
@@ -99,31 +103,33 @@ void testLibraryFaults() {
     };
     for (const Case &c : cases) {
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
-        if (!check::that(binding.ok(), std::string(c.game) + ": binds: " + binding.errorOrEmpty()))
-            continue;
+        QVERIFY2(binding.ok(),
+                 std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
         const SimFunctions &sim = binding->functions;
-        check::that(plays(sim, sim.init("play")), std::string(c.game) + ": plays at first");
+        QVERIFY2(plays(sim, sim.init("play")),
+                 std::string(std::string(c.game) + ": plays at first").c_str());
         const std::uint32_t handle = sim.init(c.game);
         SimTickResult tick;
         sim.tick(handle, kMaxStepsPerTick, &tick);
-        check::equal(tick.pictureCount, 0, std::string(c.game) + ": no pictures from the tick");
+        QVERIFY2((tick.pictureCount) == (0),
+                 std::string(std::string(c.game) + ": no pictures from the tick").c_str());
         expectStoppedThenRestart(sim, c.game, c.words);
     }
     const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
-    if (!check::that(crashing.ok(), "crashing: binds: " + crashing.errorOrEmpty()))
-        return;
+    QVERIFY2(crashing.ok(), std::string("crashing: binds: " + crashing.errorOrEmpty()).c_str());
     crashing->functions.step(crashing->functions.init("crash"));
-    check::that(contains(faultOf(crashing->functions), "in the simulation library"),
-                "a crash inside the library is the library's: " + faultOf(crashing->functions));
+    QVERIFY2(
+        contains(faultOf(crashing->functions), "in the simulation library"),
+        std::string("a crash inside the library is the library's: " + faultOf(crashing->functions))
+            .c_str());
 }
 
 void testKilledHost() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-    if (!check::that(binding.ok(), "killed: binds: " + binding.errorOrEmpty()))
-        return;
+    QVERIFY2(binding.ok(), std::string("killed: binds: " + binding.errorOrEmpty()).c_str());
     const SimFunctions &sim = binding->functions;
     const std::uint32_t handle = sim.init("play");
-    check::that(plays(sim, handle), "killed: plays before");
+    QVERIFY2(plays(sim, handle), std::string("killed: plays before").c_str());
     killHost();
     SimTickResult tick;
     sim.tick(handle, kMaxStepsPerTick, &tick);
@@ -134,35 +140,35 @@ void testGarbage() {
     HostSettings s;
     s.command = {garbageHost};
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
-    if (!check::that(binding.ok(), "garbage host greets: " + binding.errorOrEmpty()))
-        return;
+    QVERIFY2(binding.ok(), std::string("garbage host greets: " + binding.errorOrEmpty()).c_str());
     const SimFunctions &sim = binding->functions;
     const std::uint32_t handle = sim.init("play");
     int pictures = 0;
     runTick(sim, handle, [&](const Picture &) { ++pictures; });
-    check::equal(pictures, 0, "garbage: no picture is shown");
-    check::that(contains(faultOf(sim), "no answer"), "garbage: told: " + faultOf(sim));
+    QVERIFY2((pictures) == (0), std::string("garbage: no picture is shown").c_str());
+    QVERIFY2(contains(faultOf(sim), "no answer"),
+             std::string("garbage: told: " + faultOf(sim)).c_str());
 }
 
 void testRefusals() {
     const LibraryBinding incomplete =
         bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
-    check::that(!incomplete &&
-                    contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
-                "an incomplete DLL is refused by name: " + incomplete.errorOrEmpty());
+    QVERIFY2(
+        !incomplete && contains(incomplete.errorOrEmpty(), "lacks the function GlowTileSimInfo"),
+        std::string("an incomplete DLL is refused by name: " + incomplete.errorOrEmpty()).c_str());
     const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
-    check::that(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
-                "a missing DLL is told in words: " + absent.errorOrEmpty());
+    QVERIFY2(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
+             std::string("a missing DLL is told in words: " + absent.errorOrEmpty()).c_str());
     std::string why;
-    check::that(defaultHostCommand(bin + "/test-libraries", why).empty() &&
-                    contains(why, "glowtile-simhost.exe is missing"),
-                "a missing host program is named: " + why);
+    QVERIFY2(defaultHostCommand(bin + "/test-libraries", why).empty() &&
+                 contains(why, "glowtile-simhost.exe is missing"),
+             std::string("a missing host program is named: " + why).c_str());
 #if !defined(_WIN32)
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
-    check::that(defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386"),
-                "missing Wine names the packages: " + why);
+    const bool named = defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386");
     setenv("PATH", path.c_str(), 1);
+    QVERIFY2(named, std::string("missing Wine names the packages: " + why).c_str());
 #endif
 }
 
@@ -184,30 +190,31 @@ const OddFolder kOddFolders[] = {
 // host goes on with the next game.
 void testGamePaths() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-    if (!check::that(binding.ok(), "paths: binds: " + binding.errorOrEmpty()))
-        return;
+    QVERIFY2(binding.ok(), std::string("paths: binds: " + binding.errorOrEmpty()).c_str());
     const SimFunctions &sim = binding->functions;
     TempFolder folder;
     for (const OddFolder &odd : kOddFolders) {
         std::filesystem::create_directories(folder / odd.name);
         const std::string game = folder.write(odd.name + "/game.gtbin", "game");
-        check::equal(sim.init(game.c_str()), 8u, std::string(odd.what) + ": the library opens it");
-        check::that(sim.fault() == nullptr, std::string(odd.what) + ": no fault");
+        QVERIFY2((sim.init(game.c_str())) == (8u),
+                 std::string(std::string(odd.what) + ": the library opens it").c_str());
+        QVERIFY2(sim.fault() == nullptr, std::string(std::string(odd.what) + ": no fault").c_str());
     }
     std::filesystem::create_directories(folder / "é");
     folder.write("é/game.gtbin", "game");
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    check::equal(sim.init("é/game.gtbin"), 8u, "a relative path with an accent opens");
+    QVERIFY2((sim.init("é/game.gtbin")) == (8u),
+             std::string("a relative path with an accent opens").c_str());
     std::filesystem::current_path(before);
 
     const long hostBefore = hostedLibraryProcessId();
     sim.init(std::string(40'000, 'a').c_str());
     const std::string fault = faultOf(sim);
-    check::that(contains(fault, "40000 characters long") && contains(fault, "move the file"),
-                "a 40,000-character path is refused in words: " + fault);
-    check::that(plays(sim, sim.init("play")) && hostedLibraryProcessId() == hostBefore,
-                "the same host plays the next game");
+    QVERIFY2(contains(fault, "40000 characters long") && contains(fault, "move the file"),
+             std::string("a 40,000-character path is refused in words: " + fault).c_str());
+    QVERIFY2(plays(sim, sim.init("play")) && hostedLibraryProcessId() == hostBefore,
+             std::string("the same host plays the next game").c_str());
 }
 
 // Until the host runs, Wine may be making a new prefix: the start waits as long as Wine makes
@@ -238,8 +245,9 @@ void testStartWaitsForWine() {
         s.progress = [&](long) { return c.progressing ? ++polls : 0; };
         const LibraryBinding binding = bindHostedLibrary("library.dll", s);
         const std::string outcome = binding.ok() ? "" : binding.errorOrEmpty();
-        check::that(*c.outcome ? contains(outcome, c.outcome) : binding.ok(),
-                    std::string(c.what) + ": " + (binding.ok() ? "ready" : outcome));
+        QVERIFY2(
+            *c.outcome ? contains(outcome, c.outcome) : binding.ok(),
+            std::string(std::string(c.what) + ": " + (binding.ok() ? "ready" : outcome)).c_str());
     }
 }
 
@@ -257,17 +265,19 @@ void testStartOnItsOwnThread() {
         });
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return done; });
-        check::that(start.result().ok() &&
-                        plays(start.result()->functions, start.result()->functions.init("play")),
-                    "a host started on its own thread plays: " + start.result().errorOrEmpty());
+        QVERIFY2(
+            start.result().ok() &&
+                plays(start.result()->functions, start.result()->functions.init("play")),
+            std::string("a host started on its own thread plays: " + start.result().errorOrEmpty())
+                .c_str());
     }
     HostSettings never;
     never.command = {"/bin/sh", "-c", "cat", "host"};
     never.progress = [](long) { return std::uint64_t{0}; };
     const auto before = std::chrono::steady_clock::now();
     { HostStart start("library.dll", never, nullptr); }
-    check::that(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
-                "closing ends a start that waits for its host");
+    QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
+             std::string("closing ends a start that waits for its host").c_str());
 }
 
 // The program installed in such a folder: the host starts from there and loads the library
@@ -282,15 +292,18 @@ void testHostFolders() {
         std::string why;
         const HostSettings s = defaultHostSettings(dir, why);
         if (odd.name.find('"') != std::string::npos) {
-            check::that(s.command.empty() && contains(why, "the character \"") &&
-                            contains(why, "move the simulator"),
-                        std::string(odd.what) + ": the host's folder is refused in words: " + why);
+            QVERIFY2(s.command.empty() && contains(why, "the character \"") &&
+                         contains(why, "move the simulator"),
+                     std::string(std::string(odd.what) +
+                                 ": the host's folder is refused in words: " + why)
+                         .c_str());
             continue;
         }
         const LibraryBinding binding = bindHostedLibrary(dir + "/GlowTileSimDll.dll", s);
-        check::that(binding.ok() && plays(binding->functions, binding->functions.init("play")),
-                    std::string(odd.what) +
-                        ": the host runs the library from there: " + binding.errorOrEmpty());
+        QVERIFY2(binding.ok() && plays(binding->functions, binding->functions.init("play")),
+                 std::string(std::string(odd.what) +
+                             ": the host runs the library from there: " + binding.errorOrEmpty())
+                     .c_str());
     }
 }
 #endif
@@ -303,8 +316,8 @@ void testHostEndsWithItsFrontEnd() {
     std::vector<std::string> argv = s.command;
     argv.push_back(misbehaving());
     std::string why;
-    if (!check::that(process.start(argv, s.environment, why), "the host starts: " + why))
-        return;
+    QVERIFY2(process.start(argv, s.environment, why),
+             std::string("the host starts: " + why).c_str());
     const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
     auto send = [&](simhost::Writer &request) {
         const auto &bytes = request.message();
@@ -325,14 +338,55 @@ void testHostEndsWithItsFrontEnd() {
     init.text("hang");
     simhost::Writer tick(simhost::Kind::Tick);
     tick.u32(7);
-    check::that(receive(simhost::Kind::Started) && receive(simhost::Kind::Hello) && send(init) &&
-                    receive(simhost::Kind::Init) && send(tick),
-                "the host takes the tick that hangs");
+    QVERIFY2(receive(simhost::Kind::Started) && receive(simhost::Kind::Hello) && send(init) &&
+                 receive(simhost::Kind::Init) && send(tick),
+             std::string("the host takes the tick that hangs").c_str());
     const std::string how = process.stop();
-    check::that(contains(how, "exited"), "the host ended by itself (it " + how + ")");
+    QVERIFY2(contains(how, "exited"),
+             std::string("the host ended by itself (it " + how + ")").c_str());
 }
 
 } // namespace
+
+class HostedFaultsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void libraryFaults() { testLibraryFaults(); }
+    void killedHost() { testKilledHost(); }
+    void garbage() { testGarbage(); }
+    void refusals() { testRefusals(); }
+    void gamePaths() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testGamePaths();
+#endif
+    }
+    void hostFolders() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testHostFolders();
+#endif
+    }
+    void startWaitsForWine() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testStartWaitsForWine();
+#endif
+    }
+    void startOnItsOwnThread() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testStartOnItsOwnThread();
+#endif
+    }
+    void hostEndsWithItsFrontEnd() {
+        testHostEndsWithItsFrontEnd();
+    }
+};
 
 int main(int argc, char **argv) {
     if (argc != 3) {
@@ -341,16 +395,9 @@ int main(int argc, char **argv) {
     }
     bin = argv[1];
     garbageHost = argv[2];
-    testLibraryFaults();
-    testKilledHost();
-    testGarbage();
-    testRefusals();
-#if !defined(_WIN32)
-    testGamePaths();
-    testHostFolders();
-    testStartWaitsForWine();
-    testStartOnItsOwnThread();
-#endif
-    testHostEndsWithItsFrontEnd();
-    return check::finish();
+    HostedFaultsTest test;
+    // Qt Test sees the program's name alone: the arguments are this test's own.
+    return QTest::qExec(&test, 1, argv);
 }
+
+#include "hosted_faults_test.moc"

@@ -5,9 +5,11 @@
 // Usage: game_pictures_test LIBRARY_FOLDER GAMES_FOLDER in-process|hosted
 #include "loop/step_scheduler.h"
 #include "simlink/library_binding.h"
-#include "tests/support/check.h"
+#include <QTest>
 
 #include <cstdint>
+#include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -80,33 +82,64 @@ std::string hex(std::uint64_t v) {
 
 } // namespace
 
+class GamePicturesTest : public QObject {
+    Q_OBJECT
+  public:
+    GamePicturesTest(std::string libraryFolder, std::string games, bool hosted)
+        : libraryFolder_(std::move(libraryFolder)), games_(std::move(games)), hosted_(hosted) {}
+
+  private slots:
+    void initTestCase() {
+        binding_.emplace(bindSimLibrary(libraryFolder_));
+        QVERIFY2(*binding_, binding_->errorOrEmpty().c_str());
+        QCOMPARE(bound().hosted, hosted_);
+        // Only the hosted binding brings a batched tick.
+        QCOMPARE(bound().functions.tick != nullptr, hosted_);
+    }
+
+    void pictures_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint64>("digest");
+        for (const Game &game : kGames)
+            QTest::newRow(game.name) << QString::fromLatin1(game.name) << quint64(game.digest);
+    }
+    void pictures() {
+        QFETCH(QString, name);
+        QFETCH(quint64, digest);
+        const std::string path = games_ + "/" + name.toStdString() + ".gtbin";
+        const Digest played = play(bound().functions, path);
+        QVERIFY(played.pictures > 100);
+        QCOMPARE(hex(played.value), hex(digest));
+        // The hosted binding's single calls must give the very same pictures as its ticks.
+        if (hosted_) {
+            SimFunctions oneCallAtATime = bound().functions;
+            oneCallAtATime.tick = nullptr;
+            QCOMPARE(hex(play(oneCallAtATime, path).value), hex(digest));
+        }
+    }
+
+    void cleanupTestCase() {
+        if (bound().functions.fault)
+            QVERIFY(bound().functions.fault() == nullptr);
+    }
+
+  private:
+    const BoundLibrary &bound() const { return **binding_; }
+
+    std::string libraryFolder_;
+    std::string games_;
+    bool hosted_;
+    std::optional<LibraryBinding> binding_;
+};
+
 int main(int argc, char **argv) {
     if (argc != 4) {
         std::cerr << "usage: game_pictures_test LIBRARY_FOLDER GAMES_FOLDER in-process|hosted\n";
         return 2;
     }
-    const std::string games = argv[2];
-    const bool hosted = std::string(argv[3]) == "hosted";
-    const LibraryBinding binding = bindSimLibrary(argv[1]);
-    if (!check::that(binding.ok(), "the library binds: " + binding.errorOrEmpty()))
-        return check::finish();
-    check::that(binding->hosted == hosted, std::string("the library runs ") + argv[3]);
-    check::that((binding->functions.tick != nullptr) == hosted,
-                "only the hosted binding brings a batched tick");
-
-    SimFunctions oneCallAtATime = binding->functions;
-    oneCallAtATime.tick = nullptr;
-    for (const Game &game : kGames) {
-        const std::string path = games + "/" + game.name + ".gtbin";
-        const Digest digest = play(binding->functions, path);
-        check::that(digest.pictures > 100, std::string(game.name) + " shows pictures");
-        check::equal(hex(digest.value), hex(game.digest), std::string(game.name) + ": pictures");
-        // The hosted binding's single calls must give the very same pictures as its ticks.
-        if (hosted)
-            check::equal(hex(play(oneCallAtATime, path).value), hex(game.digest),
-                         std::string(game.name) + ": pictures one call at a time");
-    }
-    if (binding->functions.fault)
-        check::that(binding->functions.fault() == nullptr, "no fault after all games");
-    return check::finish();
+    GamePicturesTest test(argv[1], argv[2], std::string(argv[3]) == "hosted");
+    // Qt Test sees the program's name alone: the three arguments are this test's own.
+    return QTest::qExec(&test, 1, argv);
 }
+
+#include "game_pictures_test.moc"

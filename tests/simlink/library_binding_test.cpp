@@ -13,11 +13,11 @@ class LibraryBindingTest : public QObject {
         const TempFolder empty;
         const LibraryBinding binding = bindSimLibrary(empty.path());
         QVERIFY(!binding.ok());
-        const QString error = QString::fromStdString(binding.error());
+        const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error()));
         QVERIFY2(error.contains("GlowTileSimDll"), qPrintable(error));
-        QVERIFY2(error.contains(QString::fromStdString(empty / "libGlowTileSimDll.so")),
+        QVERIFY2(error.contains(QString::fromStdString(empty / LIBRARY_FILE_NAME)),
                  qPrintable(error));
-        QVERIFY2(error.contains("system loader"), qPrintable(error));
+        QVERIFY2(error.contains("search path"), qPrintable(error));
     }
 
     void theCurrentDirectoryIsNeverSearched() {
@@ -32,7 +32,7 @@ class LibraryBindingTest : public QObject {
     void incompleteLibraryNamesTheMissingFunction() {
         const LibraryBinding binding = bindSimLibrary(INCOMPLETE_DIR);
         QVERIFY(!binding.ok());
-        const QString error = QString::fromStdString(binding.error());
+        const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error()));
         QVERIFY2(error.contains("lacks the function GlowTileSimInfo"), qPrintable(error));
         QVERIFY2(error.contains(INCOMPLETE_DIR), qPrintable(error));
     }
@@ -41,8 +41,8 @@ class LibraryBindingTest : public QObject {
     void bindsTheLibraryBesideTheExecutable() {
         const LibraryBinding binding = bindSimLibrary(STANDIN_DIR);
         QVERIFY2(binding, binding.errorOrEmpty().c_str());
-        QCOMPARE(QString::fromStdString(binding->loadedFrom),
-                 QStringLiteral(STANDIN_DIR "/libGlowTileSimDll.so"));
+        QCOMPARE(QDir::fromNativeSeparators(QString::fromStdString(binding->loadedFrom)),
+                 QStringLiteral(STANDIN_DIR "/" LIBRARY_FILE_NAME));
         char info[GLOWTILE_INFO_SIZE] = {};
         binding->functions.info(info, GLOWTILE_INFO_SIZE);
         QVERIFY(info[0] != 0);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The icon theme's PNG files are the icon the window draws, at each installed size.
+// The icon theme's PNG files are the icon the window draws, at each installed size, and the
+// Windows program's icon file holds those PNGs.
 #include "window/app_icon.h"
 
+#include <QDataStream>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -43,6 +46,36 @@ class AppIconTest : public QObject {
         QVERIFY2(worst <= 24, qPrintable(QStringLiteral("differs by %1; rewrite the icons with "
                                                         "render_icons")
                                              .arg(worst)));
+    }
+
+    void icoHoldsThePngs() {
+        QFile file(QStringLiteral(ICON_DIR "/org.glowtile.Simulator.ico"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray ico = file.readAll();
+        QDataStream in(ico);
+        in.setByteOrder(QDataStream::LittleEndian);
+        quint16 reserved = 1, type = 0, count = 0;
+        in >> reserved >> type >> count;
+        QCOMPARE(reserved, quint16(0));
+        QCOMPARE(type, quint16(1));
+        QList<int> sides;
+        for (int i = 0; i < count; ++i) {
+            quint8 width = 0, height = 0, colours = 0, zero = 0;
+            quint16 planes = 0, bits = 0;
+            quint32 length = 0, offset = 0;
+            in >> width >> height >> colours >> zero >> planes >> bits >> length >> offset;
+            const int side = width == 0 ? 256 : width;
+            QCOMPARE(int(height), side == 256 ? 0 : side);
+            QFile png(QStringLiteral(ICON_DIR "/%1/org.glowtile.Simulator.png").arg(side));
+            QVERIFY2(png.open(QIODevice::ReadOnly), qPrintable(png.fileName()));
+            QVERIFY2(ico.mid(offset, length) == png.readAll(),
+                     qPrintable(QStringLiteral("the %1 px image differs; rewrite the icons with "
+                                               "render_icons")
+                                    .arg(side)));
+            sides.append(side);
+        }
+        // The sizes Explorer and the taskbar pick from at 100% to 200%.
+        QCOMPARE(sides, (QList<int>{16, 24, 32, 48, 64, 256}));
     }
 };
 

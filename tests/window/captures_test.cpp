@@ -215,6 +215,9 @@ class CapturesTest : public QObject {
         QTest::newRow("none") << QByteArray();
     }
     void aFolderDeletedWhileRecordingIsReported() {
+#ifdef _WIN32
+        QSKIP("Windows does not delete a folder with an open file in it");
+#endif
         QFETCH(QByteArray, after);
         CaptureFixture f;
         const QString pictures = f.folder; // the default folder, made by the recording

@@ -209,6 +209,9 @@ class KeyMappingTest : public QObject {
     // The settings' name leads to a named pipe: reported at start, and a changed map is used
     // but not saved, with the reason, and the pipe stays.
     void aSettingsNameThatIsNoFileIsNeverReplaced() {
+#ifdef _WIN32
+        QSKIP("Windows has no named pipes among its files");
+#else
         MappedWindow m;
         const std::string pipe = m.dir / "pipe";
         QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
@@ -228,6 +231,7 @@ class KeyMappingTest : public QObject {
         QCOMPARE(std::filesystem::symlink_status(m.file.toStdString()).type(),
                  std::filesystem::file_type::symlink);
         QCOMPARE(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
+#endif
     }
 
     void withoutASavedMapTheWindowLooksAsEver() {

@@ -5,6 +5,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QSettings>
 #include <QTest>
@@ -48,9 +49,11 @@ class OpenRecentTest : public QObject {
             f.window->onMenuFOClick();
             f.window->openDroppedFile(a); // moves up rather than twice on the list
             QCOMPARE(f.window->recentGames().entries(), (QStringList{a, b, gone}));
+            // Shown as the system writes paths.
+            const auto shown = [](const QString &path) { return QDir::toNativeSeparators(path); };
             QCOMPARE(shownEntries(*f.window),
-                     (QStringList{"&1  " + a, "&2  " + QString(b).replace("&", "&&"),
-                                  "(greyed) &3  " + gone, "&Clear list"}));
+                     (QStringList{"&1  " + shown(a), "&2  " + shown(b).replace("&", "&&"),
+                                  "(greyed) &3  " + shown(gone), "&Clear list"}));
         }
         // The next start has the list.
         SimulatorFixture f({.settings = &settings});

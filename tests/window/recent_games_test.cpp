@@ -5,14 +5,18 @@
 #include "window/recent_games.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTest>
 
 namespace {
+// As the list keeps them: absolute, which on Windows adds the current drive.
 QStringList paths(std::initializer_list<const char *> names) {
     QStringList list;
     for (const char *name : names)
-        list << QStringLiteral("/games/") + QLatin1String(name) + QStringLiteral(".gtbin");
+        list << QFileInfo(QStringLiteral("/games/") + QLatin1String(name) +
+                          QStringLiteral(".gtbin"))
+                    .absoluteFilePath();
     return list;
 }
 } // namespace
