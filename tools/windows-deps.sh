@@ -91,8 +91,8 @@ build_qt() {
     [ -e "$prefix/.qtbase" ] && return
     local start src build
     start=$(date +%s)
-    src=$cache/work/qtbase
-    build=$cache/work/qtbase-$arch
+    src=$cache/scratch/qtbase
+    build=$cache/scratch/qtbase-$arch
     [ -d "$src" ] || unpack "$qt_src" "$src"
     rm -rf "$build"
     # Only what the program uses: no D-Bus, SQL, network, OpenGL or printing; the third-party
@@ -121,7 +121,7 @@ build_gif() {
     [ -e "$prefix/.giflib" ] && return
     local start src obj=() f
     start=$(date +%s)
-    src=$cache/work/giflib-$arch
+    src=$cache/scratch/giflib-$arch
     unpack "$gif_src" "$src"
     # The library alone, static, from the sources its own Makefile lists for it.
     for f in $(make -s -C "$src" -f - print-sources <<<"include Makefile
@@ -142,7 +142,7 @@ build_sdl() {
     [ -e "$prefix/.sdl2" ] && return
     local start src
     start=$(date +%s)
-    src=$cache/work/sdl2-$arch
+    src=$cache/scratch/sdl2-$arch
     unpack "$sdl_src" "$src"
     cmake -S "$src" -B "$src/build" -G Ninja -Wno-dev \
         -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" \
@@ -172,5 +172,5 @@ if [ ! -e "$prefix/.qtbase" ] || [ ! -e "$prefix/.giflib" ] || [ ! -e "$prefix/.
     build_qt
 fi
 copy_runtime
-rm -rf "$cache/work"
+rm -rf "$cache/scratch"
 echo "$prefix"
