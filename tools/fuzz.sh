@@ -28,7 +28,8 @@ targets=(
              tests/display-standin/fuzz/request_fuzz_target.cpp
            | -max_len=2048"
     "host_message | tests/simhost/corpus
-           | simhost/host_protocol.cpp simhost/host_server.cpp loop/picture.cpp
+           | simhost/host_protocol.cpp simhost/host_server.cpp simhost/library_path.cpp
+             loop/picture.cpp
              tests/simhost/fuzz/host_message_fuzz_target.cpp
            | -max_len=70000"
     "replay | tests/replay/corpus
