@@ -194,15 +194,24 @@ void RunSession::endTick(const SimTickResult &batch) {
                         int(batch.pictureSteps[at]));
     }
     tickUnderWay_ = false;
-    afterTick({batch.interval, batch.steps});
-    // What came during the tick, in the order it came.
+    countTick({batch.interval, batch.steps});
+    // What came during the tick, in the order it came, before the window repaints: a key held
+    // during the tick reaches the library as soon as the tick lets it.
     std::vector<std::function<void()>> waiting;
     waiting.swap(waiting_);
     for (auto &step : waiting)
         step();
+    if (observer_ && !ended_)
+        observer_->tickEnded();
 }
 
 void RunSession::afterTick(const TickSteps &ran) {
+    countTick(ran);
+    if (observer_)
+        observer_->tickEnded();
+}
+
+void RunSession::countTick(const TickSteps &ran) {
     interval_ = ran.interval;
     steps_ += std::uint64_t(ran.steps);
     restartTimer();
@@ -211,8 +220,6 @@ void RunSession::afterTick(const TickSteps &ran) {
         listener->tickEnded(steps_);
     if (scriptStarted_)
         feedScript();
-    if (observer_)
-        observer_->tickEnded();
 }
 
 TickWorker &RunSession::worker() {

@@ -157,6 +157,8 @@ class RunSession {
     void startGame(const std::string &path);
     void endTick(const SimTickResult &batch);
     void afterTick(const TickSteps &ran);
+    // The end of a tick without telling the window: the pace, the count, a fault, the listeners.
+    void countTick(const TickSteps &ran);
     void showTickPicture(const Picture &picture, int step);
     void finishTick();
     TickWorker &worker();
