@@ -101,7 +101,7 @@ void RunSession::awaitLibrary() {
         libraryStarting_ = true;
 }
 
-void RunSession::libraryReady() {
+void RunSession::takeStartedLibrary() {
     if (!libraryStarting_)
         return;
     libraryStarting_ = false;

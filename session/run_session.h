@@ -68,14 +68,14 @@ class RunSession {
 
     // --- A library that is still starting ---
     // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.
-    // Only before the first load. Until libraryReady(), ticks make no library call (the timer
+    // Only before the first load. Until takeStartedLibrary(), ticks make no library call (the timer
     // keeps its pace), a load waits (the last one counts, as an Open command if any was one),
     // keys are held without a call, Info is empty and the end makes no call.
     void awaitLibrary();
     // The waiting load runs, then the buttons and pad words held meanwhile (those not all
     // released) reach the library, so that it first sees the keys held now.
-    void libraryReady();
-    bool libraryStarting() const { return libraryStarting_; }
+    void takeStartedLibrary();
+    bool awaitingLibrary() const { return libraryStarting_; }
 
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers

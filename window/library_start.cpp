@@ -44,5 +44,5 @@ void LibraryStart::hostFinished() {
         return;
     }
     if (session_)
-        session_->libraryReady();
+        session_->takeStartedLibrary();
 }

@@ -368,7 +368,7 @@ class RunSessionTest : public QObject {
         FakeStepTimer timer;
         RunSession s(FakeSimLibrary::table(), timer);
         s.awaitLibrary();
-        QVERIFY(s.libraryStarting());
+        QVERIFY(s.awaitingLibrary());
         if (loads >= 1)
             s.initGame("a.gtbin");
         if (loads >= 2)
@@ -383,7 +383,7 @@ class RunSessionTest : public QObject {
         QVERIFY(timer.isActive());
         QVERIFY(s.held(buttonInput(0)));
 
-        s.libraryReady();
+        s.takeStartedLibrary();
         QCOMPARE(fakeSim.calls, whenReady);
         fakeSim.calls.clear();
         fakeSim.stepResults = {20};
@@ -399,7 +399,7 @@ class RunSessionTest : public QObject {
         s.awaitLibrary();
         s.initGame("a.gtbin");
         s.end();
-        s.libraryReady();
+        s.takeStartedLibrary();
         QVERIFY(fakeSim.calls.empty());
     }
 
