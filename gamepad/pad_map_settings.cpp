@@ -13,7 +13,6 @@
 namespace {
 
 const QString kGroup = QStringLiteral("padMap");
-const QString kVersionKey = QStringLiteral("version");
 
 QString quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -34,7 +33,8 @@ SavedPadMaps readGroup(QSettings &settings) {
     const auto refused = [](const QString &why) -> SavedPadMaps { return failure(why); };
 
     bool ok = false;
-    const int version = settings.value(kVersionKey).toString().trimmed().toInt(&ok, 10);
+    const int version =
+        settings.value(SettingsFile::kVersionKey).toString().trimmed().toInt(&ok, 10);
     if (!ok)
         return refused(QStringLiteral("it has no format version"));
     if (version != PadMapSettings::kFormatVersion)
@@ -52,7 +52,7 @@ SavedPadMaps readGroup(QSettings &settings) {
             entries.push_back({inputId(pad, k), {{pad, k}}});
 
     QStringList names = settings.childKeys();
-    names.removeAll(kVersionKey);
+    names.removeAll(SettingsFile::kVersionKey);
     for (const QString &name : names) {
         const bool known = std::any_of(entries.begin(), entries.end(),
                                        [&](const auto &entry) { return entry.first == name; });
@@ -96,10 +96,10 @@ SavedPadMaps PadMapSettings::load() const {
     // The key map's reading reports a file that cannot be used; the pads keep their defaults.
     if (!file_.problem().isEmpty())
         return std::optional<PadButtonMaps>();
-    QSettings &settings = *file_.settings();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return failure(QStringLiteral("the file cannot be read"));
+    const Expected<QSettings *, QString> readable = file_.readable();
+    if (!readable)
+        return failure(readable.error());
+    QSettings &settings = **readable;
     settings.beginGroup(kGroup);
     SavedPadMaps saved = std::optional<PadButtonMaps>();
     if (!settings.allKeys().isEmpty())
@@ -109,28 +109,19 @@ SavedPadMaps PadMapSettings::load() const {
 }
 
 Expected<void, QString> PadMapSettings::save(const PadButtonMaps &maps) {
-    if (const QString problem = file_.problem(); !problem.isEmpty())
-        return failure(problem);
-    QSettings &settings = *file_.settings();
-    settings.remove(kGroup);
-    settings.beginGroup(kGroup);
-    settings.setValue(kVersionKey, kFormatVersion);
     const auto name = [](std::optional<ControllerButton> button) {
         const ControllerButtonInfo *info =
             button ? controllerButtonInfo(static_cast<int>(*button)) : nullptr;
         return info ? QString::fromLatin1(info->id) : QString();
     };
-    // The device's buttons are the same in both maps: the first one's are kept.
-    for (int i = 0; i < kButtonCount; ++i)
-        settings.setValue(QLatin1String(inputInfo(buttonInput(i)).id),
-                          name(maps[0].controllerButtonFor(buttonTarget(i))));
-    for (int pad = 0; pad < kPadCount; ++pad)
-        for (int k = 0; k < kPadButtonCount; ++k)
-            settings.setValue(inputId(pad, k),
-                              name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return failure(QStringLiteral("the file cannot be written"));
-    return {};
+    return file_.replaceGroup(kGroup, kFormatVersion, [&](QSettings &settings) {
+        // The device's buttons are the same in both maps: the first one's are kept.
+        for (int i = 0; i < kButtonCount; ++i)
+            settings.setValue(QLatin1String(inputInfo(buttonInput(i)).id),
+                              name(maps[0].controllerButtonFor(buttonTarget(i))));
+        for (int pad = 0; pad < kPadCount; ++pad)
+            for (int k = 0; k < kPadButtonCount; ++k)
+                settings.setValue(inputId(pad, k),
+                                  name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
+    });
 }

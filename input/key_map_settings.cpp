@@ -15,7 +15,6 @@
 namespace {
 
 const QString kGroup = QStringLiteral("keyMap");
-const QString kVersionKey = QStringLiteral("version");
 // Virtual-key codes run from 1 to 254; 0 stands for an input without a key.
 constexpr int kLastKeyCode = 0xFE;
 
@@ -54,7 +53,7 @@ QString quoted(const QString &text) {
 SavedKeyMap readGroup(QSettings &settings) {
     const auto refused = [](const QString &why) -> SavedKeyMap { return failure(why); };
 
-    const std::optional<int> version = wholeNumber(settings.value(kVersionKey));
+    const std::optional<int> version = wholeNumber(settings.value(SettingsFile::kVersionKey));
     if (!version)
         return refused(QStringLiteral("it has no format version"));
     if (*version != KeyMapSettings::kFormatVersion)
@@ -63,7 +62,7 @@ SavedKeyMap readGroup(QSettings &settings) {
         return refused(QStringLiteral("it has an unknown entry %1").arg(quoted(groups.front())));
 
     QStringList names = settings.childKeys();
-    names.removeAll(kVersionKey);
+    names.removeAll(SettingsFile::kVersionKey);
     for (const QString &name : names) {
         const bool known = std::any_of(
             kDeviceInputs.begin(), kDeviceInputs.end(),
@@ -121,10 +120,10 @@ SavedKeyMap KeyMapSettings::load() const {
                 return failure(QStringLiteral("it is not a text file"));
         }
     }
-    QSettings &settings = *file_.settings();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return failure(QStringLiteral("the file cannot be read"));
+    const Expected<QSettings *, QString> readable = file_.readable();
+    if (!readable)
+        return failure(readable.error());
+    QSettings &settings = **readable;
     settings.beginGroup(kGroup);
     SavedKeyMap saved = std::optional<KeyMap>();
     if (!settings.allKeys().isEmpty())
@@ -134,19 +133,10 @@ SavedKeyMap KeyMapSettings::load() const {
 }
 
 Expected<void, QString> KeyMapSettings::save(const KeyMap &map) {
-    if (const QString problem = file_.problem(); !problem.isEmpty())
-        return failure(problem);
-    QSettings &settings = *file_.settings();
-    settings.remove(kGroup);
-    settings.beginGroup(kGroup);
-    settings.setValue(kVersionKey, kFormatVersion);
-    for (int i = 0; i < kDeviceInputCount; ++i) {
-        const DeviceInput input{static_cast<std::uint8_t>(i)};
-        settings.setValue(QLatin1String(inputInfo(input).id), int(map.keyFor(input)));
-    }
-    settings.endGroup();
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        return failure(QStringLiteral("the file cannot be written"));
-    return {};
+    return file_.replaceGroup(kGroup, kFormatVersion, [&](QSettings &settings) {
+        for (int i = 0; i < kDeviceInputCount; ++i) {
+            const DeviceInput input{static_cast<std::uint8_t>(i)};
+            settings.setValue(QLatin1String(inputInfo(input).id), int(map.keyFor(input)));
+        }
+    });
 }

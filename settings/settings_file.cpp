@@ -42,3 +42,29 @@ QSettings *SettingsFile::settings() const {
         settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
     return settings_.get();
 }
+
+Expected<QSettings *, QString> SettingsFile::readable() const {
+    if (const QString why = problem(); !why.isEmpty())
+        return failure(why);
+    QSettings *opened = settings();
+    opened->sync();
+    if (opened->status() != QSettings::NoError)
+        return failure(QStringLiteral("the file cannot be read"));
+    return opened;
+}
+
+Expected<void, QString> SettingsFile::replaceGroup(const QString &group, int version,
+                                                   const std::function<void(QSettings &)> &write) {
+    if (const QString why = problem(); !why.isEmpty())
+        return failure(why);
+    QSettings &opened = *settings();
+    opened.remove(group);
+    opened.beginGroup(group);
+    opened.setValue(kVersionKey, version);
+    write(opened);
+    opened.endGroup();
+    opened.sync();
+    if (opened.status() != QSettings::NoError)
+        return failure(QStringLiteral("the file cannot be written"));
+    return {};
+}

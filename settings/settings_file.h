@@ -3,14 +3,20 @@
 // only while it is a regular file.
 #pragma once
 
+#include "base/expected.h"
+
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSettings;
 
 class SettingsFile {
   public:
+    // The entry of a group that names the version of its layout.
+    static inline const QString kVersionKey = QStringLiteral("version");
+
     // The user's configuration, as the application's organisation and name place it: a file
     // everywhere but on Windows, where the settings are kept in the registry.
     SettingsFile();
@@ -30,6 +36,12 @@ class SettingsFile {
     QString problem() const;
     // The settings, or null while problem() says why they cannot be used.
     QSettings *settings() const;
+    // The settings as they are on disk now, or why they cannot be read.
+    Expected<QSettings *, QString> readable() const;
+    // Replaces the group as a whole: its format version, then what write() puts in it, written
+    // to disk at once; fails, saying why, when it could not be written.
+    Expected<void, QString> replaceGroup(const QString &group, int version,
+                                         const std::function<void(QSettings &)> &write);
 
   private:
     QString file_;
