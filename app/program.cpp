@@ -27,12 +27,12 @@ CaptureFolder::Places capturePlaces(const ProgramParts &parts,
 
 } // namespace
 
-Program::Program(const SimFunctions &sim, const ProgramParts &parts)
+Program::Program(SimLibrary &library, const ProgramParts &parts)
     : platformLink_(platformLinkUnless(parts.deviceLink)), gamePads_(parts.gamePads),
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, scratchPictures_)),
-      stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
+      stepTimer_(makePlatformStepTimer()), session_(library, *stepTimer_) {
     session_.setTickWorker(parts.tickWorker);
     // Outputs.
     session_.addOutput(deviceOutput_);

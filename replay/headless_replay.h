@@ -9,7 +9,7 @@
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
 #include "session/library_call_listener.h"
-#include "simapi/sim_functions.h"
+#include "simapi/sim_library.h"
 
 #include <QString>
 
@@ -23,7 +23,8 @@ class HeadlessReplay : public LibraryCallListener {
     static constexpr int kDiffered = 1;
     static constexpr int kBadUsage = 2;
 
-    HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options);
+    // The library must outlive the playback.
+    HeadlessReplay(SimLibrary &library, const ReplayOptions &options);
 
     // Plays the recording of the options with the game at gamePath (empty: the recording's
     // own, beside it), as the library is handed it. Messages go to err, the result and the
@@ -47,7 +48,7 @@ class HeadlessReplay : public LibraryCallListener {
     void noteDifference();
     bool savePng(const Picture &picture, const std::string &path);
 
-    SimFunctions sim_;
+    SimLibrary &library_;
     ReplayOptions options_;
     std::optional<PictureCheck> check_;
     Picture shown_{};                // the panel as it stands: the last new picture

@@ -317,7 +317,7 @@ void Simulator::onMenuFQClick() {
 void Simulator::onMenuOAClick() {
     // During a hosted tick the toggle comes after it, as it would between ticks: the tick's
     // pictures go where the output stood when it began.
-    session_.whenNoTick([this] {
+    session_.whenLibraryFree([this] {
         deviceOutput_.toggle();
         outputItem_->setChecked(deviceOutput_.checked());
         showOutputState();
@@ -331,8 +331,11 @@ void Simulator::onMenuIKClick() {
 }
 
 void Simulator::onMenuHIClick() {
-    const auto buffer = session_.info();
-    infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
+    // Asked inside another library call (the library's own message loop), Info comes after it.
+    session_.whenLibraryFree([this] {
+        const auto buffer = session_.info();
+        infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
+    });
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {

@@ -30,12 +30,12 @@ namespace {
 std::string libraryFolder = STANDIN_DIR;
 bool hosted = false;
 
-const SimFunctions &library() {
+SimLibrary &library() {
     static const LibraryBinding binding = bindSimLibrary(libraryFolder);
     if (!binding || binding->hosted != hosted)
         qFatal("the library does not run %s: %s", hosted ? "hosted" : "in-process",
                binding.errorOrEmpty().c_str());
-    return binding->functions;
+    return *binding->library;
 }
 
 NewFile newFile(const std::string &path) {
@@ -84,7 +84,7 @@ std::vector<std::string> record(const std::string &game, const std::string &file
                                 const std::vector<Press> &presses, int ticks) {
     CallLogLibrary log(library());
     FakeStepTimer timer;
-    RunSession session(log.table(), timer);
+    RunSession session(log, timer);
     InputRecorder recorder;
     session.addListener(recorder);
     recorder.arm(newFile(file));
@@ -109,7 +109,7 @@ struct Played {
 
 Played playHeadless(const ReplayOptions &options, const std::string &game = {}) {
     CallLogLibrary log(library());
-    HeadlessReplay replay(log.table(), options);
+    HeadlessReplay replay(log, options);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     Played played;
@@ -266,7 +266,7 @@ class ReplaySessionTest : public QObject {
         // The same run once more, to know the panel after each step.
         CallLogLibrary log(library());
         ManualStepTimer timer;
-        RunSession session(log.table(), timer);
+        RunSession session(log, timer);
         PanelByStep panel;
         session.addListener(panel);
         const Replay replay = *parseReplay(readAll(file));
@@ -315,7 +315,7 @@ class ReplaySessionTest : public QObject {
     void aPlaybackHoldsBackLiveInputs() {
         FakeSimLibrary fake;
         FakeStepTimer timer;
-        RunSession session(FakeSimLibrary::table(), timer);
+        RunSession session(fake, timer);
         LoggingObserver observer;
         session.setObserver(&observer);
         Replay replay;
@@ -355,7 +355,7 @@ class ReplaySessionTest : public QObject {
         FakeStepTimer timer;
         TempFolder folder;
         const std::string game = folder.write("g.gtbin", std::string("game"));
-        RunSession session(FakeSimLibrary::table(), timer);
+        RunSession session(fake, timer);
         InputRecorder recorder;
         int ends = 0;
         recorder.setEndHandler([&](bool ok) { ends += ok ? 1 : 100; });

@@ -51,7 +51,7 @@ class LoggingObserver : public SessionObserver {
 struct Run {
     FakeSimLibrary fakeSim;
     FakeStepTimer timer;
-    RunSession session{FakeSimLibrary::table(), timer};
+    RunSession session{fakeSim, timer};
     LoggingObserver observer{session};
 
     Run() {
@@ -143,7 +143,7 @@ class RunSessionTest : public QObject {
     void startUpClearsInputsWithoutACall() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         LoggingObserver observer(s);
         s.setObserver(&observer);
         s.keyboardKey(0x31, true); // before any game: handle 0
@@ -189,7 +189,7 @@ class RunSessionTest : public QObject {
     void ticksAndKeysBeforeAnyGameUseHandleZero() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         QCOMPARE(timer.starts, std::vector<int>{20}); // paced from its creation
         fakeSim.stepResults = {5};
         timer.fire();
@@ -202,7 +202,7 @@ class RunSessionTest : public QObject {
     void openingAndReloading() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         s.reloadGame(); // nothing loaded yet: nothing to reload
         QVERIFY(fakeSim.calls.empty());
 
@@ -332,7 +332,7 @@ class RunSessionTest : public QObject {
         QFETCH(bool, atStartUp);
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         fakeSim.faultText = "host gone";
         s.tick();
         QVERIFY(s.gameStopped());
@@ -366,7 +366,7 @@ class RunSessionTest : public QObject {
         QFETCH(Calls, whenReady);
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         s.awaitLibrary();
         QVERIFY(s.awaitingLibrary());
         if (loads >= 1)
@@ -395,7 +395,7 @@ class RunSessionTest : public QObject {
     void closingWhileTheLibraryStartsMakesNoCall() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         s.awaitLibrary();
         s.initGame("a.gtbin");
         s.end();
@@ -420,16 +420,15 @@ class RunSessionTest : public QObject {
     void aBatchedTickShowsEveryPictureInOrder() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        SimFunctions table = FakeSimLibrary::table();
-        table.tick = [](std::uint32_t handle, int, SimTickResult *result) {
-            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
-            result->interval = 15;
-            result->steps = 3;
-            result->pictureCount = 2;
-            result->pictures[0].fill(4);
-            result->pictures[1].fill(9);
+        fakeSim.hostedTick = [&](std::uint32_t handle, int, SimTickResult &result) {
+            fakeSim.calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result.interval = 15;
+            result.steps = 3;
+            result.pictureCount = 2;
+            result.pictures[0].fill(4);
+            result.pictures[1].fill(9);
         };
-        RunSession s(table, timer);
+        RunSession s(fakeSim, timer);
         LoggingOutput out("out", fakeSim.calls);
         s.addOutput(out);
         s.initGame("game.gtbin");
@@ -475,15 +474,14 @@ class RunSessionTest : public QObject {
         } worker;
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        SimFunctions table = FakeSimLibrary::table();
-        table.tick = [](std::uint32_t handle, int, SimTickResult *result) {
-            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
-            result->interval = 15;
-            result->steps = 1;
-            result->pictureCount = 1;
-            result->pictures[0].fill(4);
+        fakeSim.hostedTick = [&](std::uint32_t handle, int, SimTickResult &result) {
+            fakeSim.calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result.interval = 15;
+            result.steps = 1;
+            result.pictureCount = 1;
+            result.pictures[0].fill(4);
         };
-        RunSession s(table, timer);
+        RunSession s(fakeSim, timer);
         s.setTickWorker(&worker);
         LoggingOutput out("out", fakeSim.calls);
         s.addOutput(out);
@@ -498,7 +496,7 @@ class RunSessionTest : public QObject {
         QVERIFY(s.held(buttonInput(0))); // the indicator's state changes at once
         s.keyboardKey(0x31, false);
         s.keyboardKey(0x32, true);
-        s.whenNoTick([&] { fakeSim.calls.push_back("toggle"); });
+        s.whenLibraryFree([&] { fakeSim.calls.push_back("toggle"); });
         QVERIFY(fakeSim.calls.empty());
 
         if (endedBy == 0)
