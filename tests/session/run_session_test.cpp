@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The run session without a window, through the fake library table and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
+#include "session/qt_step_timer.h"
 #include "session/run_session.h"
 #include "session/thread_tick_worker.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 
+#include <QEventLoop>
 #include <QTest>
 
 #include <algorithm>
@@ -68,6 +70,39 @@ Picture pictureOf(std::uint8_t value) {
 }
 
 constexpr DeviceInput kFirstUp = padInput(0, 4);
+
+// The program's Qt timer, with a word each time it fires.
+class CountingTimer : public QtStepTimer {
+  public:
+    std::function<void()> fired;
+    void setTickHandler(std::function<void()> handler) override {
+        QtStepTimer::setTickHandler([this, handler = std::move(handler)] {
+            if (handler)
+                handler();
+            if (fired)
+                fired();
+        });
+    }
+};
+
+// Which source each key call went out for.
+class SourceLog : public LibraryCallListener {
+  public:
+    Calls sent;
+    void keyStateSent(std::uint64_t, std::uint8_t keys, InputSource source) override {
+        sent.push_back("keys " + std::to_string(keys) + " for " + name(source));
+    }
+    void snesKeyStateSent(std::uint64_t, int pad, std::uint16_t word, InputSource source) override {
+        sent.push_back("pad " + std::to_string(pad) + " " + std::to_string(word) + " for " +
+                       name(source));
+    }
+
+  private:
+    static std::string name(InputSource source) {
+        const char *const names[] = {"keyboard", "first pad", "second pad", "replay"};
+        return names[static_cast<int>(source)];
+    }
+};
 constexpr DeviceInput kFirstB = padInput(0, 0);
 constexpr DeviceInput kSecondB = padInput(1, 0);
 constexpr DeviceInput kSecondA = padInput(1, 8);
@@ -390,6 +425,93 @@ class RunSessionTest : public QObject {
         timer.fire();
         const std::string handle = loads ? "7" : "0";
         QCOMPARE(fakeSim.calls, (Calls{"Step(" + handle + ")", "GetPicture(" + handle + ")"}));
+    }
+
+    // Each group of inputs held meanwhile goes out once, on behalf of a source that holds it.
+    void keysHeldWhileTheLibraryStartsNameTheirSource() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        SourceLog log;
+        s.addListener(log);
+        s.awaitLibrary();
+        s.initGame("a.gtbin");
+        s.keyboardKey(0x31, true);                                   // button 1
+        s.setPadButton(InputSource::FirstGamePad, 0, 4, true);       // Up on the first pad
+        s.setPadButton(InputSource::SecondGamePad, 1, 0, true);      // B on the second
+        s.setPadButton(InputSource::FirstGamePad, 1, 1, true);       // and Y there, too
+        s.takeStartedLibrary();
+        QCOMPARE(log.sent, (Calls{"keys 1 for keyboard", "pad 0 2048 for first pad",
+                                  "pad 1 49152 for first pad"}));
+        s.removeListener(log);
+    }
+
+    // A library that shows a window of its own inside a call runs its message loop there,
+    // which lets the step timer and the user in. No call starts before the one running has
+    // returned: the ticks that came meanwhile are dropped, not made up for in a burst; keys
+    // reach the library afterwards, in order, each once; a load, Info or the end come after.
+    void aCallRunningItsOwnMessageLoopIsNeverEntered_data() {
+        QTest::addColumn<int>("meanwhile"); // 0: keys, 1: File/Open, 2: Info, 3: the end
+        QTest::addColumn<Calls>("after");
+        QTest::newRow("keys") << 0
+                              << Calls{"SetKeyState(7,1)", "SetKeyState(7,0)", "SetKeyState(7,2)"};
+        QTest::newRow("File/Open") << 1 << Calls{"Exit(7)", "Init(b.gtbin)"};
+        QTest::newRow("Info") << 2 << Calls{"Info(1024)"};
+        QTest::newRow("the end") << 3 << Calls{"out.close", "Exit(7)"};
+    }
+    void aCallRunningItsOwnMessageLoopIsNeverEntered() {
+        QFETCH(int, meanwhile);
+        QFETCH(Calls, after);
+        FakeSimLibrary fakeSim;
+        CountingTimer timer;
+        RunSession s(fakeSim, timer);
+        LoggingOutput out("out", fakeSim.calls);
+        s.addOutput(out);
+        int fires = 0;
+        bool heldInside = false;
+        std::array<char, GLOWTILE_INFO_SIZE> infoInside{};
+        infoInside[0] = 'x';
+        fakeSim.duringCall = [&](const std::string &call) {
+            if (call != "Init(a.gtbin)")
+                return;
+            QEventLoop library;
+            timer.fired = [&] {
+                if (++fires == 3)
+                    library.quit();
+            };
+            library.exec();
+            if (meanwhile == 0) {
+                s.keyboardKey(0x31, true);
+                heldInside = s.held(buttonInput(0));
+                s.keyboardKey(0x31, false);
+                s.keyboardKey(0x32, true);
+            } else if (meanwhile == 1) {
+                s.openGame("b.gtbin");
+            } else if (meanwhile == 2) {
+                infoInside = s.info();
+                s.whenLibraryFree([&] { s.info(); });
+            } else {
+                s.end();
+            }
+            QVERIFY(s.libraryBusy());
+        };
+        s.initGame("a.gtbin");
+        fakeSim.duringCall = {};
+
+        Calls expected{"Init(a.gtbin)"};
+        expected.insert(expected.end(), after.begin(), after.end());
+        QCOMPARE(fakeSim.calls, expected);
+        QVERIFY(!fakeSim.nested);
+        QCOMPARE(fires, 3);
+        QCOMPARE(heldInside, meanwhile == 0); // the window shows it at once
+        QCOMPARE(infoInside[0], meanwhile == 2 ? '\0' : 'x');
+        if (meanwhile == 3)
+            return;
+        // The next fire is one tick again.
+        QEventLoop loop;
+        timer.fired = [&] { loop.quit(); };
+        loop.exec();
+        QCOMPARE(fakeSim.count("Step("), 1);
     }
 
     void closingWhileTheLibraryStartsMakesNoCall() {
