@@ -70,7 +70,7 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     });
     // The screen last: the device and the recorder get each picture before the LEDs show it.
     session_.addOutput(*window_->panelWidget());
-    session_.setObserver(&window_->sessionObserver());
+    session_.addListener(window_->sessionEvents());
     if (keyMapping_)
         keyMapping_->useSavedMap(window_.get());
 }
@@ -79,7 +79,7 @@ Program::~Program() {
     // Nothing of the run may reach the window while it goes.
     if (gamePads_)
         gamePads_->pads().setButtonHandler({});
-    session_.setObserver(nullptr);
+    session_.removeListener(window_->sessionEvents());
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
 }

@@ -150,7 +150,7 @@ void HeadlessReplay::pictureFetched(std::uint64_t step, const Picture &picture) 
     ++figures_.pictures;
 }
 
-void HeadlessReplay::tickEnded(std::uint64_t steps) {
+void HeadlessReplay::tickCounted(std::uint64_t steps) {
     savePicturesUpTo(steps);
     if (check_ && !differenceNoted_) {
         check_->stepsCompleted(steps);

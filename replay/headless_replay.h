@@ -8,7 +8,7 @@
 #include "replay/picture_check.h"
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
-#include "session/library_call_listener.h"
+#include "session/session_events.h"
 #include "simapi/sim_library.h"
 
 #include <QString>
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <optional>
 
-class HeadlessReplay : public LibraryCallListener {
+class HeadlessReplay : public SessionEvents {
   public:
     // Exit statuses.
     static constexpr int kAllMatched = 0;
@@ -40,7 +40,7 @@ class HeadlessReplay : public LibraryCallListener {
     const Figures &figures() const { return figures_; }
 
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
-    void tickEnded(std::uint64_t steps) override;
+    void tickCounted(std::uint64_t steps) override;
 
   private:
     int fail(std::FILE *err, const QString &message);

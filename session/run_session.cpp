@@ -78,7 +78,7 @@ void RunSession::startGame(const std::string &path) {
     // must run. A running timer keeps its pace, as start-up leaves it.
     if (!stepTimer_.isActive())
         restartTimer();
-    for (LibraryCallListener *listener : listeners_)
+    for (SessionEvents *listener : listeners_)
         listener->gameStarted(path);
     if (script_) {
         scriptStarted_ = true;
@@ -87,7 +87,7 @@ void RunSession::startGame(const std::string &path) {
 }
 
 void RunSession::gameEnding() {
-    for (LibraryCallListener *listener : listeners_)
+    for (SessionEvents *listener : listeners_)
         listener->gameEnding(steps_);
 }
 
@@ -100,8 +100,8 @@ void RunSession::checkFault() {
     gameStopped_ = true;
     stopReason_ = why;
     stepTimer_.stop();
-    if (observer_)
-        observer_->gameStopped();
+    for (SessionEvents *listener : listeners_)
+        listener->gameStopped(stopReason_);
 }
 
 void RunSession::awaitLibrary() {
@@ -222,7 +222,7 @@ void RunSession::showNewPictures(const SimTickResult &batch) {
     for (; picturesShown_ < batch.pictureCount; ++picturesShown_) {
         const auto at = static_cast<std::size_t>(picturesShown_);
         const Picture &picture = batch.pictures[at];
-        for (LibraryCallListener *listener : listeners_)
+        for (SessionEvents *listener : listeners_)
             listener->pictureFetched(steps_ + std::uint64_t(batch.pictureSteps[at]), picture);
         glowTileOutput(picture);
     }
@@ -237,15 +237,16 @@ void RunSession::endTick(const SimTickResult &batch) {
     steps_ += std::uint64_t(batch.steps);
     restartTimer();
     checkFault();
-    for (LibraryCallListener *listener : listeners_)
-        listener->tickEnded(steps_);
+    for (SessionEvents *listener : listeners_)
+        listener->tickCounted(steps_);
     if (scriptStarted_)
         feedScript();
     // What came during the tick, in the order it came, before the window repaints: a key held
     // during the tick reaches the library as soon as the tick lets it.
     guard_.settle();
-    if (observer_ && !ended_)
-        observer_->tickEnded();
+    if (!ended_)
+        for (SessionEvents *listener : listeners_)
+            listener->tickEnded();
 }
 
 TickWorker &RunSession::worker() {
@@ -284,11 +285,11 @@ void RunSession::glowTileOutput(const Picture &pixels) {
         output->showPicture(pixels, gameTime_);
 }
 
-void RunSession::addListener(LibraryCallListener &listener) {
+void RunSession::addListener(SessionEvents &listener) {
     listeners_.push_back(&listener);
 }
 
-void RunSession::removeListener(LibraryCallListener &listener) {
+void RunSession::removeListener(SessionEvents &listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
                      listeners_.end());
 }
@@ -311,10 +312,11 @@ void RunSession::feedScript() {
             snesKeyState_[source][input.padIndex & 1] = input.value;
         else
             keyState_[source] = static_cast<std::uint8_t>(input.value);
-        if (observer_)
-            for (int i = 0; i < kDeviceInputCount; ++i)
-                if (inputInfo({static_cast<std::uint8_t>(i)}).group == group)
-                    observer_->inputChanged({static_cast<std::uint8_t>(i)});
+        for (int i = 0; i < kDeviceInputCount; ++i)
+            if (const DeviceInput changed{static_cast<std::uint8_t>(i)};
+                inputInfo(changed).group == group)
+                for (SessionEvents *listener : listeners_)
+                    listener->inputChanged(changed, held(changed));
         sendState(group, InputSource::Replay);
     }
     if (script_->finished(steps_))
@@ -325,8 +327,8 @@ void RunSession::endScript() {
     script_ = nullptr;
     scriptStarted_ = false;
     releaseSource(InputSource::Replay);
-    if (observer_)
-        observer_->playbackEnded();
+    for (SessionEvents *listener : listeners_)
+        listener->playbackEnded();
 }
 
 void RunSession::addOutput(PictureOutput &output) {
@@ -348,8 +350,9 @@ void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
         std::uint16_t &field = snesKeyState_[at(source)][std::size_t(padOf(info.group))];
         field = static_cast<std::uint16_t>(down ? field | info.mask : field & ~info.mask);
     }
-    if (observer_)
-        observer_->inputChanged(input);
+    const bool nowHeld = held(input);
+    for (SessionEvents *listener : listeners_)
+        listener->inputChanged(input, nowHeld);
     sendState(info.group, source);
 }
 
@@ -381,11 +384,10 @@ void RunSession::clearInputs() {
         wasHeld[std::size_t(i)] = held({static_cast<std::uint8_t>(i)});
     keyState_ = {};
     snesKeyState_ = {};
-    if (!observer_)
-        return;
     for (int i = 0; i < kDeviceInputCount; ++i)
         if (wasHeld[std::size_t(i)])
-            observer_->inputChanged({static_cast<std::uint8_t>(i)});
+            for (SessionEvents *listener : listeners_)
+                listener->inputChanged({static_cast<std::uint8_t>(i)}, false);
 }
 
 void RunSession::sendState(InputGroup group, InputSource source) {
@@ -402,13 +404,13 @@ void RunSession::sendState(InputGroup group, InputSource source) {
             return;
         if (group == InputGroup::Buttons) {
             guard_.call([&](SimLibrary &library) { library.setKeyState(simHandle_, keys); });
-            for (LibraryCallListener *listener : listeners_)
+            for (SessionEvents *listener : listeners_)
                 listener->keyStateSent(steps_, keys, source);
         } else {
             guard_.call([&](SimLibrary &library) {
                 library.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
             });
-            for (LibraryCallListener *listener : listeners_)
+            for (SessionEvents *listener : listeners_)
                 listener->snesKeyStateSent(steps_, pad, word, source);
         }
         checkFault();
@@ -447,6 +449,6 @@ std::uint16_t RunSession::snesKeyState(int pad) const {
 void RunSession::setKeyMap(const KeyMap &map) {
     releaseSource(InputSource::Keyboard);
     keyMap_ = map;
-    if (observer_)
-        observer_->keyMapChanged();
+    for (SessionEvents *listener : listeners_)
+        listener->keyMapChanged();
 }

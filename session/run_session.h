@@ -10,9 +10,8 @@
 #include "loop/picture_output.h"
 #include "session/input_script.h"
 #include "session/input_source.h"
-#include "session/library_call_listener.h"
 #include "session/library_guard.h"
-#include "session/session_observer.h"
+#include "session/session_events.h"
 #include "session/step_timer.h"
 #include "session/tick_worker.h"
 #include "simapi/sim_library.h"
@@ -38,12 +37,11 @@ class RunSession {
     RunSession(const RunSession &) = delete;
     RunSession &operator=(const RunSession &) = delete;
 
-    // At most one; nullptr for none.
-    void setObserver(SessionObserver *observer) { observer_ = observer; }
-    // Hear every call that reaches the library (recording, checking a playback). A listener
-    // must stay alive until it is removed.
-    void addListener(LibraryCallListener &listener);
-    void removeListener(LibraryCallListener &listener);
+    // Hear every call that reaches the library and every change to show (the window, the
+    // input recorder, a playback's check), in the order they were added. A listener must stay
+    // alive until it is removed.
+    void addListener(SessionEvents &listener);
+    void removeListener(SessionEvents &listener);
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
@@ -81,7 +79,7 @@ class RunSession {
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers
     // nonsense). The session notices it after every load, tick, key call and Info call: the
-    // game then stops, and the observer hears it once. A stopped game makes no library call
+    // game then stops, and the listeners hear it once. A stopped game makes no library call
     // until the next load, save the Exit that ends it; the outputs and the inputs stay.
     bool gameStopped() const { return gameStopped_; }
     // Why the game stopped, as the binding put it; empty while it runs.
@@ -180,9 +178,8 @@ class RunSession {
 
     LibraryGuard guard_;
     StepTimer &stepTimer_;
-    SessionObserver *observer_ = nullptr;
     std::vector<PictureOutput *> outputs_;
-    std::vector<LibraryCallListener *> listeners_;
+    std::vector<SessionEvents *> listeners_;
     InputScript *script_ = nullptr;
     bool scriptStarted_ = false;
     std::uint64_t steps_ = 0;

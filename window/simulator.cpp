@@ -350,9 +350,9 @@ void Simulator::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-void Simulator::inputChanged(DeviceInput input) {
+void Simulator::inputChanged(DeviceInput input, bool held) {
     const DeviceInputInfo &info = inputInfo(input);
-    const bool shown = session_.held(input);
+    const bool shown = held;
     PanelState &state = panel_->state();
     if (info.group == InputGroup::Buttons) {
         state.keyPressedBorder[info.indicator] = shown;
@@ -819,11 +819,11 @@ void Simulator::showOutputState() {
 
 // --- A library that failed ---
 
-void Simulator::gameStopped() {
+void Simulator::gameStopped(const std::string &why) {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
     // that nothing of the run waits on the user. It is told even when a game has been loaded
     // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
-    const QString reason = QString::fromStdString(session_.stopReason());
+    const QString reason = QString::fromStdString(why);
     const QString what = session_.gamePath() ? QStringLiteral("The game has stopped.")
                                              : QStringLiteral("The simulation library stopped "
                                                               "before a game was loaded.");

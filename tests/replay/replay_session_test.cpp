@@ -148,8 +148,8 @@ std::string changedKeysGame(const TempFolder &folder) {
     return game;
 }
 
-// LibraryCallListener that keeps the panel after every step.
-struct PanelByStep : LibraryCallListener {
+// A listener that keeps the panel after every step.
+struct PanelByStep : SessionEvents {
     std::map<std::uint64_t, Picture> pictures;
     void pictureFetched(std::uint64_t step, const Picture &picture) override {
         pictures[step] = picture;
@@ -160,12 +160,9 @@ struct PanelByStep : LibraryCallListener {
     }
 };
 
-class LoggingObserver : public SessionObserver {
+class LoggingObserver : public SessionEvents {
   public:
     int playbackEnds = 0;
-    void inputChanged(DeviceInput) override {}
-    void tickEnded() override {}
-    void keyMapChanged() override {}
     void playbackEnded() override { ++playbackEnds; }
 };
 
@@ -317,7 +314,7 @@ class ReplaySessionTest : public QObject {
         FakeStepTimer timer;
         RunSession session(fake, timer);
         LoggingObserver observer;
-        session.setObserver(&observer);
+        session.addListener(observer);
         Replay replay;
         replay.events = {{ReplayEventKind::Keys, 0, 0, 0x01, 0, ReplaySource::Keyboard},
                          {ReplayEventKind::Pad, 2, 1, 0x8000, 0, ReplaySource::SecondPad}};

@@ -35,16 +35,21 @@ class LoggingOutput : public PictureOutput {
     std::vector<std::string> &log_;
 };
 
-class LoggingObserver : public SessionObserver {
+class LoggingObserver : public SessionEvents {
   public:
     explicit LoggingObserver(const RunSession &session) : session_(session) {}
     std::vector<std::string> log;
-    void inputChanged(DeviceInput input) override {
-        log.push_back(std::string(inputInfo(input).id) + (session_.held(input) ? " on" : " off"));
+    void inputChanged(DeviceInput input, bool held) override {
+        // What the window is told is what the session holds.
+        QCOMPARE(held, session_.held(input));
+        log.push_back(std::string(inputInfo(input).id) + (held ? " on" : " off"));
     }
     void tickEnded() override { log.push_back("tick"); }
     void keyMapChanged() override { log.push_back("key map"); }
-    void gameStopped() override { log.push_back("stopped: " + session_.stopReason()); }
+    void gameStopped(const std::string &why) override {
+        QCOMPARE(why, session_.stopReason());
+        log.push_back("stopped: " + why);
+    }
 
   private:
     const RunSession &session_;
@@ -57,7 +62,7 @@ struct Run {
     LoggingObserver observer{session};
 
     Run() {
-        session.setObserver(&observer);
+        session.addListener(observer);
         session.initGame("game.gtbin");
         fakeSim.calls.clear();
     }
@@ -86,7 +91,7 @@ class CountingTimer : public QtStepTimer {
 };
 
 // Which source each key call went out for.
-class SourceLog : public LibraryCallListener {
+class SourceLog : public SessionEvents {
   public:
     Calls sent;
     void keyStateSent(std::uint64_t, std::uint8_t keys, InputSource source) override {
@@ -180,7 +185,7 @@ class RunSessionTest : public QObject {
         FakeStepTimer timer;
         RunSession s(fakeSim, timer);
         LoggingObserver observer(s);
-        s.setObserver(&observer);
+        s.addListener(observer);
         s.keyboardKey(0x31, true); // before any game: handle 0
         s.clearInputs();
         QCOMPARE(fakeSim.calls, Calls{"SetKeyState(0,1)"});
@@ -436,10 +441,10 @@ class RunSessionTest : public QObject {
         s.addListener(log);
         s.awaitLibrary();
         s.initGame("a.gtbin");
-        s.keyboardKey(0x31, true);                                   // button 1
-        s.setPadButton(InputSource::FirstGamePad, 0, 4, true);       // Up on the first pad
-        s.setPadButton(InputSource::SecondGamePad, 1, 0, true);      // B on the second
-        s.setPadButton(InputSource::FirstGamePad, 1, 1, true);       // and Y there, too
+        s.keyboardKey(0x31, true);                              // button 1
+        s.setPadButton(InputSource::FirstGamePad, 0, 4, true);  // Up on the first pad
+        s.setPadButton(InputSource::SecondGamePad, 1, 0, true); // B on the second
+        s.setPadButton(InputSource::FirstGamePad, 1, 1, true);  // and Y there, too
         s.takeStartedLibrary();
         QCOMPARE(log.sent, (Calls{"keys 1 for keyboard", "pad 0 2048 for first pad",
                                   "pad 1 49152 for first pad"}));
