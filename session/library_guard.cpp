@@ -5,10 +5,9 @@
 #include <utility>
 
 void LibraryGuard::whenFree(std::function<void()> work) {
-    if (busy() || settling_ || !waiting_.empty())
-        waiting_.push_back(std::move(work));
-    else
-        work();
+    // Behind whatever waits already, so that the library gets everything in the order it came.
+    waiting_.push_back(std::move(work));
+    settle();
 }
 
 void LibraryGuard::settle() {
