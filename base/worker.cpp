@@ -17,10 +17,6 @@ void Worker::start(Lock &) {
     thread_ = std::thread(&Worker::run, this);
 }
 
-bool Worker::running(const Lock &) const {
-    return running_;
-}
-
 void Worker::run() {
     Lock lock(mutex_);
     for (;;) {

@@ -48,7 +48,6 @@ class Worker {
     void wake() { wake_.notify_one(); }
     // Starts the thread unless it runs; with the lock held.
     void start(Lock &held);
-    bool running(const Lock &held) const;
     // Waits, with the lock held, until ready() says yes; it is asked again after every turn of
     // the worker and when the thread ends.
     template <typename Ready> void waitFor(Lock &held, Ready ready) const {

@@ -58,8 +58,6 @@ class WorkerTest : public QObject {
         QCOMPARE(owner.done, expected);
         for (const std::thread::id &id : owner.threads)
             QVERIFY(id != std::this_thread::get_id());
-        const Worker::Lock lock = owner.worker.lock();
-        QVERIFY(owner.worker.running(lock));
     }
 
     void stopFinishesWhatIsDueAndTheWorkerStartsAgain() {
@@ -71,10 +69,6 @@ class WorkerTest : public QObject {
         }
         owner.worker.stop();
         QCOMPARE(owner.done, (std::vector<int>{1, 2, 3}));
-        {
-            const Worker::Lock lock = owner.worker.lock();
-            QVERIFY(!owner.worker.running(lock));
-        }
         owner.push(4, 10);
         owner.worker.stop();
         QCOMPARE(owner.done, (std::vector<int>{1, 2, 3, 4}));
