@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The run session without a window, through the fake library table and a fake timer: inputs
+// The run session without a window, through the fake library and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
 #include "session/qt_step_timer.h"
 #include "session/run_session.h"
@@ -543,7 +543,7 @@ class RunSessionTest : public QObject {
         QVERIFY(!r.timer.isActive());
     }
 
-    // The library gets the same calls from the table's tick as from its own functions.
+    // A hosted library's tick is one exchange; its pictures come as the in-process ones do.
     void aBatchedTickShowsEveryPictureInOrder() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;

@@ -250,7 +250,7 @@ void testStartWaitsForWine() {
     }
 }
 
-// The start beside the window: done() comes once the host is ready and the table plays; a start
+// The start beside the window: done() comes once the host is ready and the library plays; a start
 // still waiting when the program closes ends at once with its host.
 void testStartOnItsOwnThread() {
     std::mutex mutex;
