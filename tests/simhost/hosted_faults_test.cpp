@@ -135,6 +135,28 @@ void testKilledHost() {
     expectStoppedThenRestart(sim, "killed", "ended during a tick");
 }
 
+// Each library has a host of its own: two run side by side, and one whose host is killed leaves
+// the other playing.
+void testTwoHostsAtOnce() {
+    const LibraryBinding first = bindHostedLibrary(misbehaving(), settings());
+    const LibraryBinding second = bindHostedLibrary(misbehaving(), settings());
+    QVERIFY2(
+        first.ok() && second.ok(),
+        std::string("two hosts bind: " + first.errorOrEmpty() + second.errorOrEmpty()).c_str());
+    QVERIFY2(first->host->processId() != second->host->processId(),
+             std::string("each has its own host").c_str());
+    const std::uint32_t a = first->library->init("play");
+    const std::uint32_t b = second->library->init("play");
+    QVERIFY2(plays(*first->library, a) && plays(*second->library, b),
+             std::string("both play").c_str());
+    killHost(*first->host);
+    SimTickResult tick;
+    first->library->tick(a, kMaxStepsPerTick, tick);
+    QVERIFY2(contains(faultOf(*first->library), "ended during a tick"),
+             std::string("the killed one stops: " + faultOf(*first->library)).c_str());
+    QVERIFY2(plays(*second->library, b), std::string("the other plays on").c_str());
+}
+
 void testGarbage() {
     HostSettings s;
     s.command = {garbageHost};
@@ -351,6 +373,7 @@ class HostedFaultsTest : public QObject {
   private slots:
     void libraryFaults() { testLibraryFaults(); }
     void killedHost() { testKilledHost(); }
+    void twoHostsAtOnce() { testTwoHostsAtOnce(); }
     void garbage() { testGarbage(); }
     void refusals() { testRefusals(); }
     void gamePaths() {
