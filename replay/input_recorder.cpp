@@ -86,6 +86,10 @@ void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
                      ReplaySource::Keyboard});
 }
 
+void InputRecorder::rewound(std::uint64_t steps) {
+    writer_.cutBack(steps);
+}
+
 void InputRecorder::gameEnding(std::uint64_t steps) {
     if (!writer_.isOpen())
         return;

@@ -35,6 +35,7 @@ class InputRecorder : public SessionEvents {
     void snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                           InputSource source) override;
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
+    void rewound(std::uint64_t steps) override;
     void gameEnding(std::uint64_t steps) override;
 
   private:

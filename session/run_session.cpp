@@ -265,7 +265,74 @@ void RunSession::finishTick() {
 void RunSession::restartTimer() {
     // start() restarts the countdown, so the pause is measured from the end of this tick.
     if (!paused_ && !gameStopped_)
-        stepTimer_.start(interval_);
+        stepTimer_.start(pacedInterval());
+}
+
+int RunSession::pacedInterval() {
+    if (!fastForward_)
+        return interval_;
+    if (fastForwardSpeed_ == 0)
+        return 0;
+    paceRemainder_ += interval_;
+    const int wait = paceRemainder_ / fastForwardSpeed_;
+    paceRemainder_ -= wait * fastForwardSpeed_;
+    return wait;
+}
+
+void RunSession::setFastForward(bool on) {
+    if (on == fastForward_)
+        return;
+    fastForward_ = on;
+    paceRemainder_ = 0;
+    // At once: the countdown under way was set at the other pace.
+    if (!ended_ && !libraryBusy() && stepTimer_.isActive())
+        restartTimer();
+}
+
+bool RunSession::replayTo(
+    InputScript &script, std::uint64_t step, std::chrono::milliseconds gameTime,
+    const std::function<void(std::uint64_t step, const Picture &picture)> &check) {
+    if (ended_ || gameStopped_ || libraryStarting_ || script_ || !gamePath_ || guard_.busy())
+        return false;
+    const std::string path = *gamePath_;
+    guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
+    simHandle_ = guard_.call([&](SimLibrary &library) { return library.init(path.c_str()); });
+    steps_ = 0;
+    checkFault();
+    SimTickResult batch;
+    while (!gameStopped_ && steps_ < step) {
+        for (const ScriptedInput &input : script.takeDue(steps_))
+            guard_.call([&](SimLibrary &library) {
+                if (input.pad)
+                    library.setSnesKeyState(simHandle_, input.padIndex, input.value);
+                else
+                    library.setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
+            });
+        const int most = int(std::min<std::uint64_t>(kMaxStepsPerTick, step - steps_));
+        const int limit = script.stepLimit(steps_, most);
+        guard_.call([&](SimLibrary &library) { library.tick(simHandle_, limit, batch); });
+        for (int i = 0; i < batch.pictureCount; ++i)
+            check(steps_ + batch.pictureSteps[std::size_t(i)], batch.pictures[std::size_t(i)]);
+        steps_ += std::uint64_t(batch.steps);
+        interval_ = batch.interval;
+        checkFault();
+    }
+    gameTime_ = gameTime;
+    for (SessionEvents *listener : listeners_)
+        listener->rewound(steps_);
+    // The library learns every key held now, as if pressed again: it knows only those of the
+    // replay.
+    for (const InputGroup group :
+         {InputGroup::Buttons, InputGroup::FirstPad, InputGroup::SecondPad})
+        sendState(group, holderOf(group).value_or(InputSource::Keyboard));
+    restartTimer();
+    guard_.settle();
+    return true;
+}
+
+void RunSession::showPicture(const Picture &picture, std::chrono::milliseconds gameTime) {
+    for (PictureOutput *output : outputs_)
+        output->showPicture(picture, gameTime);
 }
 
 void RunSession::pause() {

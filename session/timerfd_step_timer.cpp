@@ -33,10 +33,17 @@ void TimerFdStepTimer::arm(int intervalMs) {
 }
 
 void TimerFdStepTimer::start(int intervalMs) {
-    // A timer of 0 ms would never be armed; the session never asks for less than 10.
     interval_ = intervalMs;
     active_ = true;
-    arm(intervalMs > 0 ? intervalMs : 1);
+    if (intervalMs > 0) {
+        arm(intervalMs);
+    } else if (fd_ >= 0) {
+        // No wait (fast forward as fast as it goes): a zero would disarm, so the timer expires
+        // a microsecond from now and every microsecond after, as soon as the event loop looks.
+        const timespec soon{0, 1000};
+        const itimerspec spec{soon, soon};
+        timerfd_settime(fd_, 0, &spec, nullptr);
+    }
 }
 
 void TimerFdStepTimer::stop() {
