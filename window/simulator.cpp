@@ -47,7 +47,8 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
       captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
       keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
-      settings_(parts.settings), fileWatcher_(parts.reloadTiming, parts.reloadSource) {
+      settings_(parts.settings), fileWatcher_(parts.reloadTiming, parts.reloadSource),
+      fastForward_(parts.session), rewind_(parts.session, rewindTimer_) {
     if (settings_)
         recent_ = loadRecentGames(*settings_);
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -97,6 +98,23 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
             this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
     });
     session_.addListener(inputRecorder_);
+    session_.addListener(rewind_);
+    rewind_.setShownHandler([this] { tickEnded(); });
+    rewind_.setInexactHandler([this](const std::string &why) {
+        // Inside the rewind's end: the message waits until it is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                infoBox_.show(this, QString::fromLatin1(kCaption), QString::fromStdString(why));
+            },
+            Qt::QueuedConnection);
+    });
+    if (settings_) {
+        // More than the least kept, by the settings file's rewind/seconds.
+        const int seconds = settings_->value(QStringLiteral("rewind/seconds")).toInt();
+        if (seconds > PictureHistory::kDefaultKept.count())
+            rewind_.pictures().setKept(std::chrono::seconds(seconds));
+    }
     clock_.start();
 }
 
@@ -106,6 +124,7 @@ Simulator::~Simulator() {
     ledView_.reset();
     captures_.recorder().setFailureHandler({});
     session_.removeListener(inputRecorder_);
+    session_.removeListener(rewind_);
 }
 
 namespace {
@@ -151,6 +170,9 @@ const QList<MenuItemRow> &menuTable() {
         {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
         {"&Game", "MenuGP", "&Pause", {Qt::Key_Pause, Qt::Key_F6}, true, nullptr, &S::setPaused},
         {"&Game", "MenuGS", "&Step tick", {Qt::Key_F7}, false, &S::stepTick, nullptr},
+        {"&Game", "MenuGB", "Step &back", {Qt::SHIFT | Qt::Key_F7}, false, &S::stepBack, nullptr},
+        // Tab held does the same; the speeds' own menu goes in below it.
+        {"&Game", "MenuGW", "Fast for&ward", {}, true, nullptr, &S::setFastForward},
         {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
         {"&Game", "MenuGI", "Save p&icture", {Qt::Key_F12}, false, &S::savePicture, nullptr},
         {"&Game",
@@ -219,6 +241,33 @@ void Simulator::createMenus() {
     connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
             &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
+    fastForwardItem_ = menuAction("MenuGW");
+    auto *speedMenu = new QMenu(QStringLiteral("Fast-forward &speed"), gameMenu_);
+    speedMenu->menuAction()->setObjectName(QStringLiteral("MenuGWS"));
+    const QList<QAction *> gameItems = gameMenu_->actions();
+    const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
+    gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu);
+    auto *speeds = new QActionGroup(this);
+    const int chosen = settings_ ? settings_
+                                       ->value(QStringLiteral("game/fastForwardSpeed"),
+                                               RunSession::kDefaultFastForwardSpeed)
+                                       .toInt()
+                                 : RunSession::kDefaultFastForwardSpeed;
+    for (const int speed : FastForward::kSpeeds) {
+        QAction *item = speedMenu->addAction(QString::fromStdString(fastForwardSpeedName(speed)));
+        item->setObjectName(QStringLiteral("MenuGWS%1").arg(speed));
+        item->setCheckable(true);
+        speeds->addAction(item);
+        connect(item, &QAction::triggered, this, [this, speed] {
+            setFastForwardSpeed(speed);
+            if (settings_)
+                settings_->setValue(QStringLiteral("game/fastForwardSpeed"), speed);
+        });
+        if (speed == chosen) {
+            item->setChecked(true);
+            fastForward_.setSpeed(speed);
+        }
+    }
 
     outputStateItem_->setEnabled(false);
     stepItem_->setEnabled(false);
@@ -411,7 +460,7 @@ void Simulator::showKeyCaptions() {
 void Simulator::keyPressEvent(QKeyEvent *event) {
     // Every key event ends here: no typed character goes any further.
     event->accept();
-    if (const auto code = windowsVirtualKey(*event))
+    if (const auto code = windowsVirtualKey(*event); code && !timeKey(*code, true))
         session_.keyboardKey(*code, true);
 }
 
@@ -420,14 +469,36 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
     // X11 reports a held key as release/press pairs; the game must see it held throughout.
     if (isRepeatRelease(*event))
         return;
-    if (const auto code = windowsVirtualKey(*event))
+    if (const auto code = windowsVirtualKey(*event); code && !timeKey(*code, false))
         session_.keyboardKey(*code, false);
+}
+
+bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
+    constexpr std::uint16_t kTab = 0x09;
+    constexpr std::uint16_t kBackQuote = 0xC0;
+    if (virtualKey == kTab) {
+        fastForward_.setKeyHeld(down);
+    } else if (virtualKey == kBackQuote) {
+        if (down)
+            rewind_.startRewind();
+        else
+            rewind_.endRewind();
+    } else {
+        return false;
+    }
+    showTitle();
+    return true;
 }
 
 void Simulator::releaseKeyboard() {
     // Once the keys go elsewhere (a menu, a dialog, another window) their releases never
     // arrive here, and a key held meanwhile would stay held in the game for good.
     session_.releaseSource(InputSource::Keyboard);
+    if (fastForward_.on() || rewind_.rewinding()) {
+        fastForward_.setKeyHeld(false);
+        rewind_.endRewind();
+        showTitle();
+    }
 }
 
 void Simulator::focusOutEvent(QFocusEvent *event) {
@@ -530,6 +601,25 @@ void Simulator::setPaused(bool paused) {
 void Simulator::stepTick() {
     if (session_.paused() && !session_.ended())
         session_.tick();
+}
+
+void Simulator::stepBack() {
+    rewind_.stepBack();
+}
+
+void Simulator::setFastForward(bool on) {
+    if (!followMark(fastForwardItem_, on))
+        return;
+    fastForward_.setChecked(on);
+    showTitle();
+}
+
+void Simulator::setFastForwardSpeed(int speed) {
+    fastForward_.setSpeed(speed);
+    if (QAction *item = findChild<QAction *>(QStringLiteral("MenuGWS%1").arg(speed),
+                                             Qt::FindChildrenRecursively))
+        item->setChecked(true);
+    showTitle();
 }
 
 namespace {
@@ -654,8 +744,12 @@ void Simulator::showTitle() {
     QStringList marks;
     if (!libraryNote_.isEmpty())
         marks << libraryNote_;
-    if (session_.paused())
+    if (rewind_.rewinding())
+        marks << QStringLiteral("rewinding");
+    else if (session_.paused())
         marks << QStringLiteral("paused");
+    if (session_.fastForward())
+        marks << QString::fromStdString(fastForwardNote(session_.fastForwardSpeed()));
     if (captures_.recording())
         marks << QStringLiteral("recording");
     if (inputRecorder_.recording())

@@ -7,6 +7,9 @@
 #include "record/capture_controller.h"
 #include "reload/game_file_watcher.h"
 #include "replay/input_recorder.h"
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
+#include "session/qt_step_timer.h"
 #include "session/session_events.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
@@ -78,14 +81,17 @@ class Simulator : public QMainWindow, private SessionEvents {
     void onMenuHIClick(); // Help/Info
 
     // The Game and View menus' commands: tools for people who write games.
-    void reloadGame();                 // Game/Reload
-    void setReloadOnChange(bool on);   // Game/Reload when the file changes
-    void setPaused(bool paused);       // Game/Pause
-    void stepTick();                   // Game/Step tick, while paused
-    void savePicture();                // Game/Save picture
-    void setRecording(bool recording); // Game/Record
-    void choosePictureFolder();        // Game/Picture folder…
-    void setRecordingInputs(bool on);  // Game/Record inputs
+    void reloadGame();                   // Game/Reload
+    void setReloadOnChange(bool on);     // Game/Reload when the file changes
+    void setPaused(bool paused);         // Game/Pause
+    void stepTick();                     // Game/Step tick, while paused
+    void savePicture();                  // Game/Save picture
+    void setRecording(bool recording);   // Game/Record
+    void choosePictureFolder();          // Game/Picture folder…
+    void setRecordingInputs(bool on);    // Game/Record inputs
+    void setFastForward(bool on);        // Game/Fast forward, as Tab held
+    void setFastForwardSpeed(int speed); // Game/Fast-forward speed (0: as fast as it goes)
+    void stepBack();                     // Game/Step back
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
     void setZoom(int zoom); // View/Zoom 1x to 4x
@@ -117,6 +123,7 @@ class Simulator : public QMainWindow, private SessionEvents {
     int largestFittingZoom() const;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
+    const RewindControl &rewind() const { return rewind_; }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -146,6 +153,8 @@ class Simulator : public QMainWindow, private SessionEvents {
     void paintChangedLeds();
     void showOutputState();
     void tellGameStopped(const QString &message);
+    // Tab, ` and their releases; false for every other key.
+    bool timeKey(std::uint16_t virtualKey, bool down);
 
     // SessionEvents
     void inputChanged(DeviceInput input, bool held) override;
@@ -194,4 +203,8 @@ class Simulator : public QMainWindow, private SessionEvents {
     GameFileWatcher fileWatcher_;
     InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
+    FastForward fastForward_;
+    QAction *fastForwardItem_ = nullptr;
+    QtStepTimer rewindTimer_;
+    RewindControl rewind_;
 };

@@ -158,6 +158,57 @@ class GameMenuTest : public QObject {
         QVERIFY(f.session.paused());
     }
 
+    void fastForwardByTabOrItemAndItsSpeeds() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *item = w.menuAction("MenuGW");
+        QVERIFY(w.findChild<QAction *>(QStringLiteral("MenuGWS4"))->isChecked());
+        sendKey(w, QEvent::KeyPress, Qt::Key_Tab);
+        QVERIFY(f.session.fastForward());
+        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – fast forward 4×"));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Tab);
+        QVERIFY(!f.session.fastForward());
+        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator"));
+        item->trigger();
+        w.findChild<QAction *>(QStringLiteral("MenuGWS0"))->trigger();
+        QCOMPARE(f.session.fastForwardSpeed(), 0);
+        QCOMPARE(w.windowTitle(),
+                 QStringLiteral("GLOWtile-Simulator – fast forward, as fast as it goes"));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Tab); // the item holds it on
+        QVERIFY(f.session.fastForward());
+        item->trigger();
+        QVERIFY(!f.session.fastForward());
+        // Neither is any business of the library's.
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+
+    void stepBackAndRewindStartTheGameAgain() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *back = w.menuAction("MenuGB");
+        QCOMPARE(back->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F7));
+        w.setPaused(true);
+        for (int i = 0; i < 4; ++i)
+            w.stepTick();
+        f.fakeSim.calls.clear();
+        back->trigger();
+        const std::vector<std::string> calls = f.fakeSim.callsWithoutTicks();
+        QVERIFY(calls.size() >= 2);
+        QCOMPARE(calls[0], std::string("Exit(7)"));
+        QCOMPARE(calls[1], std::string("Init(game.gtbin)"));
+        QCOMPARE(f.session.steps(), std::uint64_t(3));
+        QVERIFY(f.session.paused());
+        // ` held rewinds, and says so; let go at once, it goes back nowhere.
+        f.fakeSim.calls.clear();
+        sendKey(w, QEvent::KeyPress, Qt::Key_QuoteLeft);
+        QVERIFY(w.rewind().rewinding());
+        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – rewinding"));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_QuoteLeft);
+        QVERIFY(!w.rewind().rewinding());
+        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+
     void theToolsLeaveTheLibraryAloneUntilUsed() {
         SimulatorFixture f;
         Simulator &w = f.started();
