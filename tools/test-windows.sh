@@ -185,6 +185,15 @@ cmp -s "$ours/glowtile-simulator.exe" "$folder/glowtile-simulator.exe" &&
     wine reg query 'HKCU\Software\Classes\GLOWtile.Replay\shell\open\command' /ve 2>/dev/null |
     grep -q -- '--replay "%1"' ||
     { echo "test-windows: the .gtreplay file type is not registered for playback" >&2; exit 1; }
+# The registered command plays a recording back (headless here, so that it ends by itself).
+mkdir -p "$root/replay-check"
+cp "$top/tests/replay/corpus/pong-real.gtreplay" "$folder/games/pong.gtbin" "$root/replay-check/"
+open=$(wine reg query 'HKCU\Software\Classes\GLOWtile.Replay\shell\open\command' /ve |
+    tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+printf '@%s --headless\r\n' "${open//%1/$(winepath -w "$root/replay-check/pong-real.gtreplay")}" \
+    >"$root/replay-check/open.bat"
+wine cmd /c "$(winepath -w "$root/replay-check/open.bat")" | grep -q '^played 18 steps' ||
+    { echo "test-windows: a recording opened through its file type does not play" >&2; exit 1; }
 wine reg query "HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtileSimulator" \
     /v EstimatedSize 2>/dev/null | grep -q 'REG_DWORD *0x[1-9a-f]' ||
     { echo "test-windows: the uninstall entry has no EstimatedSize" >&2; exit 1; }
