@@ -37,7 +37,15 @@ VIAddVersionKey "LegalCopyright" "MIT License"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
+; Nothing of the system's is touched, so the usual advice to close every program first would
+; only mislead.
+!define MUI_WELCOMEPAGE_TEXT "This installs ${NAME} ${VERSION} for you alone, without \
+    administrator rights.$\r$\n$\r$\nIf ${NAME} is running, close it before you go on.\
+    $\r$\n$\r$\nClick Next to continue."
 !insertmacro MUI_PAGE_WELCOME
+!define MUI_DIRECTORYPAGE_TEXT_TOP "${NAME} goes into a folder $\"${NAME}$\" of its own inside \
+    the folder you choose (unless you choose an installation of it, which is updated). Your \
+    own files there are never replaced, and sample games you changed are kept."
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
