@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 RewindControl::RewindControl(RunSession &session, StepTimer &showTimer)
     : session_(session), showTimer_(showTimer) {
@@ -129,7 +130,9 @@ bool RewindControl::goTo(std::size_t index) {
 void RewindControl::gameStarted(const std::string &path) {
     (void)path;
     showTimer_.stop();
-    rewinding_ = false;
+    // A load while rewinding (a reload, an Open): the new game runs as the old one would have.
+    if (std::exchange(rewinding_, false) && !wasPaused_)
+        session_.resume();
     pictures_.clear();
     inputs_.clear();
     shown_ = {};

@@ -254,6 +254,22 @@ class RewindTest : public QObject {
         QVERIFY(play.timer.isActive());
     }
 
+    void aLoadWhileRewindingRunsTheNewGame() {
+        Play play;
+        play.ticks(5);
+        play.rewind.startRewind();
+        play.showTimer.fire();
+        play.session.reloadGame();
+        QVERIFY(!play.rewind.rewinding());
+        QVERIFY(!play.session.paused());
+        QVERIFY(play.timer.isActive());
+        QVERIFY(!play.showTimer.isActive());
+        // The key's release afterwards goes back nowhere.
+        const std::size_t calls = play.game.calls.size();
+        play.rewind.endRewind();
+        QCOMPARE(play.game.calls.size(), calls);
+    }
+
     void aGameThatDoesNotRepeatItselfIsFoundOut() {
         Play play(false);
         play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
