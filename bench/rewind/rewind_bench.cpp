@@ -4,11 +4,13 @@
 // second back, and all the way back the pictures reach) and a step back are timed, and what
 // the kept pictures take in memory is printed. Then fast forward "as fast as it goes" runs the
 // demo game on the real event loop and timer for a few seconds against the clock.
-// Usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS, default 600]
+// With the 32-bit build's folder the going back is timed through the library host as well.
+// Usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS, default 600 [WIN32_BIN_FOLDER]]
 #include "rewind/fast_forward.h"
 #include "rewind/rewind_control.h"
 #include "session/platform_step_timer.h"
 #include "session/run_session.h"
+#include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
 
 #include <QCoreApplication>
@@ -116,37 +118,59 @@ int main(int argc, char **argv) {
     }
     SimLibrary &sim = *local->library;
 
-    std::printf("After %.0f s of play, in-process: the release of a rewind 1 s back and all the "
-                "way back, a step back (ms), and the pictures kept\n",
-                seconds);
-    std::printf("  %-8s %10s %12s %10s %10s %8s %9s %8s\n", "game", "steps", "rewind 1 s",
-                "rewind all", "step back", "kept s", "pictures", "MB");
+    std::shared_ptr<SimLibrary> hosted;
+    if (argc > 4) {
+        HostSettings settings;
+        const Expected<std::vector<std::string>, std::string> command = defaultHostCommand(argv[4]);
+        std::string why = command.errorOrEmpty();
+        if (command) {
+            settings.command = *command;
+            const LibraryBinding binding =
+                bindHostedLibrary(std::string(argv[4]) + "/GlowTileSimDll.dll", settings);
+            if (binding)
+                hosted = binding->library;
+            else
+                why = binding.error();
+        }
+        if (!hosted)
+            std::fprintf(stderr, "no hosted figures: %s\n", why.c_str());
+    }
     int status = 0;
-    for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
-        Played played(sim, games.filePath(name).toLocal8Bit().toStdString());
-        played.play(seconds);
-        const std::uint64_t steps = played.session.steps();
-        const PictureHistory &pictures = played.rewind.pictures();
-        const double keptSeconds =
-            std::chrono::duration<double>(pictures.at(pictures.size() - 1).gameTime -
-                                          pictures.at(0).gameTime)
-                .count();
-        const std::size_t kept = pictures.size();
-        const double megabytes = double(pictures.bytes()) / (1024.0 * 1024.0);
-        const double stepBack = [&] {
-            const Clock::time_point start = Clock::now();
-            played.rewind.stepBack();
-            return msSince(start);
-        }();
-        const double oneSecond = played.rewindBy(ticksInLastSecond(pictures));
-        played.play(2);
-        const double all = played.rewindBy(pictures.size());
-        std::printf("  %-8s %10llu %12.1f %10.1f %10.1f %8.1f %9zu %8.2f%s\n",
-                    name.chopped(6).toLocal8Bit().constData(),
-                    static_cast<unsigned long long>(steps), oneSecond, all, stepBack, keptSeconds,
-                    kept, megabytes, played.inexact.empty() ? "" : "  not exact!");
-        if (!played.inexact.empty())
-            status = 1;
+    for (SimLibrary *library : {&sim, hosted.get()}) {
+        if (!library)
+            continue;
+        const bool inHost = library != &sim;
+        std::printf("After %.0f s of play, %s: the release of a rewind 1 s back and all the way "
+                    "back, a step back (ms), and the pictures kept\n",
+                    seconds, inHost ? "through the library host" : "in-process");
+        std::printf("  %-8s %10s %12s %10s %10s %8s %9s %8s\n", "game", "steps", "rewind 1 s",
+                    "rewind all", "step back", "kept s", "pictures", "MB");
+        for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
+            Played played(*library, games.filePath(name).toLocal8Bit().toStdString());
+            played.play(seconds);
+            const std::uint64_t steps = played.session.steps();
+            const PictureHistory &pictures = played.rewind.pictures();
+            const double keptSeconds =
+                std::chrono::duration<double>(pictures.at(pictures.size() - 1).gameTime -
+                                              pictures.at(0).gameTime)
+                    .count();
+            const std::size_t kept = pictures.size();
+            const double megabytes = double(pictures.bytes()) / (1024.0 * 1024.0);
+            const double stepBack = [&] {
+                const Clock::time_point start = Clock::now();
+                played.rewind.stepBack();
+                return msSince(start);
+            }();
+            const double oneSecond = played.rewindBy(ticksInLastSecond(pictures));
+            played.play(2);
+            const double all = played.rewindBy(pictures.size());
+            std::printf("  %-8s %10llu %12.1f %10.1f %10.1f %8.1f %9zu %8.2f%s\n",
+                        name.chopped(6).toLocal8Bit().constData(),
+                        static_cast<unsigned long long>(steps), oneSecond, all, stepBack,
+                        keptSeconds, kept, megabytes, played.inexact.empty() ? "" : "  not exact!");
+            if (!played.inexact.empty())
+                status = 1;
+        }
     }
 
     // Fast forward on the event loop, as the window runs it, without the window's painting.
