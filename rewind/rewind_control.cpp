@@ -31,6 +31,7 @@ void RewindControl::startRewind() {
     wasPaused_ = session_.paused();
     session_.pause();
     cursor_ = pictures_.size() - 1;
+    shownTime_ = session_.gameTime();
     restartShowTimer();
 }
 
@@ -47,9 +48,11 @@ void RewindControl::restartShowTimer() {
 void RewindControl::showOlder() {
     if (!rewinding_ || cursor_ == 0)
         return;
+    // The outputs' clock runs on while the pictures go back: a GIF shows the rewind as it was
+    // seen.
+    shownTime_ += pictures_.at(cursor_).gameTime - pictures_.at(cursor_ - 1).gameTime;
     --cursor_;
-    const ShownPicture &shown = pictures_.at(cursor_);
-    session_.showPicture(shown.picture, shown.gameTime);
+    session_.showPicture(pictures_.at(cursor_).picture, shownTime_);
     if (onShown_)
         onShown_();
     restartShowTimer();

@@ -76,5 +76,6 @@ class RewindControl : public SessionEvents {
     bool rewinding_ = false;
     bool wasPaused_ = false;
     std::size_t cursor_ = 0;
+    std::chrono::milliseconds shownTime_{0};
     std::string offReason_;
 };

@@ -167,6 +167,7 @@ class RewindTest : public QObject {
         play.ticks(10);
         const Calls original = play.game.sinceLastInit();
         play.output.steps.clear();
+        play.output.times.clear();
 
         play.rewind.startRewind();
         play.rewind.startRewind(); // the key's repeat
@@ -180,7 +181,9 @@ class RewindTest : public QObject {
         QCOMPARE(play.output.steps.size(), std::size_t(25));
         QCOMPARE(play.output.steps.front(), 48);
         QCOMPARE(play.output.steps.back(), 24);
-        QCOMPARE(play.output.times.back(), std::int64_t(20 + 10 * 24));
+        // The outputs' clock runs on meanwhile, at the game's pace.
+        QCOMPARE(play.output.times.front(), std::int64_t(20 + 10 * 49 + 10));
+        QCOMPARE(play.output.times.back(), std::int64_t(20 + 10 * 49 + 10 * 25));
 
         // Still held by the keyboard when let go: the game goes on with Right.
         play.rewind.endRewind();
