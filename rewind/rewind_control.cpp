@@ -100,7 +100,8 @@ bool RewindControl::goTo(std::size_t index) {
     std::optional<std::uint64_t> differs;
     std::optional<Picture> replayed;
     const bool ran = session_.replayTo(
-        script, target.step, target.gameTime, [&](std::uint64_t step, const Picture &picture) {
+        script, target.step, target.gameTime,
+        [&](std::uint64_t step, const Picture &picture) {
             replayed = picture;
             if (differs)
                 return;
@@ -108,7 +109,8 @@ bool RewindControl::goTo(std::size_t index) {
             if (next < pictures_.size() && pictures_.at(next).pictureStep == step &&
                 pictures_.at(next).picture != picture)
                 differs = step;
-        });
+        },
+        onProgress_);
     if (!ran)
         return false;
     // Exact or not, the screen shows where the library stands.

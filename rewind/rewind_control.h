@@ -36,6 +36,12 @@ class RewindControl : public SessionEvents {
         onInexact_ = std::move(handler);
     }
 
+    // Heard after every tick of a replay: the steps run and the step to reach. The library is
+    // busy meanwhile, so a progress bar may let events in.
+    void setProgressHandler(std::function<void(std::uint64_t steps, std::uint64_t step)> handler) {
+        onProgress_ = std::move(handler);
+    }
+
     // The rewind key: held (its repeats count once) and let go.
     void startRewind();
     void endRewind();
@@ -70,6 +76,7 @@ class RewindControl : public SessionEvents {
     InputHistory inputs_;
     std::function<void()> onShown_;
     std::function<void(const std::string &)> onInexact_;
+    std::function<void(std::uint64_t, std::uint64_t)> onProgress_;
     // The screen as it stands, and the step of the last new picture of the tick under way.
     Picture shown_{};
     std::uint64_t tickPictureStep_ = 0;

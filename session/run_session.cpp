@@ -289,34 +289,38 @@ void RunSession::setFastForward(bool on) {
         restartTimer();
 }
 
-bool RunSession::replayTo(
-    InputScript &script, std::uint64_t step, std::chrono::milliseconds gameTime,
-    const std::function<void(std::uint64_t step, const Picture &picture)> &check) {
+bool RunSession::replayTo(InputScript &script, std::uint64_t step,
+                          std::chrono::milliseconds gameTime, const ReplayCheck &check,
+                          const ReplayProgress &progress) {
     if (ended_ || gameStopped_ || libraryStarting_ || script_ || !gamePath_ || guard_.busy())
         return false;
     const std::string path = *gamePath_;
-    guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
-    simHandle_ = guard_.call([&](SimLibrary &library) { return library.init(path.c_str()); });
-    steps_ = 0;
-    checkFault();
-    SimTickResult batch;
-    while (!gameStopped_ && steps_ < step) {
-        for (const ScriptedInput &input : script.takeDue(steps_))
-            guard_.call([&](SimLibrary &library) {
+    // One call of the gate from the Exit to the step: the progress may let events in (a
+    // window's progress bar), and whatever they bring waits until the library stands there.
+    guard_.call([&](SimLibrary &library) {
+        library.exit(simHandle_);
+        simHandle_ = library.init(path.c_str());
+        steps_ = 0;
+        checkFault();
+        SimTickResult batch;
+        while (!gameStopped_ && steps_ < step) {
+            for (const ScriptedInput &input : script.takeDue(steps_)) {
                 if (input.pad)
                     library.setSnesKeyState(simHandle_, input.padIndex, input.value);
                 else
                     library.setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
-            });
-        const int most = int(std::min<std::uint64_t>(kMaxStepsPerTick, step - steps_));
-        const int limit = script.stepLimit(steps_, most);
-        guard_.call([&](SimLibrary &library) { library.tick(simHandle_, limit, batch); });
-        for (int i = 0; i < batch.pictureCount; ++i)
-            check(steps_ + batch.pictureSteps[std::size_t(i)], batch.pictures[std::size_t(i)]);
-        steps_ += std::uint64_t(batch.steps);
-        interval_ = batch.interval;
-        checkFault();
-    }
+            }
+            const int most = int(std::min<std::uint64_t>(kMaxStepsPerTick, step - steps_));
+            library.tick(simHandle_, script.stepLimit(steps_, most), batch);
+            for (int i = 0; i < batch.pictureCount; ++i)
+                check(steps_ + batch.pictureSteps[std::size_t(i)], batch.pictures[std::size_t(i)]);
+            steps_ += std::uint64_t(batch.steps);
+            interval_ = batch.interval;
+            checkFault();
+            if (progress)
+                progress(steps_, step);
+        }
+    });
     gameTime_ = gameTime;
     for (SessionEvents *listener : listeners_)
         listener->rewound(steps_);

@@ -132,13 +132,17 @@ class RunSession {
     // Brings the library to an earlier step of this game without a state to go back to: Exit,
     // Init with the same path, then the script's inputs at their steps and ticks one after the
     // other without waiting, until `step` steps have run. Each new picture of the replay goes
-    // to check (with its step) and to no output or listener; nor do the replayed calls. The
-    // run then stands at `step`, with the game time given, its listeners hear rewound(), and
-    // the inputs held now reach the library, as they would after a load. Returns false, doing
-    // nothing, while a library call runs, while a recording plays back, without a game, or once
-    // it stopped.
+    // to check (with its step) and to no output or listener; nor do the replayed calls. After
+    // every tick progress (if set) hears the steps run and the step to reach; the library is
+    // busy throughout, so that what comes meanwhile (keys, ticks, loads) waits or is dropped as
+    // during any call. The run then stands at `step`, with the game time given, its listeners
+    // hear rewound(), and the inputs held now reach the library, as they would after a load.
+    // Returns false, doing nothing, while a library call runs, while a recording plays back,
+    // without a game, or once it stopped.
+    using ReplayCheck = std::function<void(std::uint64_t step, const Picture &picture)>;
+    using ReplayProgress = std::function<void(std::uint64_t steps, std::uint64_t step)>;
     bool replayTo(InputScript &script, std::uint64_t step, std::chrono::milliseconds gameTime,
-                  const std::function<void(std::uint64_t step, const Picture &picture)> &check);
+                  const ReplayCheck &check, const ReplayProgress &progress = {});
     // A picture for the outputs alone (the panel, the device, a GIF), as a tick would hand it
     // on, at this game time: what a rewind shows of what was.
     void showPicture(const Picture &picture, std::chrono::milliseconds gameTime);

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSettings>
 #include <QWindow>
@@ -100,6 +101,8 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     session_.addListener(inputRecorder_);
     session_.addListener(rewind_);
     rewind_.setShownHandler([this] { tickEnded(); });
+    rewind_.setProgressHandler(
+        [this](std::uint64_t steps, std::uint64_t step) { showReplayProgress(steps, step); });
     rewind_.setInexactHandler([this](const std::string &why) {
         // Inside the rewind's end: the message waits until it is over.
         QMetaObject::invokeMethod(
@@ -479,15 +482,39 @@ bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
     if (virtualKey == kTab) {
         fastForward_.setKeyHeld(down);
     } else if (virtualKey == kBackQuote) {
-        if (down)
+        if (down) {
             rewind_.startRewind();
-        else
+        } else {
             rewind_.endRewind();
+            replayProgress_.reset();
+        }
     } else {
         return false;
     }
     showTitle();
     return true;
+}
+
+void Simulator::showReplayProgress(std::uint64_t steps, std::uint64_t step) {
+    constexpr int kScale = 1000;
+    if (steps >= step) {
+        replayProgress_.reset();
+        return;
+    }
+    if (!replayProgress_) {
+        replayProgress_ = std::make_unique<QProgressDialog>(
+            QStringLiteral("Going back: the game plays again up to the picture shown…"), QString(),
+            0, kScale, this);
+        replayProgress_->setWindowTitle(QString::fromLatin1(kCaption));
+        replayProgress_->setWindowModality(Qt::WindowModal);
+        replayProgress_->setMinimumDuration(500);
+        replayClock_.start();
+    } else if (replayClock_.elapsed() < 50) {
+        return;
+    }
+    replayClock_.restart();
+    // The library is busy throughout: what the dialog lets in waits for the replay's end.
+    replayProgress_->setValue(int(steps * kScale / step));
 }
 
 void Simulator::releaseKeyboard() {
@@ -605,6 +632,8 @@ void Simulator::stepTick() {
 
 void Simulator::stepBack() {
     rewind_.stepBack();
+    // A replay cut short (the game stopped) never said it was done.
+    replayProgress_.reset();
 }
 
 void Simulator::setFastForward(bool on) {

@@ -33,6 +33,7 @@ class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class QSettings;
 class RunSession;
 
@@ -155,6 +156,8 @@ class Simulator : public QMainWindow, private SessionEvents {
     void tellGameStopped(const QString &message);
     // Tab, ` and their releases; false for every other key.
     bool timeKey(std::uint16_t virtualKey, bool down);
+    // A replay that takes longer than half a second shows how far it is.
+    void showReplayProgress(std::uint64_t steps, std::uint64_t step);
 
     // SessionEvents
     void inputChanged(DeviceInput input, bool held) override;
@@ -207,4 +210,6 @@ class Simulator : public QMainWindow, private SessionEvents {
     QAction *fastForwardItem_ = nullptr;
     QtStepTimer rewindTimer_;
     RewindControl rewind_;
+    std::unique_ptr<QProgressDialog> replayProgress_;
+    QElapsedTimer replayClock_;
 };

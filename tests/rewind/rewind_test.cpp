@@ -241,6 +241,28 @@ class RewindTest : public QObject {
         QVERIFY(play.told.empty());
     }
 
+    void whatComesDuringAReplayWaitsForItsEnd() {
+        Play play;
+        play.ticks(40);
+        std::vector<std::uint64_t> seen;
+        play.rewind.setProgressHandler([&](std::uint64_t steps, std::uint64_t step) {
+            QCOMPARE(step, std::uint64_t(39));
+            seen.push_back(steps);
+            // A progress bar lets events in: a key, a tick of the timer.
+            if (steps == 10) {
+                play.session.setInput(InputSource::Keyboard, buttonInput(2), true);
+                play.timer.fire();
+            }
+        });
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(seen.size(), std::size_t(39));
+        QCOMPARE(seen.back(), std::uint64_t(39));
+        const Calls calls = play.game.sinceLastInit();
+        QCOMPARE(calls, (Calls{"Init(g)", "Steps(39)", "Keys(04)", "Keys(04)", "Pad(0,0000)",
+                               "Pad(1,0000)"}));
+        QCOMPARE(play.session.steps(), std::uint64_t(39));
+    }
+
     void nothingToGoBackTo() {
         Play play;
         QVERIFY(!play.rewind.stepBack());
