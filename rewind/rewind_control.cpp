@@ -20,8 +20,8 @@ RewindControl::~RewindControl() {
 }
 
 bool RewindControl::available() const {
-    return offReason_.empty() && !session_.playingScript() && !session_.gameStopped() &&
-           !session_.ended() && session_.gamePath().has_value();
+    return offReason_.empty() && !session_.gameStopped() && !session_.ended() &&
+           session_.gamePath().has_value();
 }
 
 void RewindControl::startRewind() {

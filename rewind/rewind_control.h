@@ -49,8 +49,7 @@ class RewindControl : public SessionEvents {
     // Back one tick, paused or not. False when there is nothing to go back to.
     bool stepBack();
 
-    // Whether going back is possible for this game: not once it proved inexact, nor while a
-    // recording plays back (its script would have to go back too).
+    // Whether going back is possible for this game: not once it proved inexact.
     bool available() const;
     // Why going back is off for this game; empty while it is on.
     const std::string &offReason() const { return offReason_; }

@@ -137,8 +137,9 @@ class RunSession {
     // busy throughout, so that what comes meanwhile (keys, ticks, loads) waits or is dropped as
     // during any call. The run then stands at `step`, with the game time given, its listeners
     // hear rewound(), and the inputs held now reach the library, as they would after a load.
-    // Returns false, doing nothing, while a library call runs, while a recording plays back,
-    // without a game, or once it stopped.
+    // During a playback the playback goes on from there instead: its inputs at that step and
+    // later are due again, and it holds what it held then. Returns false, doing nothing, while
+    // a library call runs, without a game, or once it stopped.
     using ReplayCheck = std::function<void(std::uint64_t step, const Picture &picture)>;
     using ReplayProgress = std::function<void(std::uint64_t steps, std::uint64_t step)>;
     bool replayTo(InputScript &script, std::uint64_t step, std::chrono::milliseconds gameTime,

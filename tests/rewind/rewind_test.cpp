@@ -263,6 +263,56 @@ class RewindTest : public QObject {
         QCOMPARE(play.session.steps(), std::uint64_t(39));
     }
 
+    void aPlaybackGoesBackWithTheGame_data() {
+        QTest::addColumn<int>("back"); // ticks shown backwards; 0 for a step back
+        QTest::newRow("step back") << 0;
+        QTest::newRow("into a pad's press") << 8;
+        QTest::newRow("to before every input") << 19;
+    }
+    void aPlaybackGoesBackWithTheGame() {
+        QFETCH(int, back);
+        Replay replay;
+        replay.events = {{ReplayEventKind::Pad, 3, 0, 0x0100, 0, ReplaySource::Keyboard},
+                         {ReplayEventKind::Keys, 8, 0, 0x01, 0, ReplaySource::Keyboard},
+                         {ReplayEventKind::Pad, 15, 0, 0x0000, 0, ReplaySource::Keyboard}};
+        replay.endStep = 30;
+        const auto playBack = [&](Play &play, ReplayScript &script) {
+            play.session.playScript(&script);
+            play.session.openGame("g");
+        };
+        Calls straight;
+        {
+            Play play;
+            ReplayScript script(replay);
+            playBack(play, script);
+            play.ticks(35);
+            QVERIFY(!play.session.playingScript());
+            straight = play.game.sinceLastInit();
+        }
+        Play play;
+        ReplayScript script(replay);
+        playBack(play, script);
+        play.ticks(20);
+        if (back == 0) {
+            QVERIFY(play.rewind.stepBack());
+        } else {
+            play.rewind.startRewind();
+            for (int i = 0; i < back; ++i)
+                play.showTimer.fire();
+            play.rewind.endRewind();
+        }
+        QCOMPARE(play.session.steps(), std::uint64_t(back == 0 ? 19 : 20 - back));
+        QVERIFY(play.session.playingScript());
+        // What the playback holds is what it held then.
+        QCOMPARE(play.session.heldBy(InputSource::Replay, padInput(0, 7)),
+                 play.session.steps() >= 3 && play.session.steps() < 15);
+        play.ticks(35 - int(play.session.steps()));
+        QVERIFY(!play.session.playingScript());
+        // The library saw the playback as if played straight, from the new Init on.
+        QCOMPARE(play.game.sinceLastInit(), straight);
+        QVERIFY(play.told.empty());
+    }
+
     void nothingToGoBackTo() {
         Play play;
         QVERIFY(!play.rewind.stepBack());
