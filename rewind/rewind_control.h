@@ -27,6 +27,7 @@ class RewindControl : public SessionEvents {
     RewindControl &operator=(const RewindControl &) = delete;
 
     PictureHistory &pictures() { return pictures_; }
+    const PictureHistory &pictures() const { return pictures_; }
     const InputHistory &inputs() const { return inputs_; }
 
     // A picture of the past has gone to the outputs: the screen paints it.

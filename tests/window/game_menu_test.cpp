@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QFile>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -180,6 +181,27 @@ class GameMenuTest : public QObject {
         QVERIFY(!f.session.fastForward());
         // Neither is any business of the library's.
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+
+    // The speed chosen is kept for the next start; the settings file may keep more than 60 s of
+    // pictures, never less.
+    void theSpeedAndTheTimeKeptComeFromTheSettings() {
+        TempFolder dir;
+        QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
+        {
+            SimulatorFixture f({.settings = &settings});
+            f.started().findChild<QAction *>(QStringLiteral("MenuGWS16"))->trigger();
+            QCOMPARE(f.window->rewind().pictures().kept(), std::chrono::seconds(60));
+        }
+        QCOMPARE(settings.value("game/fastForwardSpeed").toInt(), 16);
+        for (auto [seconds, kept] : {std::pair{300, 300}, {10, 60}}) {
+            settings.setValue("rewind/seconds", seconds);
+            SimulatorFixture f({.settings = &settings});
+            Simulator &w = f.started();
+            QCOMPARE(f.session.fastForwardSpeed(), 16);
+            QVERIFY(w.findChild<QAction *>(QStringLiteral("MenuGWS16"))->isChecked());
+            QCOMPARE(w.rewind().pictures().kept(), std::chrono::seconds(kept));
+        }
     }
 
     void stepBackAndRewindStartTheGameAgain() {
