@@ -5,6 +5,7 @@
 #include "simhost/host_server.h"
 #include "simhost/library_path.h"
 #include "simlink/library_binding.h"
+#include "simlink/windows_paths.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -121,52 +122,9 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-std::optional<std::string> inCodePage(const std::wstring &wide) {
-    if (wide.empty())
-        return std::string();
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
-                                         nullptr, &lossy);
-    if (size <= 0 || lossy)
-        return std::nullopt;
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, result.data(), size,
-                        nullptr, &lossy);
-    result.resize(std::strlen(result.c_str()));
-    if (lossy)
-        return std::nullopt;
-    return result;
-}
-
-std::wstring fromCodePage(UINT codePage, const std::string &text) {
-    const int n =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            n);
-    return wide;
-}
-
-// The short (8.3) form of an existing file's full path; the \\?\ form reaches past MAX_PATH.
-std::optional<std::string> shortForm(const std::wstring &full) {
-    const std::wstring lengthy = full.rfind(L"\\\\", 0) == 0 ? full : L"\\\\?\\" + full;
-    const DWORD size = GetShortPathNameW(lengthy.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
-    std::wstring shortened(size, L'\0');
-    const DWORD got = GetShortPathNameW(lengthy.c_str(), shortened.data(), size);
-    if (got == 0 || got >= size)
-        return std::nullopt;
-    shortened.resize(got);
-    if (shortened.rfind(L"\\\\?\\", 0) == 0 && lengthy != full)
-        shortened.erase(0, 4);
-    return inCodePage(shortened);
-}
-
 // A path from the front end as Windows spells it, absolute: under Wine the front end hands over
 // Linux paths (in the Linux encoding), which Wine turns into DOS ones; a Windows front end hands
-// over its own code page's text.
+// over UTF-8, which spells every name.
 std::wstring windowsPath(const std::string &path) {
     std::wstring wide;
     if (!path.empty() && path[0] == '/') {
@@ -179,31 +137,12 @@ std::wstring windowsPath(const std::string &path) {
         }
     }
     if (wide.empty())
-        wide = fromCodePage(CP_ACP, path);
-    if (wide.empty())
-        return wide;
-    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return wide;
-    std::wstring full(size, L'\0');
-    const DWORD got = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (got == 0 || got >= size)
-        return wide;
-    full.resize(got);
-    return full;
+        wide = wideFromUtf8(path);
+    return fullWindowsPath(wide);
 }
 
 simhost::LibraryPath pathForLibrary(const std::string &path) {
-    if (path.empty())
-        return {true, path, {}};
-    const std::wstring full = windowsPath(path);
-    // Wine keeps characters that Windows names cannot hold (a Linux name may have them); the
-    // library's file calls would refuse such a path, so only its short form can do.
-    const bool nameable =
-        full.find_first_of(L"\"*<>|") == std::wstring::npos &&
-        full.find(L'?', full.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0) == std::wstring::npos;
-    return simhost::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
-                                    [&] { return shortForm(full); });
+    return libraryPathFor(windowsPath(path));
 }
 
 // The library's path as this process was given it: through the wide command line, which keeps
@@ -216,8 +155,9 @@ std::string libraryArgument() {
     if (args && count == 2) {
         const std::wstring wide = args[1];
         const bool unixPath = !wide.empty() && wide[0] == L'/';
-        // Wine's code page 65010 (CP_UNIXCP) is the Linux side's encoding.
-        const UINT codePage = unixPath ? 65010 : CP_ACP;
+        // Wine's code page 65010 (CP_UNIXCP) is the Linux side's encoding; a Windows path is
+        // kept in UTF-8, as the front end hands them.
+        const UINT codePage = unixPath ? 65010 : CP_UTF8;
         const int size =
             WideCharToMultiByte(codePage, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
         if (size > 0) {
@@ -257,6 +197,8 @@ bool takeOverStandardStreams() {
 int main(int argc, char **argv) {
     // No dialog boxes: nobody sits before this process.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // The library's own DLLs come from its folder and the system's, never from the current one.
+    keepCurrentFolderOutOfDllSearch();
     if (argc != 2) {
         std::fprintf(stderr, "usage: glowtile-simhost LIBRARY.dll (started by the front end)\n");
         return 2;

@@ -3,6 +3,7 @@
 // handles. Anonymous pipes have no timeouts, so a watchdog thread ends a host that misses a
 // deadline, which breaks the pipe and returns the blocked call.
 #include "simlink/host_process.h"
+#include "simlink/windows_paths.h"
 
 #include <windows.h>
 
@@ -12,13 +13,9 @@
 
 namespace {
 
+// The front end's paths and arguments are UTF-8.
 std::wstring wide(const std::string &s) {
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+    return wideFromUtf8(s);
 }
 
 // Quoting by the rules CommandLineToArgvW and the C runtime use to split a command line.

@@ -7,7 +7,9 @@
 #include "simhost/host_protocol.h"
 #include "simhost/library_path.h"
 #include "simlink/host_process.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "simlink/windows_paths.h"
+#else
 #include "simlink/wine_prefix.h"
 #endif
 
@@ -400,10 +402,16 @@ std::string findOnPath(const std::string &name) {
 } // namespace
 
 std::vector<std::string> defaultHostCommand(const std::string &executableDir, std::string &why) {
-    const std::string hostProgram =
-        (std::filesystem::path(executableDir) / kHostProgramName).string();
+#if defined(_WIN32)
+    const std::filesystem::path hostFile =
+        std::filesystem::path(wideFromUtf8(executableDir)) / kHostProgramName;
+    const std::string hostProgram = utf8FromWide(hostFile.wstring());
+#else
+    const std::filesystem::path hostFile = std::filesystem::path(executableDir) / kHostProgramName;
+    const std::string hostProgram = hostFile.string();
+#endif
     std::error_code error;
-    if (!std::filesystem::is_regular_file(hostProgram, error)) {
+    if (!std::filesystem::is_regular_file(hostFile, error)) {
         why = "the library host " + hostProgram + " is missing";
         return {};
     }
