@@ -65,17 +65,23 @@ class HostProcess::Impl {
     bool armed = false;
     bool quit = false;
     Deadline deadline{};
+    Deadline waitingUntil = Deadline::max();
     std::thread watchdog;
 
+    // Woken only when a deadline comes sooner than the one it waits for: a call extends the
+    // deadline without waking it (ticks come a hundred times a second, each with two
+    // transfers), and it looks again when its wait ends.
     void watch() {
         std::unique_lock lock(mutex);
         while (!quit) {
             if (!armed) {
+                waitingUntil = Deadline::max();
                 changed.wait(lock);
                 continue;
             }
-            if (changed.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
-                std::chrono::steady_clock::now() >= deadline) {
+            waitingUntil = deadline;
+            changed.wait_until(lock, waitingUntil);
+            if (armed && std::chrono::steady_clock::now() >= deadline) {
                 timedOut = true;
                 armed = false;
                 TerminateProcess(process.hProcess, 1);
@@ -87,7 +93,8 @@ class HostProcess::Impl {
         std::lock_guard lock(mutex);
         deadline = when;
         armed = true;
-        changed.notify_one();
+        if (when < waitingUntil)
+            changed.notify_one();
     }
     void disarm() {
         std::lock_guard lock(mutex);
@@ -261,6 +268,11 @@ std::string HostProcess::stop(bool force) {
 
 bool HostProcess::running() const {
     return impl_->process.hProcess != nullptr;
+}
+
+std::string HostProcess::lastWords() const {
+    // The host has no standard error of its own here.
+    return {};
 }
 
 long HostProcess::processId() const {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -112,7 +113,8 @@ class HostClient {
                 const std::string how = process_.stop(late);
                 why = late ? "the library host did not load the library within " +
                                  seconds(settings_.startLimit)
-                           : "the library host ended before it was ready (it " + how + ")";
+                           : "the library host ended before it was ready (it " + how + ")" +
+                                 lastLine(process_.lastWords());
                 return false;
             }
             if (hello.kind == Kind::Started && hello.body.empty() && !sawStarted) {
@@ -126,6 +128,17 @@ class HostClient {
             why = "the library host greeted with something that is no greeting";
             return false;
         }
+    }
+
+    // The last line the host wrote for a person (Wine refusing a prefix that is not the user's,
+    // say), to go with the message: ": ..." or nothing.
+    static std::string lastLine(std::string words) {
+        while (!words.empty() && std::isspace(static_cast<unsigned char>(words.back())))
+            words.pop_back();
+        words.erase(0, words.find_last_of('\n') + 1);
+        if (words.size() > 400)
+            words = words.substr(0, 400) + "...";
+        return words.empty() ? std::string() : ": " + words;
     }
 
     // "5 seconds" (or "250 ms" for the tests' short limits).
@@ -450,6 +463,11 @@ HostSettings defaultHostSettings(const std::string &executableDir, std::string &
 #if !defined(_WIN32)
     if (settings.command.empty())
         return settings;
+    if (const std::string refusal = winePrefixRefusal(); !refusal.empty()) {
+        settings.command.clear();
+        why = refusal;
+        return settings;
+    }
     const std::string prefix = simulatorWinePrefix();
     if (prefix.empty()) {
         settings.command.clear();

@@ -52,11 +52,14 @@ void describeSteps(char *buffer, std::int32_t size) {
     while (first < stepTimes.size() &&
            stepTimes[first] - stepTimes.front() < std::chrono::milliseconds(500))
         ++first;
+    std::size_t tickStart = first;
     for (std::size_t i = first + 1; i < stepTimes.size(); ++i) {
-        const double ms =
-            std::chrono::duration<double, std::milli>(stepTimes[i] - stepTimes[i - 1]).count();
-        if (ms > 2)
-            gaps.push_back(ms);
+        if (stepTimes[i] - stepTimes[i - 1] <= std::chrono::milliseconds(2))
+            continue;
+        gaps.push_back(
+            std::chrono::duration<double, std::milli>(stepTimes[i] - stepTimes[tickStart])
+                .count());
+        tickStart = i;
     }
     const double seconds =
         first + 1 < stepTimes.size()

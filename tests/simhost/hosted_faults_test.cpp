@@ -280,6 +280,46 @@ void testStartOnItsOwnThread() {
              std::string("closing ends a start that waits for its host").c_str());
 }
 
+// What the host writes for a person: Wine's words when it will not start go with the message;
+// a library that writes a lot is not held up when nobody reads our standard error; and a
+// relative GLOWTILE_WINEPREFIX is refused in words.
+void testHostWords() {
+    HostSettings refusing = settings();
+    refusing.command = {"/bin/sh", "-c",
+                        "echo \"wine: '/some/prefix' is not owned by you\" >&2; exit 1", "host"};
+    const LibraryBinding refused = bindHostedLibrary(misbehaving(), refusing);
+    QVERIFY2(!refused && contains(refused.errorOrEmpty(),
+                                  "(it exited with status 1): wine: '/some/prefix' is not owned"),
+             std::string("Wine's reason is told: " + refused.errorOrEmpty()).c_str());
+
+    int unread[2];
+    QVERIFY(::pipe(unread) == 0);
+    const int standardError = ::dup(STDERR_FILENO);
+    ::dup2(unread[1], STDERR_FILENO);
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+    bool played = binding.ok();
+    const std::uint32_t handle = played ? binding->functions.init("chatty") : 0;
+    // 512 KiB, far more than the pipes between the library and nobody hold.
+    for (int tick = 0; played && tick < 8; ++tick)
+        played = plays(binding->functions, handle);
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    ::close(unread[0]);
+    ::close(unread[1]);
+    QVERIFY2(played, std::string("a chatty library plays on: " + binding.errorOrEmpty() + " " +
+                                 (binding ? faultOf(binding->functions) : ""))
+                         .c_str());
+
+    const std::string prefix = std::getenv("GLOWTILE_WINEPREFIX");
+    setenv("GLOWTILE_WINEPREFIX", "relative/wine", 1);
+    std::string why;
+    const bool told = defaultHostSettings(bin, why).command.empty() &&
+                      contains(why, "GLOWTILE_WINEPREFIX is set to \"relative/wine\", which is "
+                                    "not an absolute path");
+    setenv("GLOWTILE_WINEPREFIX", prefix.c_str(), 1);
+    QVERIFY2(told, std::string("a relative prefix is refused in words: " + why).c_str());
+}
+
 // The program installed in such a folder: the host starts from there and loads the library
 // beside it, or, where Wine cannot start it at all, the user learns why and what to do.
 void testHostFolders() {
@@ -367,6 +407,13 @@ class HostedFaultsTest : public QObject {
         QSKIP("This runs under Wine from Linux only");
 #else
         testHostFolders();
+#endif
+    }
+    void hostWords() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testHostWords();
 #endif
     }
     void startWaitsForWine() {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
-// "exit" ends the process. Init returns 8 for a path it can open as a file, else 7. Built without
+// "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
+// on. Init returns 8 for a path it can open as a file, else 7. Built without
 // GlowTileSimInfo it is an incomplete library.
 #include "simapi/glowtile_sim.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum class Mode { Play, Crash, Hang, Exit };
+enum class Mode { Play, Crash, Hang, Exit, Chatty };
 Mode mode = Mode::Play;
 uint8_t counter = 0;
 
@@ -24,10 +26,11 @@ uint8_t counter = 0;
 
 extern "C" {
 GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
-    mode = std::strstr(path, "crash")  ? Mode::Crash
-           : std::strstr(path, "hang") ? Mode::Hang
-           : std::strstr(path, "exit") ? Mode::Exit
-                                       : Mode::Play;
+    mode = std::strstr(path, "crash")    ? Mode::Crash
+           : std::strstr(path, "hang")   ? Mode::Hang
+           : std::strstr(path, "exit")   ? Mode::Exit
+           : std::strstr(path, "chatty") ? Mode::Chatty
+                                         : Mode::Play;
     counter = 0;
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
@@ -59,6 +62,13 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
 #else
         _exit(7);
 #endif
+    case Mode::Chatty: {
+        static const std::string line = std::string(1023, '.') + "\n";
+        for (int i = 0; i < 16; ++i)
+            std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        break;
+    }
     case Mode::Play:
         break;
     }
