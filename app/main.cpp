@@ -51,7 +51,7 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
-    HeadlessReplay replay(binding->functions, options);
+    HeadlessReplay replay(*binding->library, options);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
 }
 
@@ -110,7 +110,7 @@ int main(int argc, char **argv) {
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
-    LibraryStart libraryStart(*binding, executableDir, [&](const std::string &why) {
+    LibraryStart libraryStart(*binding, [&](const std::string &why) {
         tellUnusable(why);
         failed = 1;
         QCoreApplication::exit(1);
@@ -151,12 +151,12 @@ int main(int argc, char **argv) {
     std::unique_ptr<ReplayScript> script;
     // A hosted library computes its ticks in its own process: the window need not wait.
     ThreadTickWorker tickWorker;
-    Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
-                                         .padMapSettings = &padMapSettings,
-                                         .gamePads = &gamePads,
-                                         .settings = settings,
-                                         .capturePlaces = &pictures,
-                                         .tickWorker = binding->hosted ? &tickWorker : nullptr});
+    Program program(*binding->library, {.keyMapSettings = &keyMapSettings,
+                                        .padMapSettings = &padMapSettings,
+                                        .gamePads = &gamePads,
+                                        .settings = settings,
+                                        .capturePlaces = &pictures,
+                                        .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(program.session(), program.window());
     if (playback) {
         script = std::make_unique<ReplayScript>(playback->replay);

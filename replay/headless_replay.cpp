@@ -28,8 +28,8 @@ void print(std::FILE *to, const QString &line) {
 
 } // namespace
 
-HeadlessReplay::HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options)
-    : sim_(sim), options_(options) {
+HeadlessReplay::HeadlessReplay(SimLibrary &library, const ReplayOptions &options)
+    : library_(library), options_(options) {
     pending_ = options_.picturesAt;
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const PictureAt &a, const PictureAt &b) { return a.step < b.step; });
@@ -57,7 +57,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     const std::uint64_t target = options_.untilStep.value_or(std::max(replay.endStep, lastPicture));
 
     ManualStepTimer timer;
-    RunSession session(sim_, timer);
+    RunSession session(library_, timer);
     ReplayScript script(replay);
     script.runTo(target);
     GifRecorder gif;
@@ -66,8 +66,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()));
         if (!file)
             return fail(err, file.error());
-        if (!gif.start(std::move(*file), {}))
-            return fail(err, gif.errorText());
+        if (const auto started = gif.start(std::move(*file), {}); !started)
+            return fail(err, started.error());
         session.addOutput(gif);
     }
     if (options_.check)
@@ -112,8 +112,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                        .arg(stopReason));
         status = kDiffered;
     }
-    if (options_.gif && !gif.errorText().isEmpty())
-        writeError_ = gif.errorText();
+    if (options_.gif && gif.lastFailure())
+        writeError_ = *gif.lastFailure();
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
         status = std::max(status, kBadUsage);
@@ -150,7 +150,7 @@ void HeadlessReplay::pictureFetched(std::uint64_t step, const Picture &picture) 
     ++figures_.pictures;
 }
 
-void HeadlessReplay::tickEnded(std::uint64_t steps) {
+void HeadlessReplay::tickCounted(std::uint64_t steps) {
     savePicturesUpTo(steps);
     if (check_ && !differenceNoted_) {
         check_->stepsCompleted(steps);

@@ -154,7 +154,8 @@ std::optional<LibraryBinding> bindInProcess(const std::string &path, bool system
             "The simulation library GlowTileSimDll found at " + place + " lacks the function " +
             missing + ". Places searched:" + report + "\n  " + place + ": found, but incomplete"));
     }
-    return LibraryBinding(BoundLibrary{functions, path});
+    return LibraryBinding(
+        BoundLibrary{std::make_shared<InProcessLibrary>(functions), path, false, false, nullptr});
 }
 
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
@@ -163,17 +164,14 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
                               PeKind kind, bool hostLater) {
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
-        std::string why;
-        const HostSettings settings = defaultHostSettings(executableDir, why);
-        if (!settings.command.empty() && hostLater) {
-            BoundLibrary pending{hostedFunctions(), path, true};
-            pending.hostPending = true;
-            return pending;
-        }
-        if (!settings.command.empty())
-            return bindHostedLibrary(path, settings);
-        return failure("The simulation library GlowTileSimDll at " + path +
-                       " could not be used: " + why + ".");
+        const Expected<HostSettings, std::string> settings = defaultHostSettings(executableDir);
+        if (!settings)
+            return failure("The simulation library GlowTileSimDll at " + path +
+                           " could not be used: " + settings.error() + ".");
+        if (!hostLater)
+            return bindHostedLibrary(path, *settings);
+        auto library = std::make_shared<HostedLibrary>(path, *settings);
+        return BoundLibrary{library, path, true, true, library};
     }
     return failure("The simulation library GlowTileSimDll at " + path + " could not be used: " +
                    (kind == PeKind::Dll64
@@ -185,37 +183,36 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
 
 #if defined(_WIN32)
 // The front end's paths are UTF-8; a library in this process gets what its 8-bit calls can
-// open. A path it cannot be given stops the game, as in the host: Init is not called.
-GlowTileSimInitFn libraryInit = nullptr;
-std::string refusedPath;
+// open. A path it cannot be given stops the game, as in the host: Init is not called, and
+// fault() says why until the next Init.
+class LibraryWithWindowsPaths final : public InProcessLibrary {
+  public:
+    using InProcessLibrary::InProcessLibrary;
 
-std::uint32_t GLOWTILE_CALL initWithLibraryPath(const char *path) {
-    const std::string given = path ? path : "";
-    const simhost::LibraryPath spelled =
-        given.size() > simhost::kMaxHandedPath
-            ? simhost::LibraryPath{false, {}, simhost::pathTooLongReason(given.size())}
-            : libraryPathFor(fullWindowsPath(wideFromUtf8(given)));
-    if (!spelled.ok) {
-        refusedPath = "The game " + given.substr(0, 300) +
-                      " cannot be handed to the library: " + spelled.why + ".";
-        return 0;
+    std::uint32_t init(const char *path) override {
+        const std::string given = path ? path : "";
+        const simproto::LibraryPath spelled =
+            given.size() > simproto::kMaxHandedPath
+                ? simproto::LibraryPath{false, {}, simproto::pathTooLongReason(given.size())}
+                : libraryPathFor(fullWindowsPath(wideFromUtf8(given)));
+        if (!spelled.ok) {
+            refused_ = "The game " + given.substr(0, 300) +
+                       " cannot be handed to the library: " + spelled.why + ".";
+            return 0;
+        }
+        refused_.clear();
+        return InProcessLibrary::init(spelled.path.c_str());
     }
-    refusedPath.clear();
-    return libraryInit(spelled.path.c_str());
-}
+    const char *fault() const override { return refused_.empty() ? nullptr : refused_.c_str(); }
 
-const char *refusedPathFault() {
-    return refusedPath.empty() ? nullptr : refusedPath.c_str();
-}
+  private:
+    std::string refused_;
+};
 
-// One library is bound for the front end at a time; a later binding takes over.
 LibraryBinding withLibraryPaths(LibraryBinding binding) {
-    if (binding.ok() && !binding->hosted) {
-        libraryInit = binding->functions.init;
-        refusedPath.clear();
-        binding->functions.init = initWithLibraryPath;
-        binding->functions.fault = refusedPathFault;
-    }
+    if (binding.ok() && !binding->hosted)
+        binding->library = std::make_shared<LibraryWithWindowsPaths>(
+            std::static_pointer_cast<InProcessLibrary>(binding->library)->functions());
     return binding;
 }
 #endif

@@ -80,7 +80,7 @@ std::optional<std::string> shortForm(const std::wstring &full) {
 
 } // namespace
 
-simhost::LibraryPath libraryPathFor(const std::wstring &full) {
+simproto::LibraryPath libraryPathFor(const std::wstring &full) {
     if (full.empty())
         return {true, {}, {}};
     // Wine keeps characters that Windows names cannot hold (a Linux name may have them); the
@@ -88,6 +88,6 @@ simhost::LibraryPath libraryPathFor(const std::wstring &full) {
     const bool nameable =
         full.find_first_of(L"\"*<>|") == std::wstring::npos &&
         full.find(L'?', full.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0) == std::wstring::npos;
-    return simhost::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
-                                    [&] { return shortForm(full); });
+    return simproto::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
+                                     [&] { return shortForm(full); });
 }

@@ -4,7 +4,7 @@
 // page's spelling or, where that cannot be, the file's short (8.3) name.
 #pragma once
 
-#include "simhost/library_path.h"
+#include "simproto/library_path.h"
 
 #include <optional>
 #include <string>
@@ -20,4 +20,4 @@ std::optional<std::string> inCodePage(const std::wstring &wide);
 std::wstring fullWindowsPath(const std::wstring &wide);
 
 // The spelling of this full path that a library can open, or why there is none.
-simhost::LibraryPath libraryPathFor(const std::wstring &full);
+simproto::LibraryPath libraryPathFor(const std::wstring &full);

@@ -35,11 +35,10 @@ LibraryBinding bind(const std::string &library, const std::string &hostFolder) {
 #endif
     if (!hosted)
         return bindSimLibraryFile(library);
-    std::string why;
-    const HostSettings settings = defaultHostSettings(hostFolder, why);
-    if (settings.command.empty())
-        return failure(why);
-    return bindHostedLibrary(library, settings);
+    const Expected<HostSettings, std::string> settings = defaultHostSettings(hostFolder);
+    if (!settings)
+        return failure(settings.error());
+    return bindHostedLibrary(library, *settings);
 }
 
 std::string measure(const std::string &library, const std::string &hostFolder, int ms) {
@@ -52,17 +51,17 @@ std::string measure(const std::string &library, const std::string &hostFolder, i
         FakeInfoBox info;
         // As the program runs a hosted library: its ticks on a worker.
         ThreadTickWorker worker;
-        Program run(binding->functions, {.deviceLink = &device,
-                                         .openDialog = &dialog,
-                                         .infoBox = &info,
-                                         .tickWorker = binding->hosted ? &worker : nullptr});
+        Program run(*binding->library, {.deviceLink = &device,
+                                        .openDialog = &dialog,
+                                        .infoBox = &info,
+                                        .tickWorker = binding->hosted ? &worker : nullptr});
         run.start("bench.gtbin");
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
     }
     char text[GLOWTILE_INFO_SIZE] = {};
-    binding->functions.info(text, GLOWTILE_INFO_SIZE);
+    binding->library->info(text, GLOWTILE_INFO_SIZE);
     return std::string(binding->hosted ? "host      " : "in-process") + "  " + text;
 }
 

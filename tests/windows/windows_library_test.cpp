@@ -21,14 +21,13 @@ namespace {
 LibraryBinding bindDependent(bool hosted) {
     if (!hosted)
         return bindSimLibrary(DEPENDENT_DIR);
-    std::string why;
-    const HostSettings settings = defaultHostSettings(WIN32_BIN, why);
-    if (settings.command.empty())
-        return failure(why);
-    return bindHostedLibrary(WIN32_BIN "/test-libraries/dependent/GlowTileSimDll.dll", settings);
+    const Expected<HostSettings, std::string> settings = defaultHostSettings(WIN32_BIN);
+    if (!settings)
+        return failure(settings.error());
+    return bindHostedLibrary(WIN32_BIN "/test-libraries/dependent/GlowTileSimDll.dll", *settings);
 }
 
-QString infoOf(const SimFunctions &sim) {
+QString infoOf(SimLibrary &sim) {
     char text[GLOWTILE_INFO_SIZE] = {};
     sim.info(text, GLOWTILE_INFO_SIZE);
     return QString::fromUtf8(text);
@@ -66,8 +65,8 @@ class WindowsLibraryTest : public QObject {
         const LibraryBinding binding = bindDependent(hosted);
         QDir::setCurrent(before);
         QVERIFY2(binding, binding.errorOrEmpty().c_str());
-        binding->functions.init("");
-        const QString info = infoOf(binding->functions);
+        binding->library->init("");
+        const QString info = infoOf(*binding->library);
         QVERIFY2(info.startsWith("helper=beside the library "), qPrintable(info));
     }
 
@@ -99,8 +98,8 @@ class WindowsLibraryTest : public QObject {
                 .toStdString();
         const LibraryBinding binding = bindDependent(hosted);
         QVERIFY2(binding, binding.errorOrEmpty().c_str());
-        QVERIFY(binding->functions.init(path.c_str()));
-        const QString info = infoOf(binding->functions);
+        QVERIFY(binding->library->init(path.c_str()));
+        const QString info = infoOf(*binding->library);
         QVERIFY2(info.contains(" opened=1 "), qPrintable(info));
         const QString handed = info.mid(info.indexOf(" path=") + 6);
         QVERIFY2(!handed.contains('/') && !handed.contains('?') && handed.contains('\\'),
