@@ -38,16 +38,38 @@ class PipeStream final : public simhost::ByteStream {
         std::thread([this] { readUntilClosed(); }).detach();
     }
     bool readAll(void *data, std::size_t size) override {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [&] { return received_.size() >= size; });
-        std::copy_n(received_.begin(), size, static_cast<char *>(data));
-        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(size));
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return received_.size() >= size; });
+            std::copy_n(received_.begin(), size, static_cast<char *>(data));
+            received_.erase(received_.begin(),
+                            received_.begin() + static_cast<std::ptrdiff_t>(size));
+        }
+        // A request came: the library's call runs until the reply goes.
+        std::lock_guard lock(frontEndMutex);
+        if (!callRunning) {
+            callRunning = true;
+            ++callNumber;
+        }
         return true;
     }
     bool writeAll(const void *data, std::size_t size) override {
-        return writeToFrontEnd(data, size);
+        std::lock_guard lock(frontEndMutex);
+        callRunning = false;
+        return writeLocked(data, size);
     }
     static bool writeToFrontEnd(const void *data, std::size_t size) {
+        std::lock_guard lock(frontEndMutex);
+        return writeLocked(data, size);
+    }
+
+    // One message at a time goes to the front end, and the window watch's only while a call
+    // runs, so that none comes after the call's reply.
+    static std::mutex frontEndMutex;
+    static bool callRunning;
+    static unsigned callNumber;
+
+    static bool writeLocked(const void *data, std::size_t size) {
         const auto *p = static_cast<const char *>(data);
         while (size > 0) {
             DWORD put = 0;
@@ -78,6 +100,50 @@ class PipeStream final : public simhost::ByteStream {
     std::condition_variable arrived_;
     std::deque<char> received_;
 };
+
+std::mutex PipeStream::frontEndMutex;
+bool PipeStream::callRunning = false;
+unsigned PipeStream::callNumber = 0;
+
+BOOL CALLBACK findVisible(HWND window, LPARAM found) {
+    if (!IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
+// A library that shows a window of its own inside a call (a message box telling the user about
+// a bad file, say) waits for the user, which may take long: the front end is told, so that it
+// does not take the wait for a hang, and the window is brought to the front. Looked at five
+// times a second, and only while a call runs; a call that ends sooner is never looked at.
+[[noreturn]] void watchTheLibrarysWindows(DWORD libraryThread) {
+    unsigned toldFor = 0;
+    bool told = false;
+    for (;;) {
+        Sleep(200);
+        HWND shown = nullptr;
+        EnumThreadWindows(libraryThread, findVisible, reinterpret_cast<LPARAM>(&shown));
+        std::lock_guard lock(PipeStream::frontEndMutex);
+        if (!PipeStream::callRunning)
+            continue;
+        if (toldFor != PipeStream::callNumber) {
+            toldFor = PipeStream::callNumber;
+            told = false;
+        }
+        if ((shown != nullptr) == told)
+            continue;
+        told = shown != nullptr;
+        simproto::Writer message(simproto::Kind::Window);
+        message.u8(told ? 1 : 0);
+        const auto &bytes = message.message();
+        PipeStream::writeLocked(bytes.data(), bytes.size());
+        // Asked of the window's own thread without waiting for it: a call that waits for the
+        // library's thread (as SetForegroundWindow does) can stall the box's own loop.
+        if (shown)
+            SetWindowPos(shown, HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS);
+    }
+}
 
 constexpr struct {
     DWORD code;
@@ -235,6 +301,7 @@ int main(int argc, char **argv) {
             static_cast<const InProcessLibrary &>(*binding->library).functions().init)),
         &library);
     SetUnhandledExceptionFilter(reportCrash);
+    std::thread([thread = GetCurrentThreadId()] { watchTheLibrarysWindows(thread); }).detach();
     simhost::serve(*binding->library, stream, pathForLibrary);
     return 0;
 }

@@ -173,7 +173,7 @@ class HostClient {
             return false;
         const auto deadline = std::chrono::steady_clock::now() + settings_.callLimit;
         const auto &bytes = request.message();
-        if (!process_.write(bytes.data(), bytes.size(), deadline) || !readFrame(reply, deadline)) {
+        if (!process_.write(bytes.data(), bytes.size(), deadline) || !readReply(reply, deadline)) {
             if (process_.timedOut()) {
                 process_.stop(true);
                 fail(std::string("The simulation library did not answer ") + function + " within " +
@@ -222,6 +222,23 @@ class HostClient {
     const HostSettings &settings() const { return settings_; }
 
   private:
+    // A call's reply. Before it the host may say that the library waits in a window of its
+    // own (a message box for the user): it is not hung then, and no limit applies until the
+    // window goes, when the call has the whole limit again.
+    bool readReply(Frame &reply, HostProcess::Deadline deadline) {
+        for (;;) {
+            if (!readFrame(reply, deadline))
+                return false;
+            if (reply.kind != Kind::Window || reply.body.size() != 1)
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            deadline = reply.body[0] == 1 ? now + kNoLimit : now + settings_.callLimit;
+        }
+    }
+
+    // A day: as good as none, and still a deadline that every wait can count to.
+    static constexpr std::chrono::hours kNoLimit{24};
+
     bool readFrame(Frame &frame, HostProcess::Deadline deadline) {
         std::uint8_t header[simproto::kHeaderSize];
         std::uint32_t length = 0;

@@ -243,7 +243,7 @@ void testGamePaths() {
 // host runs, loading the library has the plain limit. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
-    const char *const hello = "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001";
+    const char *const hello = "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001";
     struct Case {
         const char *what;
         std::string script;
@@ -342,6 +342,25 @@ void testHostWords() {
         std::string("a relative prefix is refused in words: " + relative.errorOrEmpty()).c_str());
 }
 
+// A library that shows a message box of its own inside Init for longer than the call limit (4 s, 3
+// s) is waiting for the user, not hung: the game goes on once the box is closed. Wine needs a
+// display for the box.
+void testLibraryWindow() {
+    if (!std::getenv("DISPLAY"))
+        QSKIP("Wine shows windows only with a display (DISPLAY)");
+    const LibraryBinding binding =
+        bindHostedLibrary(misbehaving(), settings(std::chrono::milliseconds(3000)));
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    SimLibrary &sim = *binding->library;
+    QVERIFY2(sim.init("box") == 7u && sim.fault() == nullptr,
+             std::string("a box for 4 s is no hang: " + faultOf(sim)).c_str());
+    QVERIFY2(plays(sim, sim.init("play")), "the game plays after the box");
+    // Without a window the limit holds as before.
+    sim.init("hang");
+    QVERIFY(!plays(sim, 1));
+    QVERIFY2(contains(faultOf(sim), "did not answer"), faultOf(sim).c_str());
+}
+
 // The program installed in such a folder: the host starts from there and loads the library
 // beside it, or, where Wine cannot start it at all, the user learns why and what to do.
 void testHostFolders() {
@@ -436,6 +455,13 @@ class HostedFaultsTest : public QObject {
         QSKIP("This runs under Wine from Linux only");
 #else
         testHostWords();
+#endif
+    }
+    void libraryWindow() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testLibraryWindow();
 #endif
     }
     void startWaitsForWine() {

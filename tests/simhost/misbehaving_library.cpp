@@ -2,10 +2,12 @@
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
 // "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
-// on. Init returns 8 for a path it can open as a file, else 7. Built without
-// GlowTileSimInfo it is an incomplete library.
+// on; on Windows "box" makes Init show a message box for 4 s, which the library closes itself. Init
+// returns 8 for a path it can open as a file, else 7. Built without GlowTileSimInfo it is an
+// incomplete library.
 #include "simapi/glowtile_sim.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +24,28 @@ enum class Mode { Play, Crash, Hang, Exit, Chatty };
 Mode mode = Mode::Play;
 uint8_t counter = 0;
 
+#if defined(_WIN32)
+// A message box of the library's own, as such libraries show about a bad file, closed after a
+// while by a timer of the library's thread, which the box's own message loop runs.
+BOOL CALLBACK pressOk(HWND window, LPARAM) {
+    if (IsWindowVisible(window))
+        EndDialog(window, IDOK);
+    return TRUE;
+}
+
+void CALLBACK closeTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    EnumThreadWindows(GetCurrentThreadId(), pressOk, 0);
+    // Wakes the box's loop, which may wait for a message before it sees that it has ended.
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void showBoxForAWhile() {
+    SetTimer(nullptr, 0, 4000, closeTheBox);
+    MessageBoxA(nullptr, "This game file is damaged.", "GlowTileSimDll", MB_OK);
+}
+#endif
+
 } // namespace
 
 extern "C" {
@@ -32,6 +56,10 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
            : std::strstr(path, "chatty") ? Mode::Chatty
                                          : Mode::Play;
     counter = 0;
+#if defined(_WIN32)
+    if (std::strstr(path, "box"))
+        showBoxForAWhile();
+#endif
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
         return 8;
