@@ -41,9 +41,8 @@ int HeadlessReplay::fail(std::FILE *err, const QString &message) {
 }
 
 int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::FILE *err) {
-    const Expected<LoadedReplay, QString> loaded =
-        loadReplay(QString::fromStdString(options_.replay.value_or("")), gamePathGiven,
-                   options_.force);
+    const Expected<LoadedReplay, QString> loaded = loadReplay(
+        QString::fromStdString(options_.replay.value_or("")), gamePathGiven, options_.force);
     if (!loaded)
         return fail(err, loaded.error());
     const Replay &replay = loaded->replay;
@@ -62,8 +61,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     script.runTo(target);
     GifRecorder gif;
     if (options_.gif) {
-        Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromStdString(*options_.gif));
+        Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(*options_.gif));
         if (!file)
             return fail(err, file.error());
         if (const auto started = gif.start(std::move(*file), {}); !started)

@@ -57,8 +57,7 @@ void describeSteps(char *buffer, std::int32_t size) {
         if (stepTimes[i] - stepTimes[i - 1] <= std::chrono::milliseconds(2))
             continue;
         gaps.push_back(
-            std::chrono::duration<double, std::milli>(stepTimes[i] - stepTimes[tickStart])
-                .count());
+            std::chrono::duration<double, std::milli>(stepTimes[i] - stepTimes[tickStart]).count());
         tickStart = i;
     }
     const double seconds =
