@@ -2,6 +2,7 @@
 // glowtile-simhost DLL: loads a 32-bit simulation library and serves it to the front end over
 // the standard input and output it was started with, which the front end holds privately.
 #include "simhost/host_server.h"
+#include "simhost/library_window_watch.h"
 #include "simlink/library_binding.h"
 #include "simproto/host_protocol.h"
 #include "simproto/library_path.h"
@@ -293,6 +294,11 @@ int main(int argc, char **argv) {
             static_cast<const InProcessLibrary &>(*binding->library).functions().init)),
         &library);
     SetUnhandledExceptionFilter(reportCrash);
-    simhost::serve(*binding->library, stream, pathForLibrary);
+    LibraryWindowWatch watch(GetCurrentThreadId(), [](bool shown) {
+        simproto::Writer waiting(simproto::Kind::Waiting);
+        waiting.u8(shown ? 1 : 0);
+        PipeStream::writeToFrontEnd(waiting.message().data(), waiting.message().size());
+    });
+    simhost::serve(*binding->library, stream, pathForLibrary, &watch);
     return 0;
 }

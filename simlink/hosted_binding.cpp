@@ -7,7 +7,9 @@
 #include "simlink/host_process.h"
 #include "simproto/host_protocol.h"
 #include "simproto/library_path.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "simlink/thread_windows.h"
+#else
 #include "simlink/wine_prefix.h"
 #endif
 
@@ -156,9 +158,25 @@ class HostClient {
     bool call(Writer &request, Kind kind, Frame &reply, const char *function) {
         if (!usable())
             return false;
-        const auto deadline = std::chrono::steady_clock::now() + settings_.callLimit;
+        using Clock = std::chrono::steady_clock;
+        auto deadline = Clock::now() + settings_.callLimit;
         const auto &bytes = request.message();
-        if (!process_.write(bytes.data(), bytes.size(), deadline) || !readFrame(reply, deadline)) {
+        bool answered = process_.write(bytes.data(), bytes.size(), deadline);
+        while (answered) {
+            answered = readFrame(reply, deadline);
+            if (!answered || reply.kind != Kind::Waiting)
+                break;
+            Reader in(reply.body);
+            const bool shown = in.u8() == 1;
+            if (!in.atEnd()) {
+                showOwnWindow(false);
+                return garbage(function);
+            }
+            deadline = Clock::now() + (shown ? kOwnWindowCallLimit : settings_.callLimit);
+            showOwnWindow(shown);
+        }
+        showOwnWindow(false);
+        if (!answered) {
             if (process_.timedOut()) {
                 process_.stop(true);
                 fail(std::string("The simulation library did not answer ") + function + " within " +
@@ -203,6 +221,7 @@ class HostClient {
     }
 
     long processId() const { return process_.running() ? process_.processId() : -1; }
+    void setOwnWindowListener(OwnWindowChanged listener) { ownWindow_ = std::move(listener); }
     const std::string &dllPath() const { return dllPath_; }
     const HostSettings &settings() const { return settings_; }
 
@@ -227,6 +246,18 @@ class HostClient {
         fault_ = why + kRestartHint;
     }
 
+    void showOwnWindow(bool shown) {
+        if (shown == ownWindowShown_)
+            return;
+        ownWindowShown_ = shown;
+#if defined(_WIN32)
+        if (shown)
+            letTakeForeground(process_.processId());
+#endif
+        if (ownWindow_)
+            ownWindow_(shown);
+    }
+
     std::string dllPath_;
     HostSettings settings_;
     HostProcess process_;
@@ -236,6 +267,8 @@ class HostClient {
     bool broken_ = false;
     std::atomic<long> startingPid_{-1};
     std::atomic<bool> cancelled_{false};
+    OwnWindowChanged ownWindow_;
+    bool ownWindowShown_ = false;
 };
 
 namespace {
@@ -380,6 +413,10 @@ const HostSettings &HostedLibrary::settings() const {
 
 long HostedLibrary::processId() const {
     return host_->processId();
+}
+
+void HostedLibrary::setOwnWindowListener(OwnWindowChanged listener) {
+    host_->setOwnWindowListener(std::move(listener));
 }
 
 const char *HostedLibrary::fault() const {

@@ -21,6 +21,9 @@
 // the game.
 inline constexpr std::chrono::milliseconds kHostStartLimit{60'000};
 inline constexpr std::chrono::milliseconds kHostCallLimit{5'000};
+// While the library waits for the user in a window of its own, a call is not hung: it may last
+// this long, and the call limit counts again from when the window is gone.
+inline constexpr std::chrono::milliseconds kOwnWindowCallLimit{24 * 3600 * 1000};
 
 struct HostSettings {
     // The command that starts the host, the library's path is added as the last argument:
@@ -95,6 +98,7 @@ class HostedLibrary : public SimLibrary {
     void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
               const PictureArrived &arrived) override;
     bool hosted() const override { return true; }
+    void setOwnWindowListener(OwnWindowChanged listener) override;
     const char *fault() const override;
 
   private:

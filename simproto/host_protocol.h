@@ -27,9 +27,12 @@ enum class Kind : std::uint8_t {
     Refused = 0x42, // reply to Init instead of a handle: text (why the path cannot be handed to
                     // the library); the library was not called
     Started = 0x43, // host's very first message, before it loads the library: no body
+    Waiting = 0x44, // from the host while a request is answered, before its reply: u8 1 when
+                    // the library shows a window of its own (it waits for the user), 0 once
+                    // it no longer does
 };
 
-inline constexpr std::uint32_t kProtocolVersion = 3;
+inline constexpr std::uint32_t kProtocolVersion = 4;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a tick of 30 pictures, an info buffer) with room to
 // spare; anything longer is garbage.

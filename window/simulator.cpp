@@ -654,6 +654,8 @@ void Simulator::showTitle() {
     QStringList marks;
     if (!libraryNote_.isEmpty())
         marks << libraryNote_;
+    if (session_.libraryInOwnWindow())
+        marks << QString::fromLatin1(kOwnWindowMark);
     if (session_.paused())
         marks << QStringLiteral("paused");
     if (captures_.recording())
@@ -815,6 +817,14 @@ void Simulator::showOutputState() {
     const QString shown = QString::fromStdString(text);
     if (outputStateItem_->text() != shown)
         outputStateItem_->setText(shown);
+}
+
+// --- A library that waits for the user ---
+
+void Simulator::ownWindowChanged(bool shown) {
+    (void)shown;
+    // Also inside the call: the window may not paint until it returns, but its title does.
+    showTitle();
 }
 
 // --- A library that failed ---
