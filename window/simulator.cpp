@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -822,9 +823,12 @@ void Simulator::showOutputState() {
 // --- A library that waits for the user ---
 
 void Simulator::ownWindowChanged(bool shown) {
-    (void)shown;
-    // Also inside the call: the window may not paint until it returns, but its title does.
     showTitle();
+    // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
+    // window system only once events are handled, so they are, once, here. The gate lets no
+    // library call start meanwhile, and the user's input waits until the call has returned.
+    if (shown && session_.libraryBusy() && !session_.tickUnderWay())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- A library that failed ---
