@@ -240,7 +240,8 @@ void testGamePaths() {
 
 // Until the host runs, Wine may be making a new prefix: the start waits as long as Wine makes
 // progress, past the start limit, but a start without any progress fails in words; once the
-// host runs, loading the library has the plain limit. The host stands in as a shell script.
+// host runs, loading the library has the plain limit; a host that speaks another version of the
+// messages is refused. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
     const char *const hello = "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001";
@@ -256,6 +257,10 @@ void testStartWaitsForWine() {
         {"no progress at all", "cat", false, "Wine made no progress for 200 ms"},
         {"running, library stuck", std::string("printf '") + started + "'; cat", true,
          "did not load the library within 200 ms"},
+        {"a host of the protocol before",
+         std::string("printf '") + started +
+             "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001'; cat",
+         true, "of another version than this program"},
     };
     for (const Case &c : cases) {
         HostSettings s;
