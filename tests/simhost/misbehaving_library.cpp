@@ -63,8 +63,11 @@ struct BoxCloser {
     int seconds;
 };
 
-BOOL CALLBACK closeVisible(HWND window, LPARAM) {
-    if (IsWindowVisible(window))
+// The box alone: in a program's own process the thread's windows are the program's, too.
+BOOL CALLBACK closeBox(HWND window, LPARAM) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (IsWindowVisible(window) && std::strcmp(name, "#32770") == 0)
         PostMessageA(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
@@ -73,7 +76,7 @@ DWORD WINAPI closeBoxLater(void *argument) {
     const BoxCloser closer = *static_cast<BoxCloser *>(argument);
     delete static_cast<BoxCloser *>(argument);
     Sleep(static_cast<DWORD>(closer.seconds) * 1000);
-    EnumThreadWindows(closer.thread, closeVisible, 0);
+    EnumThreadWindows(closer.thread, closeBox, 0);
     return 0;
 }
 
