@@ -6,6 +6,7 @@
 #include "app/console_answer.h"
 #include "app/program.h"
 #include "app/toolkit_options.h"
+#include "app/utf8_arguments.h"
 #include "gamepad/game_pad_poller.h"
 #include "gamepad/pad_map_settings.h"
 #include "input/auto_repeat.h"
@@ -64,6 +65,10 @@ int refuse(const QString &why) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before any DLL loads by name: none may come from the current folder.
+    keepCurrentFolderOutOfDllSearch();
+    // Paths are UTF-8 from here on, on every system.
+    const Utf8Arguments utf8(argc, argv);
     // The recording and playback options first: what remains is read as it always was.
     const ReplayOptions replayOptions = takeReplayOptions(argc, argv);
     // Help, the version and an unknown option are answered before the toolkit starts, so that
@@ -95,7 +100,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", why.c_str());
         QMessageBox::critical(QApplication::activeWindow(),
                               QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(why.c_str()));
+                              QString::fromUtf8(why.c_str()));
     };
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
@@ -115,8 +120,8 @@ int main(int argc, char **argv) {
     std::optional<LoadedReplay> playback;
     if (replayOptions.replay) {
         Expected<LoadedReplay, QString> loaded =
-            loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
-                       gamePathOf(argumentText), replayOptions.force);
+            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()), gamePathOf(argumentText),
+                       replayOptions.force);
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
@@ -126,7 +131,7 @@ int main(int argc, char **argv) {
     NewFile recording;
     if (replayOptions.recordInputs) {
         Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()));
+            createNamedOutput(QString::fromUtf8(replayOptions.recordInputs->c_str()));
         if (!file)
             return refuse(file.error());
         recording = std::move(*file);

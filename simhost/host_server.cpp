@@ -107,7 +107,7 @@ bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &re
     return true;
 }
 
-void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary, CallWatch *watch) {
+void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary) {
     Frame request;
     std::vector<std::uint8_t> reply;
     for (;;) {
@@ -118,12 +118,8 @@ void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary, C
         request.body.resize(length);
         if (length != 0 && !stream.readAll(request.body.data(), length))
             return;
-        if (watch)
-            watch->callBegan();
-        const bool answered = answer(sim, request, reply, pathForLibrary);
-        if (watch)
-            watch->callEnded();
-        if (!answered || !stream.writeAll(reply.data(), reply.size()))
+        if (!answer(sim, request, reply, pathForLibrary) ||
+            !stream.writeAll(reply.data(), reply.size()))
             return;
     }
 }

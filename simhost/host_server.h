@@ -31,17 +31,7 @@ using PathForLibrary = simproto::LibraryPath (*)(const std::string &path);
 bool answer(SimLibrary &sim, const simproto::Frame &request, std::vector<std::uint8_t> &reply,
             PathForLibrary pathForLibrary = nullptr);
 
-// Told when the library is called for a request and when the call has returned, before the
-// reply goes out: whatever it writes to the front end meanwhile comes before the reply.
-class CallWatch {
-  public:
-    virtual ~CallWatch() = default;
-    virtual void callBegan() = 0;
-    virtual void callEnded() = 0;
-};
-
 // Serves until the front end closes the pipe or sends garbage.
-void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary = nullptr,
-           CallWatch *watch = nullptr);
+void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary = nullptr);
 
 } // namespace simhost

@@ -21,9 +21,6 @@
 // the game.
 inline constexpr std::chrono::milliseconds kHostStartLimit{60'000};
 inline constexpr std::chrono::milliseconds kHostCallLimit{5'000};
-// While the library waits for the user in a window of its own, a call is not hung: it may last
-// this long, and the call limit counts again from when the window is gone.
-inline constexpr std::chrono::milliseconds kOwnWindowCallLimit{24 * 3600 * 1000};
 
 struct HostSettings {
     // The command that starts the host, the library's path is added as the last argument:

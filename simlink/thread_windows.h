@@ -12,8 +12,4 @@ void *libraryWindowOfThread(unsigned long threadId);
 // Brings the window to the front, where Windows lets this process do so.
 void bringWindowToFront(void *window);
 
-// Lets another process (the library's host) bring its window to the front while this one is
-// in front.
-void letTakeForeground(long processId);
-
 #endif

@@ -33,7 +33,3 @@ void bringWindowToFront(void *window) {
     BringWindowToTop(hwnd);
     SetForegroundWindow(hwnd);
 }
-
-void letTakeForeground(long processId) {
-    AllowSetForegroundWindow(static_cast<DWORD>(processId));
-}

@@ -27,9 +27,8 @@ enum class Kind : std::uint8_t {
     Refused = 0x42, // reply to Init instead of a handle: text (why the path cannot be handed to
                     // the library); the library was not called
     Started = 0x43, // host's very first message, before it loads the library: no body
-    Waiting = 0x44, // from the host while a request is answered, before its reply: u8 1 when
-                    // the library shows a window of its own (it waits for the user), 0 once
-                    // it no longer does
+    Window = 0x44,  // while a call runs, before its reply: u8 1 when the library's thread now
+                    // shows a visible window of its own (a message box), 0 when no longer
 };
 
 inline constexpr std::uint32_t kProtocolVersion = 4;

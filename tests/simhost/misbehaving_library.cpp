@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
-// "exit" ends the process. On Windows, "box-init-N" or "box-step-N" shows a message box for N
+// "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
+// on. On Windows, "box-init-N" or "box-step-N" shows a message box for N
 // seconds inside Init or the first Step, as libraries of its era tell of a bad file, and closes
 // it itself; such a game writes its calls, one letter each, to the game's path with ".log"
 // added: B and b where the box opened and closed, ! for a call begun inside another. Init
@@ -9,6 +10,7 @@
 // incomplete library.
 #include "simapi/glowtile_sim.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,7 @@
 
 namespace {
 
-enum class Mode { Play, Crash, Hang, Exit };
+enum class Mode { Play, Crash, Hang, Exit, Chatty };
 Mode mode = Mode::Play;
 uint8_t counter = 0;
 
@@ -109,10 +111,11 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
     if (boxInInit)
         showBox(boxInInit);
 #endif
-    mode = std::strstr(path, "crash")  ? Mode::Crash
-           : std::strstr(path, "hang") ? Mode::Hang
-           : std::strstr(path, "exit") ? Mode::Exit
-                                       : Mode::Play;
+    mode = std::strstr(path, "crash")    ? Mode::Crash
+           : std::strstr(path, "hang")   ? Mode::Hang
+           : std::strstr(path, "exit")   ? Mode::Exit
+           : std::strstr(path, "chatty") ? Mode::Chatty
+                                         : Mode::Play;
     counter = 0;
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
@@ -153,6 +156,13 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
 #else
         _exit(7);
 #endif
+    case Mode::Chatty: {
+        static const std::string line = std::string(1023, '.') + "\n";
+        for (int i = 0; i < 16; ++i)
+            std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        break;
+    }
     case Mode::Play:
         break;
     }
