@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -772,6 +773,8 @@ void Simulator::showTitle() {
     QStringList marks;
     if (!libraryNote_.isEmpty())
         marks << libraryNote_;
+    if (session_.libraryInOwnWindow())
+        marks << QString::fromLatin1(kOwnWindowMark);
     if (rewind_.rewinding())
         marks << QStringLiteral("rewinding");
     else if (session_.paused())
@@ -937,6 +940,17 @@ void Simulator::showOutputState() {
     const QString shown = QString::fromStdString(text);
     if (outputStateItem_->text() != shown)
         outputStateItem_->setText(shown);
+}
+
+// --- A library that waits for the user ---
+
+void Simulator::ownWindowChanged(bool shown) {
+    showTitle();
+    // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
+    // window system only once events are handled, so they are, once, here. The gate lets no
+    // library call start meanwhile, and the user's input waits until the call has returned.
+    if (shown && session_.libraryBusy() && !session_.tickUnderWay())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- A library that failed ---
