@@ -8,13 +8,16 @@
 #include "input/key_map.h"
 #include "input/key_names.h"
 #include "input/virtual_key.h"
+#include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/run_session.h"
+#include "settings/settings_record.h"
 #include "window/app_icon.h"
-#include "window/argument_text.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
 #include "window/open_dialog.h"
+#include "window/window_text.h"
 #include "window/zoom_fit.h"
 
 #include <QActionGroup>
@@ -36,7 +39,6 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
 
 #include <algorithm>
@@ -46,10 +48,9 @@
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
       captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
-      keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
-      settings_(parts.settings), fileWatcher_(parts.reloadTiming, parts.reloadSource) {
-    if (settings_)
-        recent_ = loadRecentGames(*settings_);
+      keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
+      fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
+      recent_(parts.settings) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -96,7 +97,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
     });
-    session_.addListener(inputRecorder_);
     clock_.start();
 }
 
@@ -105,7 +105,8 @@ Simulator::~Simulator() {
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
     captures_.recorder().setFailureHandler({});
-    session_.removeListener(inputRecorder_);
+    inputRecorder_.setEndHandler({});
+    disconnect(&fileWatcher_, nullptr, this, nullptr);
 }
 
 namespace {
@@ -234,8 +235,7 @@ void Simulator::createMenus() {
         connect(item, &QAction::triggered, this, [this, zoom] {
             setZoom(zoom);
             // The user's choice is what the next start tries first.
-            if (settings_)
-                settings_->setValue(QStringLiteral("view/zoom"), zoom);
+            settings_.saveZoom(zoom);
         });
         zoomItems_[i] = item;
     }
@@ -255,21 +255,17 @@ QAction *Simulator::menuAction(const char *name) const {
     return findChild<QAction *>(QString::fromLatin1(name));
 }
 
-void Simulator::load(const std::string &argumentText) {
-    // The zoom kept from the last run before the window appears, so that the window manager
-    // places the window at its size. Its frame is not known yet: once it is, a window that
-    // does not fit after all takes the largest zoom that does.
-    if (settings_)
-        setZoom(
-            startZoom(settings_->value(QStringLiteral("view/zoom")).toInt(), largestFittingZoom()));
+void Simulator::showAndWait() {
     show();
     // The window must be on screen and painted before a dialog appears or a game loads. On X11
     // the window is mapped asynchronously, so wait (briefly) until the server has exposed it.
     const QDeadlineTimer deadline(1000);
     while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    if (session_.ended()) // closed by the window manager meanwhile: nothing may be loaded
+    if (session_.ended())
         return;
+    // The frame is known now: a window that does not fit after all takes the largest zoom that
+    // does.
     fitZoomToScreen();
     if (panel_->zoom() > largestFittingZoom())
         setZoom(largestFittingZoom());
@@ -277,24 +273,26 @@ void Simulator::load(const std::string &argumentText) {
         connect(windowHandle(), &QWindow::screenChanged, this, &Simulator::fitZoomToScreen,
                 Qt::UniqueConnection);
     repaint();
+}
 
+bool Simulator::ended() const {
+    return session_.ended();
+}
+
+void Simulator::clearInputs() {
     session_.clearInputs();
+}
 
-    if (argumentText.empty()) {
-        dialog_.setInitialDirectory(QDir::currentPath());
-        onMenuFOClick();
-        // The pads start after the inputs are cleared, so that nothing they hold is lost.
-        if (gamePads_ && !session_.ended())
-            gamePads_->start();
-        return;
-    }
-    const std::string path = gamePathFromArgumentText(argumentText);
+void Simulator::askForGame() {
+    dialog_.setInitialDirectory(QDir::currentPath());
+    onMenuFOClick();
+}
+
+void Simulator::loadFirstGame(const std::string &path) {
     dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
     session_.initGame(path);
     rememberGame(path);
     afterLoad();
-    if (gamePads_)
-        gamePads_->start();
 }
 
 void Simulator::onMenuFOClick() {
@@ -326,8 +324,7 @@ void Simulator::onMenuOAClick() {
 }
 
 void Simulator::onMenuIKClick() {
-    if (keyMapping_)
-        keyMapping_->edit(this);
+    keyMapping_.edit(this);
 }
 
 void Simulator::onMenuHIClick() {
@@ -342,6 +339,10 @@ void Simulator::closeEvent(QCloseEvent *event) {
     // The session's end closes its outputs, the recording among them.
     session_.end();
     fileWatcher_.stop();
+    // What the end has to tell (a recording that could not be finished) is told now, over the
+    // window still on screen: a box left for later would keep the program alive with no window
+    // once it was confirmed.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (ledView_)
         ledView_->close();
     event->accept();
@@ -507,6 +508,8 @@ void Simulator::reloadGame() {
 void Simulator::setReloadOnChange(bool on) {
     if (!followMark(reloadOnChangeItem_, on))
         return;
+    if (on != settings_.reloadOnChange())
+        settings_.saveReloadOnChange(on);
     if (on)
         afterLoad();
     else
@@ -544,7 +547,7 @@ void Simulator::savePicture() {
     if (!saved)
         infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
     else if (!saved->isEmpty())
-        showNote(QStringLiteral("Saved %1").arg(fileName(*saved)));
+        showNote(savedPictureNote(*saved));
 }
 
 void Simulator::choosePictureFolder() {
@@ -648,21 +651,12 @@ void Simulator::setLibraryNote(const QString &note) {
 }
 
 void Simulator::showTitle() {
-    QStringList marks;
-    if (!libraryNote_.isEmpty())
-        marks << libraryNote_;
-    if (session_.paused())
-        marks << QStringLiteral("paused");
-    if (captures_.recording())
-        marks << QStringLiteral("recording");
-    if (inputRecorder_.recording())
-        marks << QStringLiteral("recording inputs");
-    if (session_.playingScript())
-        marks << QStringLiteral("replay");
-    QString title = QString::fromLatin1(kCaption);
-    if (!marks.isEmpty())
-        title += QStringLiteral(" – ") + marks.join(QStringLiteral(", "));
-    setWindowTitle(title);
+    setWindowTitle(::windowTitle({.gamePath = gameFile(session_.gamePath()),
+                                  .libraryNote = libraryNote_,
+                                  .paused = session_.paused(),
+                                  .recording = captures_.recording(),
+                                  .recordingInputs = inputRecorder_.recording(),
+                                  .playingBack = session_.playingScript()}));
 }
 
 void Simulator::setZoom(int zoom) {
@@ -730,8 +724,6 @@ void Simulator::fitZoomToScreen() {
 
 void Simulator::rememberGame(const std::string &path) {
     recent_.add(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (settings_)
-        saveRecentGames(*settings_, recent_);
 }
 
 void Simulator::showRecentGames() {
@@ -775,8 +767,6 @@ void Simulator::reopenLastGame() {
 
 void Simulator::clearRecentGames() {
     recent_.clear();
-    if (settings_)
-        saveRecentGames(*settings_, recent_);
 }
 
 void Simulator::openDroppedFile(const QString &path) {

@@ -5,13 +5,12 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "reload/game_file_watcher.h"
-#include "replay/input_recorder.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
 #include "window/recent_games.h"
 #include "window/repaint_pacer.h"
+#include "window/start_up.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -22,16 +21,19 @@
 #include <string>
 
 class DisplayOutput;
+class GameFileWatcher;
 class GamePadPoller;
 class InfoBox;
+class InputRecorder;
 class KeyMapping;
 class LedView;
+class NewFile;
 class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
-class QSettings;
 class RunSession;
+class SettingsRecord;
 
 // What the window works with. Everything given must outlive the window.
 struct SimulatorParts {
@@ -41,20 +43,20 @@ struct SimulatorParts {
     CaptureController &captures;
     OpenDialog &openDialog;
     InfoBox &infoBox;
-    // What Input/Keys works with; without one the item does nothing.
-    KeyMapping *keyMapping = nullptr;
-    // load() starts the poller, closing stops it (its releases go to the library before the
-    // simulation ends). Without SDL the poller does not start and the window runs without pads.
+    // What Input/Keys works with.
+    KeyMapping &keyMapping;
+    // Where the recent games, the zoom and the reload choice are kept between runs.
+    SettingsRecord &settings;
+    // Game/Record inputs; it listens to the session.
+    InputRecorder &inputRecorder;
+    // Game/Reload when the file changes.
+    GameFileWatcher &fileWatcher;
+    // Closing stops the poller, so that its releases go to the library before the simulation
+    // ends. Without SDL the poller does not start and the window runs without pads.
     GamePadPoller *gamePads = nullptr;
-    // How a rewritten game file is waited for; the default suits people, tests want less.
-    GameFileWatcher::Timing reloadTiming{};
-    GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
-    // Where the recent games and the zoom are kept between runs; without settings they last
-    // for the run.
-    QSettings *settings = nullptr;
 };
 
-class Simulator : public QMainWindow, private SessionObserver {
+class Simulator : public QMainWindow, private SessionObserver, private StartUpSteps {
   public:
     static constexpr const char *kCaption = ::kCaption;
 
@@ -63,8 +65,8 @@ class Simulator : public QMainWindow, private SessionObserver {
     explicit Simulator(const SimulatorParts &parts, QWidget *parent = nullptr);
     ~Simulator() override;
 
-    // The Load handler: start-up with the command line's argument text.
-    void load(const std::string &argumentText);
+    // What the start-up asks of the window (see window/start_up.h), for whoever starts it.
+    StartUpSteps &startUpSteps() { return *this; }
 
     // The menus' Click handlers.
     void onMenuFOClick(); // File/Open
@@ -88,7 +90,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void setRecordingInputs(bool on);  // Game/Record inputs
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
-    void setZoom(int zoom); // View/Zoom 1x to 4x
+    void setZoom(int zoom) override; // View/Zoom 1x to 4x
     // What the title adds while the library is not there yet; empty for nothing.
     void setLibraryNote(const QString &note);
     void setFullScreen(bool on); // View/Full screen
@@ -114,7 +116,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     const QLabel *note() const { return note_; }
     static constexpr int kNoteMs = 2000;
     // The largest zoom whose window fits the screen's area for windows.
-    int largestFittingZoom() const;
+    int largestFittingZoom() const override;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
@@ -147,6 +149,13 @@ class Simulator : public QMainWindow, private SessionObserver {
     void showOutputState();
     void tellGameStopped(const QString &message);
 
+    // StartUpSteps
+    void showAndWait() override;
+    bool ended() const override;
+    void clearInputs() override;
+    void askForGame() override;
+    void loadFirstGame(const std::string &path) override;
+
     // SessionObserver
     void inputChanged(DeviceInput input) override;
     void tickEnded() override;
@@ -159,7 +168,10 @@ class Simulator : public QMainWindow, private SessionObserver {
     CaptureController &captures_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
-    KeyMapping *const keyMapping_;
+    KeyMapping &keyMapping_;
+    SettingsRecord &settings_;
+    InputRecorder &inputRecorder_;
+    GameFileWatcher &fileWatcher_;
     GamePadPoller *const gamePads_;
 
     PanelWidget *panel_;
@@ -179,7 +191,6 @@ class Simulator : public QMainWindow, private SessionObserver {
     QAction *reopenItem_ = nullptr;
     QMenu *recentMenu_ = nullptr;
 
-    QSettings *settings_ = nullptr;
     RecentGames recent_;
     std::function<QSize()> screenArea_;
     QLabel *note_ = nullptr;
@@ -190,8 +201,5 @@ class Simulator : public QMainWindow, private SessionObserver {
     QElapsedTimer clock_;
     QTimer paintTimer_;
 
-    // The game tools.
-    GameFileWatcher fileWatcher_;
-    InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
 };

@@ -51,7 +51,7 @@ class GameMenuTest : public QObject {
     void reloadWithoutAGameDoesNothing() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load("");
+        f.program->start("");
         f.window->menuAction("MenuGR")->trigger();
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
@@ -116,7 +116,7 @@ class GameMenuTest : public QObject {
         pause->trigger();
         QVERIFY(pause->isChecked() && step->isEnabled());
         QVERIFY(!f.stepTimer.isActive());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
         f.fakeSim.calls.clear(); // a tick may have run before the pause
 
         f.fakeSim.stepResults = {0, 0, 35};
@@ -134,7 +134,7 @@ class GameMenuTest : public QObject {
         pause->trigger();
         QVERIFY(f.stepTimer.isActive());
         QCOMPARE(f.stepTimer.interval(), 35);
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator"));
         QVERIFY(!step->isEnabled());
         f.fakeSim.calls.clear();
         w.stepTick(); // not paused: nothing

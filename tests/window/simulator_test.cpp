@@ -17,7 +17,7 @@ class SimulatorTest : public QObject {
   private slots:
     void startupWithPathLoadsIt() {
         SimulatorFixture f;
-        f.window->load(" \"my game.gtbin\" --fast");
+        f.program->start(" \"my game.gtbin\" --fast");
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init(my game.gtbin)"});
         QCOMPARE(f.dialog.shown, 0);
         QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("my game.gtbin"));
@@ -30,7 +30,7 @@ class SimulatorTest : public QObject {
 
     void startupWithSpacesOnlyPassesEmptyPath() {
         SimulatorFixture f;
-        f.window->load("   ");
+        f.program->start("   ");
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init()"});
         QCOMPARE(f.dialog.shown, 0);
     }
@@ -38,7 +38,7 @@ class SimulatorTest : public QObject {
     void emptyCommandLineAsksAndACancelLeavesNoGame() {
         SimulatorFixture f;
         f.dialog.answers = {QString(), QStringLiteral("/games/b.gtbin")};
-        f.window->load("");
+        f.program->start("");
         QCOMPARE(f.dialog.shown, 1);
         QCOMPARE(f.dialog.initialDirectoryWhenShown, QDir::currentPath());
         QCOMPARE(f.dialog.initialDirectory(), QString());
@@ -148,7 +148,7 @@ class SimulatorTest : public QObject {
     void ticksRunWithHandleZeroBeforeAnyGame() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load("");
+        f.program->start("");
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults = {5};
         f.session.tick();
@@ -304,7 +304,7 @@ class SimulatorTest : public QObject {
     void infoBoxShowsOurLinesAndTheLibraryText() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load(""); // no game loaded: Info still works
+        f.program->start(""); // no game loaded: Info still works
         f.fakeSim.infoBytes = std::string("Stand-in\nversion 2\0ignored", 26);
         f.window->menuAction("MenuHI")->trigger();
         QCOMPARE(f.fakeSim.count("Info(1024)"), 1);

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The window's words that follow its state: the title and the note on a saved picture.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct TitleState {
+    QString gamePath;    // empty before the first game
+    QString libraryNote; // what the title adds while the library is not there yet
+    bool paused = false;
+    bool recording = false; // a GIF
+    bool recordingInputs = false;
+    bool playingBack = false;
+};
+
+// "pong.gtbin – GLOWtile-Simulator – paused, recording": the game's file first, so that two
+// windows can be told apart in a task bar that cuts titles short.
+QString windowTitle(const TitleState &state);
+
+// The files of one saved picture (1x, then 3x): their names and the folder they are in.
+QString savedPictureNote(const QStringList &files);
