@@ -93,6 +93,7 @@ class Program {
     StepTimer &stepTimer() { return *stepTimer_; }
     SettingsRecord &settings() { return settings_; }
     InputRecorder &inputRecorder() { return inputRecorder_; }
+    GameFileWatcher &fileWatcher() { return fileWatcher_; }
     // The keys and pad buttons between the run and the settings.
     KeyMapping &keyMapping() { return *keyMapping_; }
 
