@@ -47,9 +47,10 @@
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
-      captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
+      captureController_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
       keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
-      fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
+      fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
+      captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
       recent_(parts.settings) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
@@ -87,7 +88,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     noteTimer_.setSingleShot(true);
     noteTimer_.setInterval(kNoteMs);
     connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
-    captures_.recorder().setFailureHandler([this](const QString &why) {
+    captureController_.recorder().setFailureHandler([this](const QString &why) {
         // Inside a tick: the message box waits until the tick is over.
         QMetaObject::invokeMethod(
             this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
@@ -104,7 +105,7 @@ Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
-    captures_.recorder().setFailureHandler({});
+    captureController_.recorder().setFailureHandler({});
     inputRecorder_.setEndHandler({});
     disconnect(&fileWatcher_, nullptr, this, nullptr);
 }
@@ -536,24 +537,21 @@ namespace {
 QString gameFile(const std::optional<std::string> &path) {
     return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
 }
-QString fileName(const QString &path) {
-    return QFileInfo(path).fileName();
-}
 } // namespace
 
 void Simulator::savePicture() {
-    const auto saved =
-        captures_.savePicture(panel_->state().ledRed, gameFile(session_.gamePath()), this);
-    if (!saved)
-        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
-    else if (!saved->isEmpty())
-        showNote(savedPictureNote(*saved));
+    tell(captures_.savePicture(panel_->state().ledRed, this));
 }
 
 void Simulator::choosePictureFolder() {
-    if (captures_.choosePictureFolder(this))
-        showNote(QStringLiteral("Pictures and recordings go to %1")
-                     .arg(QDir::toNativeSeparators(captures_.folder(this))));
+    tell(captures_.choosePictureFolder(this));
+}
+
+void Simulator::tell(const Shown &shown) {
+    if (!shown.note.isEmpty())
+        showNote(shown.note);
+    if (!shown.message.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), shown.message);
 }
 
 void Simulator::showNote(const QString &text) {
@@ -573,66 +571,32 @@ void Simulator::showNote(const QString &text) {
 void Simulator::setRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    if (recording == captures_.recording())
-        return;
-    const Expected<QString, QString> done =
-        !recording ? captures_.stopRecording(session_.gameTime())
-        : session_.ended()
-            ? Expected<QString, QString>(QString())
-            : captures_.startRecording(session_.gameTime(), gameFile(session_.gamePath()), this);
-    if (recording && !captures_.recording())
-        recordItem_->setChecked(false);
-    if (!done)
-        infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
-    else if (!done->isEmpty())
-        showNote((recording ? QStringLiteral("Recording to %1") : QStringLiteral("Recorded %1"))
-                     .arg(fileName(*done)));
+    const Shown shown = captures_.setRecording(recording, this);
+    recordItem_->setChecked(captures_.recording());
+    tell(shown);
     showTitle();
 }
 
 void Simulator::recordInputsFromStart(NewFile file) {
-    inputRecorder_.arm(std::move(file));
+    captures_.recordInputsFromStart(std::move(file));
     recordInputsItem_->setChecked(true);
 }
 
-// A recording of inputs starts at an Init, so that its steps count from the game's start:
-// checking the item reloads the running game (with none yet, the next one opened counts).
 void Simulator::setRecordingInputs(bool on) {
     if (!followMark(recordInputsItem_, on))
         return;
-    if (!on) {
-        if (const Expected<void, QString> stopped = inputRecorder_.stop(session_.steps()); !stopped)
-            infoBox_.show(this, QString::fromLatin1(kCaption), stopped.error());
-        showTitle();
-        return;
-    }
-    if (inputRecorder_.armed() || inputRecorder_.recording())
-        return;
-    if (session_.ended()) {
-        recordInputsItem_->setChecked(false);
-        return;
-    }
-    Expected<std::optional<NewFile>, QString> file =
-        captures_.newFile(QStringLiteral(".gtreplay"), this, gameFile(session_.gamePath()));
-    if (!file || !*file) {
-        recordInputsItem_->setChecked(false);
-        if (!file)
-            infoBox_.show(this, QString::fromLatin1(kCaption), file.error());
-        return;
-    }
-    inputRecorder_.arm(std::move(**file));
-    reloadGame();
+    const Shown shown = captures_.setRecordingInputs(on, this);
+    recordInputsItem_->setChecked(captures_.recordingInputs());
+    if (captures_.reloadNow())
+        reloadGame();
+    tell(shown);
     showTitle();
 }
 
 void Simulator::inputRecordingEnded(bool ok) {
-    if (!inputRecorder_.recording() && !inputRecorder_.armed())
-        recordInputsItem_->setChecked(false);
+    recordInputsItem_->setChecked(captures_.recordingInputs());
     showTitle();
-    if (!ok)
-        infoBox_.show(
-            this, QString::fromLatin1(kCaption),
-            QStringLiteral("The inputs could not be recorded: %1").arg(inputRecorder_.errorText()));
+    tell(captures_.inputRecordingEnded(ok));
 }
 
 void Simulator::playbackEnded() {

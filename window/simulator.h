@@ -7,6 +7,7 @@
 #include "record/capture_controller.h"
 #include "session/session_observer.h"
 #include "window/caption.h"
+#include "window/capture_commands.h"
 #include "window/panel_widget.h"
 #include "window/recent_games.h"
 #include "window/repaint_pacer.h"
@@ -110,7 +111,7 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
-    const GifRecorder &recorder() const { return captures_.recorder(); }
+    const GifRecorder &recorder() const { return captureController_.recorder(); }
     const RecentGames &recentGames() const { return recent_; }
     // The short note over the panel that names a file just saved; shown for kNoteMs.
     const QLabel *note() const { return note_; }
@@ -136,6 +137,7 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     void rememberGame(const std::string &path);
     void fitZoomToScreen();
     void showNote(const QString &text);
+    void tell(const Shown &shown);
     bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
     void beforeLoad();
@@ -165,7 +167,7 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
-    CaptureController &captures_;
+    CaptureController &captureController_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
     KeyMapping &keyMapping_;
@@ -173,6 +175,7 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     InputRecorder &inputRecorder_;
     GameFileWatcher &fileWatcher_;
     GamePadPoller *const gamePads_;
+    CaptureCommands captures_;
 
     PanelWidget *panel_;
     QString libraryNote_;
