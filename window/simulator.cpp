@@ -16,7 +16,9 @@
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
+#include "window/menu_table.h"
 #include "window/open_dialog.h"
+#include "window/recent_games_menu.h"
 #include "window/window_text.h"
 #include "window/zoom_fit.h"
 
@@ -110,76 +112,6 @@ Simulator::~Simulator() {
     disconnect(&fileWatcher_, nullptr, this, nullptr);
 }
 
-namespace {
-
-// One row per menu item, in the menus' order; a new menu title starts a new menu and a row
-// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F8,
-// F11, F12, Pause, or one pressed with Ctrl), so no shortcut swallows a game's key. A checkable
-// item's handler hears every change of its mark, a plain one every click.
-struct MenuItemRow {
-    const char *menu;
-    const char *name; // the object name
-    const char *text;
-    QList<QKeySequence> shortcuts;
-    bool checkable;
-    void (Simulator::*onClick)();
-    void (Simulator::*onToggle)(bool);
-};
-
-const QList<MenuItemRow> &menuTable() {
-    using S = Simulator;
-    static const QList<MenuItemRow> rows = {
-        {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
-        // Beside Open: Ctrl+O opens, Ctrl+Shift+O opens the last game again. The recent games'
-        // own menu goes in above it.
-        {"&File",
-         "MenuFL",
-         "Reopen &last game",
-         {Qt::CTRL | Qt::SHIFT | Qt::Key_O},
-         false,
-         &S::reopenLastGame,
-         nullptr},
-        {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
-        {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
-        {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
-        {"&Game", "MenuGR", "&Reload", {Qt::Key_F5}, false, &S::reloadGame, nullptr},
-        {"&Game",
-         "MenuGC",
-         "Reload when the file &changes",
-         {Qt::SHIFT | Qt::Key_F5},
-         true,
-         nullptr,
-         &S::setReloadOnChange},
-        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
-        {"&Game", "MenuGP", "&Pause", {Qt::Key_Pause, Qt::Key_F6}, true, nullptr, &S::setPaused},
-        {"&Game", "MenuGS", "&Step tick", {Qt::Key_F7}, false, &S::stepTick, nullptr},
-        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
-        {"&Game", "MenuGI", "Save p&icture", {Qt::Key_F12}, false, &S::savePicture, nullptr},
-        {"&Game",
-         "MenuGG",
-         "Record &GIF",
-         {Qt::SHIFT | Qt::Key_F12},
-         true,
-         nullptr,
-         &S::setRecording},
-        {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
-        {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
-        // Between Output and Help: File, Output and Help keep their order, and Help stays
-        // last, where people look for it.
-        {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
-        {"&View", "MenuVZ1", "Zoom &1×", {Qt::Key_F1}, true, nullptr, nullptr},
-        {"&View", "MenuVZ2", "Zoom &2×", {Qt::Key_F2}, true, nullptr, nullptr},
-        {"&View", "MenuVZ3", "Zoom &3×", {Qt::Key_F3}, true, nullptr, nullptr},
-        {"&View", "MenuVZ4", "Zoom &4×", {Qt::Key_F4}, true, nullptr, nullptr},
-        {"&View", nullptr, nullptr, {}, false, nullptr, nullptr},
-        {"&View", "MenuVF", "&Full screen", {Qt::Key_F11}, true, nullptr, &S::setFullScreen},
-        {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
-    };
-    return rows;
-}
-
-} // namespace
-
 void Simulator::createMenus() {
     QMenu *menu = nullptr;
     for (const MenuItemRow &row : menuTable()) {
@@ -210,11 +142,9 @@ void Simulator::createMenus() {
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
-    recentMenu_ = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
-    recentMenu_->menuAction()->setObjectName(QStringLiteral("MenuFR"));
-    fileMenu->insertMenu(reopenItem_, recentMenu_);
-    // Whether the files are still there is looked at only when the menu opens.
-    connect(recentMenu_, &QMenu::aboutToShow, this, &Simulator::showRecentGames);
+    fileMenu->insertMenu(
+        reopenItem_, new RecentGamesMenu(
+                         recent_, [this](const QString &path) { openRecentGame(path); }, fileMenu));
     connect(fileMenu, &QMenu::aboutToShow, this, [this] {
         reopenItem_->setEnabled(!recent_.last().isEmpty() && QFileInfo::exists(recent_.last()));
     });
@@ -690,27 +620,6 @@ void Simulator::rememberGame(const std::string &path) {
     recent_.add(QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
-void Simulator::showRecentGames() {
-    recentMenu_->clear();
-    const QStringList &games = recent_.entries();
-    for (int i = 0; i < games.size(); ++i) {
-        const QString &path = games[i];
-        const QString shown = fontMetrics().elidedText(
-            QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
-        // "&1" to "&8": the number is the access key, and no "&" of the path makes another.
-        QAction *item = recentMenu_->addAction(
-            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(shown).replace('&', "&&")));
-        item->setEnabled(QFileInfo::exists(path));
-        connect(item, &QAction::triggered, this, [this, path] { openRecentGame(path); });
-    }
-    if (games.isEmpty())
-        recentMenu_->addAction(QStringLiteral("No games yet"))->setEnabled(false);
-    recentMenu_->addSeparator();
-    QAction *clear =
-        recentMenu_->addAction(QStringLiteral("&Clear list"), this, &Simulator::clearRecentGames);
-    clear->setEnabled(!games.isEmpty());
-}
-
 void Simulator::openRecentGame(const QString &path) {
     // As File/Open with this file chosen: the dialog starts there next time.
     dialog_.setInitialDirectory(path);
@@ -727,10 +636,6 @@ void Simulator::reopenLastGame() {
         return;
     }
     openRecentGame(last);
-}
-
-void Simulator::clearRecentGames() {
-    recent_.clear();
 }
 
 void Simulator::openDroppedFile(const QString &path) {

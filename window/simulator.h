@@ -75,7 +75,6 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     // File/Open Recent and File/Reopen last game: File/Open as if the dialog had chosen path.
     void openRecentGame(const QString &path);
     void reopenLastGame();
-    void clearRecentGames();
     void onMenuOAClick(); // Output/GLOWtile
     void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
@@ -133,7 +132,6 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
 
   private:
     void createMenus();
-    void showRecentGames();
     void rememberGame(const std::string &path);
     void fitZoomToScreen();
     void showNote(const QString &text);
@@ -192,7 +190,6 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
     QAction *reopenItem_ = nullptr;
-    QMenu *recentMenu_ = nullptr;
 
     RecentGames recent_;
     std::function<QSize()> screenArea_;
