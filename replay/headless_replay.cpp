@@ -66,8 +66,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()));
         if (!file)
             return fail(err, file.error());
-        if (!gif.start(std::move(*file), {}))
-            return fail(err, gif.errorText());
+        if (const auto started = gif.start(std::move(*file), {}); !started)
+            return fail(err, started.error());
         session.addOutput(gif);
     }
     if (options_.check)
@@ -112,8 +112,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                        .arg(stopReason));
         status = kDiffered;
     }
-    if (options_.gif && !gif.errorText().isEmpty())
-        writeError_ = gif.errorText();
+    if (options_.gif && gif.lastFailure())
+        writeError_ = *gif.lastFailure();
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
         status = std::max(status, kBadUsage);

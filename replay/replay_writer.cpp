@@ -35,9 +35,9 @@ void ReplayWriter::add(const ReplayEvent &event) {
 }
 
 void ReplayWriter::flush() {
-    std::error_code error;
-    if (open_ && error_.isEmpty() && !file_.write(pending_.data(), pending_.size(), error))
-        error_ = writeProblem(error, qtPath(file_.path()));
+    if (open_ && error_.isEmpty())
+        if (const auto written = file_.write(pending_.data(), pending_.size()); !written)
+            error_ = writeProblem(written.error(), qtPath(file_.path()));
     pending_.clear();
 }
 
@@ -47,9 +47,8 @@ Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {
     pending_ += replayEndLine(endStep);
     flush();
     open_ = false;
-    std::error_code error;
-    if (!file_.close(error) && error_.isEmpty())
-        error_ = writeProblem(error, qtPath(file_.path()));
+    if (const auto closed = file_.close(); !closed && error_.isEmpty())
+        error_ = writeProblem(closed.error(), qtPath(file_.path()));
     if (!error_.isEmpty())
         return failure(error_);
     return {};

@@ -292,19 +292,16 @@ class CapturesTest : public QObject {
         // be written.
         struct HeaderOnlyDisk : Disk {
             int writes = 0;
-            std::size_t write(NewFile &file, const void *data, std::size_t size,
-                              std::error_code &error) override {
+            Expected<std::size_t, std::error_code> write(NewFile &file, const void *data,
+                                                         std::size_t size) override {
                 if (writes++ == 0)
-                    return Disk::write(file, data, size, error);
-                error = std::make_error_code(std::errc::no_space_on_device);
-                return 0;
+                    return Disk::write(file, data, size);
+                return failure(std::make_error_code(std::errc::no_space_on_device));
             }
         } full;
-        NewFile file;
-        std::error_code error;
-        QCOMPARE(NewFile::create(f.dir / "full.gtreplay", file, error, full),
-                 NewFile::Outcome::Created);
-        f.program->recordInputsFromStart(std::move(file));
+        Expected<NewFile, std::error_code> file = NewFile::create(f.dir / "full.gtreplay", full);
+        QVERIFY(file);
+        f.program->recordInputsFromStart(std::move(*file));
         const std::string game = f.dir.write("g.gtbin", std::string("a game"));
         f.window->openDroppedFile(QString::fromStdString(game));
         QVERIFY(f.window->inputRecorder().recording());
