@@ -273,9 +273,8 @@ class CapturesTest : public QObject {
         QVERIFY(!f.window->recorder().recording());
         if (how < 2) {
             QVERIFY(!f.window->menuAction("MenuGG")->isChecked());
-            QCOMPARE(f.window->windowTitle(),
-                     QStringLiteral("%1 – GLOWtile-Simulator – paused")
-                         .arg(how == 0 ? "game.gtbin" : "other.gtbin"));
+            QCOMPARE(f.window->windowTitle(), QStringLiteral("%1 – GLOWtile-Simulator – paused")
+                                                  .arg(how == 0 ? "game.gtbin" : "other.gtbin"));
             QCOMPARE(f.fakeSim.count("Exit(7)"), 1);
         }
         const QStringList files = filesIn(f.folder);
