@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Simulator window's life over its run session: start-up, Open, ticks, device output, Info
 // box and closing, each checked as the sequence of calls made into the library and the device.
+#include "replay/replay_loading.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -26,6 +27,18 @@ class SimulatorTest : public QObject {
         QVERIFY(f.window->isVisible());
         QVERIFY(f.stepTimer.isActive());
         QCOMPARE(f.stepTimer.interval(), 20);
+    }
+
+    // A playback's game goes to the library by its path, whatever the path holds, and wins over
+    // the command line's; it is never read again as argument text.
+    void aPlaybacksGameIsLoadedByItsPath() {
+        SimulatorFixture f;
+        LoadedReplay loaded;
+        loaded.gamePath = "/games/my\"games\" two/pong.gtbin";
+        f.program->playBack(loaded);
+        f.program->start("other.gtbin");
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
+                 QStringList{"Init(/games/my\"games\" two/pong.gtbin)"});
     }
 
     void startupWithSpacesOnlyPassesEmptyPath() {
