@@ -279,9 +279,11 @@ class SettingsRecordTest : public QObject {
         record.saveZoom(2);
         record.saveRecentGames({QStringLiteral("/g/a.gtbin")});
         QCOMPARE(record.zoom(), 2);
-        QFile in(file);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QCOMPARE(in.readAll(), QByteArray("[keyMap]\nversion=2\n"));
+        {
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), QByteArray("[keyMap]\nversion=2\n"));
+        }
         QVERIFY(record.saveKeyMap(KeyMap::defaults()));
         record.saveZoom(3);
         QCOMPARE(SettingsRecord(file).zoom(), 3);
