@@ -43,9 +43,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <cstddef>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
@@ -560,13 +558,9 @@ void Simulator::setZoom(int zoom) {
     if (!isVisible() || !screen())
         return;
     layout()->activate();
-    const QRect area = screen()->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
-        return;
-    const int x = std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width());
-    const int y = std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height());
-    move(x, y);
+    if (const std::optional<QPoint> place =
+            keptOnScreen(frameGeometry(), screen()->availableGeometry()))
+        move(*place);
 }
 
 void Simulator::setFullScreen(bool on) {
@@ -665,10 +659,7 @@ void Simulator::dropEvent(QDropEvent *event) {
 
 void Simulator::showOutputState() {
     // Cheap enough for every tick: the text is set (and the menu redrawn) only when it changed.
-    std::string text = deviceOutput_.stateText();
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    const QString shown = QString::fromStdString(text);
+    const QString shown = outputStateText(deviceOutput_.stateText());
     if (outputStateItem_->text() != shown)
         outputStateItem_->setText(shown);
 }
@@ -679,13 +670,9 @@ void Simulator::gameStopped() {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
     // that nothing of the run waits on the user. It is told even when a game has been loaded
     // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
-    const QString reason = QString::fromStdString(session_.stopReason());
-    const QString what = session_.gamePath() ? QStringLiteral("The game has stopped.")
-                                             : QStringLiteral("The simulation library stopped "
-                                                              "before a game was loaded.");
+    const QString message = stoppedMessage(session_.gamePath().has_value(), session_.stopReason());
     QMetaObject::invokeMethod(
-        this, [this, what, reason] { tellGameStopped(what + QStringLiteral("\n\n") + reason); },
-        Qt::QueuedConnection);
+        this, [this, message] { tellGameStopped(message); }, Qt::QueuedConnection);
 }
 
 void Simulator::tellGameStopped(const QString &message) {

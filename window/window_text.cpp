@@ -28,6 +28,20 @@ QString windowTitle(const TitleState &state) {
     return title;
 }
 
+QString outputStateText(const std::string &state) {
+    QString text = QString::fromStdString(state);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+QString stoppedMessage(bool gameLoaded, const std::string &reason) {
+    const QString what =
+        gameLoaded ? QStringLiteral("The game has stopped.")
+                   : QStringLiteral("The simulation library stopped before a game was loaded.");
+    return what + QStringLiteral("\n\n") + QString::fromStdString(reason);
+}
+
 QString savedPictureNote(const QStringList &files) {
     if (files.isEmpty())
         return {};

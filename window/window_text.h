@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The window's words that follow its state: the title and the note on a saved picture.
+// The window's words that follow its state: the title, the note on a saved picture, the device
+// output's state and the message of a library that stopped.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+
+#include <string>
 
 struct TitleState {
     QString gamePath;    // empty before the first game
@@ -20,3 +23,9 @@ QString windowTitle(const TitleState &state);
 
 // The files of one saved picture (1x, then 3x): their names and the folder they are in.
 QString savedPictureNote(const QStringList &files);
+
+// The device output's state in words as the Output menu shows it: "Off", "Sending", ...
+QString outputStateText(const std::string &state);
+
+// What the window says when the library stopped, with the library's reason.
+QString stoppedMessage(bool gameLoaded, const std::string &reason);

@@ -49,6 +49,17 @@ class WindowTextTest : public QObject {
         QCOMPARE(windowTitle(state), title);
     }
 
+    void outputStateAndStopMessages() {
+        QCOMPARE(outputStateText("waiting for the device: no device at /run/x"),
+                 QStringLiteral("Waiting for the device: no device at /run/x"));
+        QCOMPARE(outputStateText(""), QString());
+        QCOMPARE(stoppedMessage(true, "step 27: division by zero"),
+                 QStringLiteral("The game has stopped.\n\nstep 27: division by zero"));
+        QVERIFY(stoppedMessage(false, "the host ended")
+                    .startsWith(QStringLiteral(
+                        "The simulation library stopped before a game was loaded.")));
+    }
+
     void savedPictureNoteNamesBothFilesAndTheFolder() {
         const QString folder = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/shots"));
         QCOMPARE(savedPictureNote({folder + "/pong-1.png", folder + "/pong-1@3x.png"}),
