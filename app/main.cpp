@@ -43,7 +43,7 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
-    HeadlessReplay replay(binding->functions, options);
+    HeadlessReplay replay(*binding->library, options);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
 }
 
@@ -119,15 +119,15 @@ int main(int argc, char **argv) {
     SettingsRecord settings;
     const CaptureFolder::Places pictures = CaptureFolder::Places::standard(&settings);
     // A hosted library computes its ticks in its own process: the window need not wait.
-    Program program(binding->functions, {.settings = &settings,
-                                         .systemGamePads = true,
-                                         .reloadOnChange = commandLine.reloadOnChange,
-                                         .capturePlaces = &pictures,
-                                         .tickOnWorker = binding->hosted});
+    Program program(*binding->library, {.settings = &settings,
+                                        .systemGamePads = true,
+                                        .reloadOnChange = commandLine.reloadOnChange,
+                                        .capturePlaces = &pictures,
+                                        .tickOnWorker = binding->hosted});
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
-    program.awaitLibrary(*binding, executableDir, [&](const std::string &why) {
+    program.awaitLibrary(*binding, [&](const std::string &why) {
         tellUnusable(why);
         failed = 1;
         QCoreApplication::exit(1);

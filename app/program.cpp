@@ -41,7 +41,7 @@ CaptureFolder::Places capturePlaces(const ProgramParts &parts, SettingsRecord &s
 
 } // namespace
 
-Program::Program(const SimFunctions &sim, const ProgramParts &parts)
+Program::Program(SimLibrary &library, const ProgramParts &parts)
     : systemPads_(ownUnless<GamePadPoller>(parts.gamePads, parts.systemGamePads)),
       ownWorker_(ownUnless<ThreadTickWorker, TickWorker>(parts.tickWorker, parts.tickOnWorker)),
       runSettings_(parts.settings ? nullptr
@@ -52,7 +52,7 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, settings_, scratchPictures_)),
-      stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_),
+      stepTimer_(makePlatformStepTimer()), session_(library, *stepTimer_),
       fileWatcher_(parts.reloadTiming, parts.reloadSource),
       reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
     session_.setTickWorker(parts.tickWorker ? parts.tickWorker : ownWorker_.get());
@@ -92,7 +92,7 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
     });
     // The screen last: the device and the recorder get each picture before the LEDs show it.
     session_.addOutput(*window_->panelWidget());
-    session_.setObserver(&window_->sessionObserver());
+    session_.addListener(window_->sessionEvents());
     keyMapping_->useSavedMap(window_.get());
 }
 
@@ -102,15 +102,15 @@ Program::~Program() {
     // Nothing of the run may reach the window while it goes.
     if (gamePads_)
         gamePads_->pads().setButtonHandler({});
-    session_.setObserver(nullptr);
+    session_.removeListener(window_->sessionEvents());
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
     session_.removeListener(inputRecorder_);
 }
 
-void Program::awaitLibrary(const BoundLibrary &binding, const std::string &executableDir,
+void Program::awaitLibrary(const BoundLibrary &binding,
                            std::function<void(const std::string &why)> failed) {
-    libraryStart_ = std::make_unique<LibraryStart>(binding, executableDir, std::move(failed));
+    libraryStart_ = std::make_unique<LibraryStart>(binding, std::move(failed));
     libraryStart_->attach(session_, *window_);
 }
 

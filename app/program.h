@@ -66,9 +66,9 @@ struct ProgramParts {
 
 class Program {
   public:
-    // sim must outlive the program. The window exists, hidden, once this returns; start()
+    // The library must outlive the program. The window exists, hidden, once this returns; start()
     // shows it and loads the game.
-    explicit Program(const SimFunctions &sim, const ProgramParts &parts = {});
+    explicit Program(SimLibrary &library, const ProgramParts &parts = {});
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -76,7 +76,7 @@ class Program {
     // Before start(), each for the run's first game. A library whose host is still starting:
     // the run holds its loads and keys until it is ready, and failed() hears why it could not
     // start.
-    void awaitLibrary(const BoundLibrary &binding, const std::string &executableDir,
+    void awaitLibrary(const BoundLibrary &binding,
                       std::function<void(const std::string &why)> failed);
     // The recording's game is loaded and played back with its inputs, whatever the command
     // line names.

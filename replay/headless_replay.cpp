@@ -28,8 +28,8 @@ void print(std::FILE *to, const QString &line) {
 
 } // namespace
 
-HeadlessReplay::HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options)
-    : sim_(sim), options_(options) {
+HeadlessReplay::HeadlessReplay(SimLibrary &library, const ReplayOptions &options)
+    : library_(library), options_(options) {
     pending_ = options_.picturesAt;
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const PictureAt &a, const PictureAt &b) { return a.step < b.step; });
@@ -57,7 +57,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     const std::uint64_t target = options_.untilStep.value_or(std::max(replay.endStep, lastPicture));
 
     ManualStepTimer timer;
-    RunSession session(sim_, timer);
+    RunSession session(library_, timer);
     ReplayScript script(replay);
     script.runTo(target);
     GifRecorder gif;
@@ -150,7 +150,7 @@ void HeadlessReplay::pictureFetched(std::uint64_t step, const Picture &picture) 
     ++figures_.pictures;
 }
 
-void HeadlessReplay::tickEnded(std::uint64_t steps) {
+void HeadlessReplay::tickCounted(std::uint64_t steps) {
     savePicturesUpTo(steps);
     if (check_ && !differenceNoted_) {
         check_->stepsCompleted(steps);

@@ -8,22 +8,23 @@
 #include "replay/picture_check.h"
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
-#include "session/library_call_listener.h"
-#include "simapi/sim_functions.h"
+#include "session/session_events.h"
+#include "simapi/sim_library.h"
 
 #include <QString>
 
 #include <cstdio>
 #include <optional>
 
-class HeadlessReplay : public LibraryCallListener {
+class HeadlessReplay : public SessionEvents {
   public:
     // Exit statuses.
     static constexpr int kAllMatched = 0;
     static constexpr int kDiffered = 1;
     static constexpr int kBadUsage = 2;
 
-    HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options);
+    // The library must outlive the playback.
+    HeadlessReplay(SimLibrary &library, const ReplayOptions &options);
 
     // Plays the recording of the options with the game at gamePath (empty: the recording's
     // own, beside it), as the library is handed it. Messages go to err, the result and the
@@ -39,7 +40,7 @@ class HeadlessReplay : public LibraryCallListener {
     const Figures &figures() const { return figures_; }
 
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
-    void tickEnded(std::uint64_t steps) override;
+    void tickCounted(std::uint64_t steps) override;
 
   private:
     int fail(std::FILE *err, const QString &message);
@@ -47,7 +48,7 @@ class HeadlessReplay : public LibraryCallListener {
     void noteDifference();
     bool savePng(const Picture &picture, const std::string &path);
 
-    SimFunctions sim_;
+    SimLibrary &library_;
     ReplayOptions options_;
     std::optional<PictureCheck> check_;
     Picture shown_{};                // the panel as it stands: the last new picture

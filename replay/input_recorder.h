@@ -5,13 +5,13 @@
 #pragma once
 
 #include "replay/replay_writer.h"
-#include "session/library_call_listener.h"
+#include "session/session_events.h"
 
 #include <QString>
 
 #include <functional>
 
-class InputRecorder : public LibraryCallListener {
+class InputRecorder : public SessionEvents {
   public:
     // The next game that starts is recorded into this new file. A recording can only begin at
     // an Init: the steps count from there.

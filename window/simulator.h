@@ -5,7 +5,7 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "session/session_observer.h"
+#include "session/session_events.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
 #include "window/panel_widget.h"
@@ -57,7 +57,7 @@ struct SimulatorParts {
     GamePadPoller *gamePads = nullptr;
 };
 
-class Simulator : public QMainWindow, private SessionObserver, private StartUpSteps {
+class Simulator : public QMainWindow, private SessionEvents, private StartUpSteps {
   public:
     static constexpr const char *kCaption = ::kCaption;
 
@@ -102,7 +102,7 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     void setScreenArea(std::function<QSize()> area);
 
     // What hears the session's news: the window, for whoever wires it to the session.
-    SessionObserver &sessionObserver() { return *this; }
+    SessionEvents &sessionEvents() { return *this; }
 
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
@@ -156,11 +156,11 @@ class Simulator : public QMainWindow, private SessionObserver, private StartUpSt
     void askForGame() override;
     void loadFirstGame(const std::string &path) override;
 
-    // SessionObserver
-    void inputChanged(DeviceInput input) override;
+    // SessionEvents
+    void inputChanged(DeviceInput input, bool held) override;
     void tickEnded() override;
     void keyMapChanged() override;
-    void gameStopped() override;
+    void gameStopped(const std::string &why) override;
     void playbackEnded() override;
 
     RunSession &session_;

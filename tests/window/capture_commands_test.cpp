@@ -21,7 +21,7 @@ struct Commands {
     QString folder = QString::fromStdString(dir / "Pictures") + "/GLOWtile Simulator";
     FakeSimLibrary sim;
     FakeStepTimer timer;
-    RunSession session{FakeSimLibrary::table(), timer};
+    RunSession session{sim, timer};
     FakeFolderDialog dialog;
     CaptureController captures{
         dialog,
