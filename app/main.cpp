@@ -6,6 +6,7 @@
 #include "app/console_answer.h"
 #include "app/program.h"
 #include "app/toolkit_options.h"
+#include "app/utf8_arguments.h"
 #include "input/auto_repeat.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
@@ -14,6 +15,7 @@
 #include "settings/settings_record.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
+#include "window/library_start.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -57,6 +59,10 @@ int refuse(const QString &why) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before any DLL loads by name: none may come from the current folder.
+    keepCurrentFolderOutOfDllSearch();
+    // Paths are UTF-8 from here on, on every system.
+    const Utf8Arguments utf8(argc, argv);
     // The recording and playback options first: what remains is read as it always was.
     const ReplayOptions replayOptions = takeReplayOptions(argc, argv);
     // Help, the version and an unknown option are answered before the toolkit starts, so that
@@ -87,18 +93,27 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", why.c_str());
         QMessageBox::critical(QApplication::activeWindow(),
                               QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(why.c_str()));
+                              QString::fromUtf8(why.c_str()));
     };
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
         tellUnusable(binding.error());
         return 1;
     }
+    // Wine's start overlaps the window's from here on. A host that cannot start ends the
+    // program as a missing library does, only later.
+    int failed = 0;
+    auto libraryStart = std::make_unique<LibraryStart>(*binding, [&](const std::string &why) {
+        tellUnusable(why);
+        failed = 1;
+        QCoreApplication::exit(1);
+    });
+
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
     if (replayOptions.replay) {
         Expected<LoadedReplay, QString> loaded =
-            loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
+            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()),
                        gamePathOf(commandLine.argumentText), replayOptions.force);
         if (!loaded)
             return refuse(loaded.error());
@@ -107,7 +122,7 @@ int main(int argc, char **argv) {
     NewFile recording;
     if (replayOptions.recordInputs) {
         Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()));
+            createNamedOutput(QString::fromUtf8(replayOptions.recordInputs->c_str()));
         if (!file)
             return refuse(file.error());
         recording = std::move(*file);
@@ -124,14 +139,7 @@ int main(int argc, char **argv) {
                                         .reloadOnChange = commandLine.reloadOnChange,
                                         .capturePlaces = &pictures,
                                         .tickOnWorker = binding->hosted});
-    // Wine's start overlaps the window's from here on. A host that cannot start ends the
-    // program as a missing library does, only later.
-    int failed = 0;
-    program.awaitLibrary(*binding, [&](const std::string &why) {
-        tellUnusable(why);
-        failed = 1;
-        QCoreApplication::exit(1);
-    });
+    program.awaitLibrary(std::move(libraryStart));
     if (playback)
         program.playBack(*playback);
     if (recording.isOpen())

@@ -108,9 +108,8 @@ Program::~Program() {
     session_.removeListener(inputRecorder_);
 }
 
-void Program::awaitLibrary(const BoundLibrary &binding,
-                           std::function<void(const std::string &why)> failed) {
-    libraryStart_ = std::make_unique<LibraryStart>(binding, std::move(failed));
+void Program::awaitLibrary(std::unique_ptr<LibraryStart> start) {
+    libraryStart_ = std::move(start);
     libraryStart_->attach(session_, *window_);
 }
 

@@ -30,7 +30,6 @@ class LibraryStart;
 class ReplayScript;
 class StepTimer;
 class TickWorker;
-struct BoundLibrary;
 struct LoadedReplay;
 
 // The parts a caller may bring in place of the program's own; each must outlive the program.
@@ -73,11 +72,10 @@ class Program {
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
-    // Before start(), each for the run's first game. A library whose host is still starting:
-    // the run holds its loads and keys until it is ready, and failed() hears why it could not
-    // start.
-    void awaitLibrary(const BoundLibrary &binding,
-                      std::function<void(const std::string &why)> failed);
+    // Before start(), each for the run's first game. A library whose host is still starting
+    // (started before the program, so that it overlaps all of the program's start): the run
+    // holds its loads and keys until it is ready.
+    void awaitLibrary(std::unique_ptr<LibraryStart> start);
     // The recording's game is loaded and played back with its inputs, whatever the command
     // line names.
     void playBack(const LoadedReplay &loaded);

@@ -41,9 +41,8 @@ int HeadlessReplay::fail(std::FILE *err, const QString &message) {
 }
 
 int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::FILE *err) {
-    const Expected<LoadedReplay, QString> loaded =
-        loadReplay(QString::fromLocal8Bit(options_.replay.value_or("").c_str()), gamePathGiven,
-                   options_.force);
+    const Expected<LoadedReplay, QString> loaded = loadReplay(
+        QString::fromStdString(options_.replay.value_or("")), gamePathGiven, options_.force);
     if (!loaded)
         return fail(err, loaded.error());
     const Replay &replay = loaded->replay;
@@ -62,8 +61,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     script.runTo(target);
     GifRecorder gif;
     if (options_.gif) {
-        Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()));
+        Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(*options_.gif));
         if (!file)
             return fail(err, file.error());
         if (const auto started = gif.start(std::move(*file), {}); !started)
@@ -103,7 +101,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             print(out, QStringLiteral("the panel before step %1 is %2-agreed.png, the panel the "
                                       "playback showed %2-played.png")
                            .arg(d.step)
-                           .arg(QString::fromLocal8Bit(options_.checkPictures->c_str())));
+                           .arg(QString::fromStdString(*options_.checkPictures)));
         status = kDiffered;
     }
     if (stopped) {
@@ -175,7 +173,7 @@ void HeadlessReplay::savePicturesUpTo(std::uint64_t step) {
 }
 
 bool HeadlessReplay::savePng(const Picture &picture, const std::string &path) {
-    const QString name = QString::fromLocal8Bit(path.c_str());
+    const QString name = QString::fromStdString(path);
     if (renderPanel(ledColours(picture), 1).save(name, "PNG"))
         return true;
     if (writeError_.isEmpty())

@@ -45,7 +45,7 @@ Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
 void InputRecorder::gameStarted(const std::string &gamePath) {
     if (!armed_.isOpen())
         return;
-    if (!start(QString::fromLocal8Bit(gamePath.c_str())) && onEnd_)
+    if (!start(QString::fromStdString(gamePath)) && onEnd_)
         onEnd_(false);
 }
 

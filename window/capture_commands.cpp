@@ -8,7 +8,6 @@
 #include "window/window_text.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -23,7 +22,7 @@ CaptureCommands::CaptureCommands(RunSession &session, CaptureController &capture
 
 QString CaptureCommands::gameFile() const {
     const std::optional<std::string> &path = session_.gamePath();
-    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
+    return path ? QString::fromStdString(*path) : QString();
 }
 
 Shown CaptureCommands::savePicture(const LedColours &leds, QWidget *parent) {

@@ -31,7 +31,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -218,7 +217,7 @@ void Simulator::askForGame() {
 }
 
 void Simulator::loadFirstGame(const std::string &path) {
-    dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
+    dialog_.setInitialDirectory(QString::fromStdString(path));
     session_.initGame(path);
     rememberGame(path);
     afterLoad();
@@ -234,7 +233,7 @@ void Simulator::onMenuFOClick() {
 
     const QString fileName = dialog_.fileName();
     if (!fileName.isEmpty())
-        openGame(QFile::encodeName(fileName).toStdString());
+        openGame(fileName.toStdString());
 }
 
 void Simulator::onMenuFQClick() {
@@ -426,7 +425,7 @@ void Simulator::afterLoad() {
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_.watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
+    fileWatcher_.watch(QString::fromStdString(*session_.gamePath()));
 }
 
 void Simulator::reloadGame() {
@@ -466,7 +465,7 @@ void Simulator::stepTick() {
 
 namespace {
 QString gameFile(const std::optional<std::string> &path) {
-    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
+    return path ? QString::fromStdString(*path) : QString();
 }
 } // namespace
 
@@ -614,13 +613,13 @@ void Simulator::fitZoomToScreen() {
 // --- Recent games ---
 
 void Simulator::rememberGame(const std::string &path) {
-    recent_.add(QFile::decodeName(QByteArray::fromStdString(path)));
+    recent_.add(QString::fromStdString(path));
 }
 
 void Simulator::openRecentGame(const QString &path) {
     // As File/Open with this file chosen: the dialog starts there next time.
     dialog_.setInitialDirectory(path);
-    openGame(QFile::encodeName(path).toStdString());
+    openGame(path.toStdString());
 }
 
 void Simulator::reopenLastGame() {
@@ -638,7 +637,7 @@ void Simulator::reopenLastGame() {
 void Simulator::openDroppedFile(const QString &path) {
     // As File/Open with this file chosen: the dialog starts there next time.
     dialog_.setInitialDirectory(path);
-    openGame(QFile::encodeName(path).toStdString());
+    openGame(path.toStdString());
 }
 
 void Simulator::dragEnterEvent(QDragEnterEvent *event) {
