@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -547,6 +548,7 @@ void Simulator::setLibraryNote(const QString &note) {
 void Simulator::showTitle() {
     setWindowTitle(::windowTitle({.gamePath = gameFile(session_.gamePath()),
                                   .libraryNote = libraryNote_,
+                                  .libraryInOwnWindow = session_.libraryInOwnWindow(),
                                   .paused = session_.paused(),
                                   .recording = captures_.recording(),
                                   .recordingInputs = inputRecorder_.recording(),
@@ -664,6 +666,17 @@ void Simulator::showOutputState() {
     const QString shown = outputStateText(deviceOutput_.stateText());
     if (outputStateItem_->text() != shown)
         outputStateItem_->setText(shown);
+}
+
+// --- A library that waits for the user ---
+
+void Simulator::ownWindowChanged(bool shown) {
+    showTitle();
+    // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
+    // window system only once events are handled, so they are, once, here. The gate lets no
+    // library call start meanwhile, and the user's input waits until the call has returned.
+    if (shown && session_.libraryBusy() && !session_.tickUnderWay())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- A library that failed ---

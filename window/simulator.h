@@ -12,6 +12,7 @@
 #include "window/recent_games.h"
 #include "window/repaint_pacer.h"
 #include "window/start_up.h"
+#include "window/window_text.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -60,6 +61,8 @@ struct SimulatorParts {
 class Simulator : public QMainWindow, private SessionEvents, private StartUpSteps {
   public:
     static constexpr const char *kCaption = ::kCaption;
+    // What the title adds while the library, inside a call, waits in a window of its own.
+    static constexpr const char *kOwnWindowMark = ::kOwnWindowMark;
 
     // The window neither adds its panel to the session's outputs nor listens to the session by
     // itself: whoever puts the program together does both, in their order (see app/program.h).
@@ -161,6 +164,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void tickEnded() override;
     void keyMapChanged() override;
     void gameStopped(const std::string &why) override;
+    void ownWindowChanged(bool shown) override;
     void playbackEnded() override;
 
     RunSession &session_;

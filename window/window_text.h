@@ -8,9 +8,14 @@
 
 #include <string>
 
+// What the title adds while the library, inside a call, waits in a window of its own.
+inline constexpr char kOwnWindowMark[] = "the library waits for your answer in its own window";
+
 struct TitleState {
     QString gamePath;    // empty before the first game
     QString libraryNote; // what the title adds while the library is not there yet
+    // Inside a call, the library waits for the user in a window of its own.
+    bool libraryInOwnWindow = false;
     bool paused = false;
     bool recording = false; // a GIF
     bool recordingInputs = false;

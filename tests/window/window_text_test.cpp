@@ -33,12 +33,13 @@ class WindowTextTest : public QObject {
         QTest::newRow("every mark")
             << TitleState{.gamePath = "/g/keys.gtbin",
                           .libraryNote = "starting the library",
+                          .libraryInOwnWindow = true,
                           .paused = true,
                           .recording = true,
                           .recordingInputs = true,
                           .playingBack = true}
-            << "keys.gtbin – GLOWtile-Simulator – starting the library, paused, recording, "
-               "recording inputs, replay";
+            << "keys.gtbin – GLOWtile-Simulator – starting the library, the library waits for "
+               "your answer in its own window, paused, recording, recording inputs, replay";
         QTest::newRow("the library still starting, no game")
             << stateOf("", [](TitleState &t) { t.libraryNote = "starting the library"; })
             << "GLOWtile-Simulator – starting the library";
