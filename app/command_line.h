@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The program's own command-line options (--help, --version, --) and the argument text that
-// remains for the start-up once they are taken out.
+// The program's own command-line options (--help, --version, --reload-on-change, --) and the
+// argument text that remains for the start-up once they are taken out.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,8 @@ struct CommandLine {
     Action action = Action::Run;
     // For Run: the remaining arguments joined by single spaces, as the start-up reads them.
     std::string argumentText;
+    // --reload-on-change: Game/Reload when the file changes is on from the start.
+    bool reloadOnChange = false;
     // For Error: what was wrong, in one line without the program's name.
     std::string error;
 };

@@ -107,6 +107,19 @@ class CommandLineTest : public QObject {
         QCOMPARE(QString::fromStdString(result.error), error);
     }
 
+    void reloadOnChangeIsAnOptionOfItsOwn() {
+        const CommandLine on = parse({"--reload-on-change", "a.gtbin"});
+        QCOMPARE(on.action, CommandLine::Action::Run);
+        QVERIFY(on.reloadOnChange);
+        QCOMPARE(QString::fromStdString(on.argumentText), QStringLiteral("a.gtbin"));
+        // After "--" it names the game, as any other text does.
+        const CommandLine named = parse({"--", "--reload-on-change"});
+        QVERIFY(!named.reloadOnChange);
+        QCOMPARE(QString::fromStdString(named.argumentText), QStringLiteral("--reload-on-change"));
+        QVERIFY(!parse({"a.gtbin"}).reloadOnChange);
+        QVERIFY(answer(parse({"--help"})).out.contains("--reload-on-change"));
+    }
+
     void answers() {
         const Answer help = answer(parse({"--help"}));
         QCOMPARE(help.status, 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Game menu's reload, pause and step, checked as the calls that reach the library; reloads
 // of a rewritten game file on real files.
+#include "settings/settings_record.h"
 #include "tests/reload/game_bytes.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -8,6 +9,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QTest>
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 using Calls = std::vector<std::string>;
 using std::chrono::milliseconds;
@@ -52,7 +55,7 @@ class GameMenuTest : public QObject {
     void reloadWithoutAGameDoesNothing() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load("");
+        f.program->start("");
         f.window->menuAction("MenuGR")->trigger();
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
@@ -104,6 +107,45 @@ class GameMenuTest : public QObject {
                  (QStringList{"Exit(7)", "Init(" + game + ")", "Exit(8)", "Init(" + game + ")"}));
     }
 
+    // Reload when the file changes is kept for the next start, which watches the first game at
+    // once; the command line's --reload-on-change switches it on as a choice of its own.
+    void theReloadChoiceIsKeptForTheNextStart() {
+        const TempFolder dir;
+        const QString file = QString::fromStdString(dir / "settings.ini");
+        const std::string game = dir.write("game.gtbin", "a game");
+        const QString watched = QFileInfo(QString::fromStdString(game)).absoluteFilePath();
+        // One start of the program, over the settings file as the last one left it.
+        struct Run {
+            SettingsRecord settings;
+            SimulatorFixture f;
+            Run(const QString &file, bool option)
+                : settings(file), f({.settings = &settings, .reloadOnChange = option}) {}
+        };
+        // 0: off; 1: on, and the game is watched; 2: on, yet nothing is watched.
+        const auto watching = [&](Run &run) {
+            run.f.started(game);
+            const bool checked = run.f.window->menuAction("MenuGC")->isChecked();
+            return checked && run.f.program->fileWatcher().path() == watched ? 1 : checked ? 2 : 0;
+        };
+        {
+            Run plain(file, false);
+            QCOMPARE(watching(plain), 0);
+        }
+        QVERIFY(!SettingsRecord(file).reloadOnChange());
+        {
+            Run option(file, true);
+            QCOMPARE(watching(option), 1);
+        }
+        {
+            Run kept(file, false);
+            QCOMPARE(watching(kept), 1);
+            kept.f.window->menuAction("MenuGC")->trigger();
+            QVERIFY(!SettingsRecord(file).reloadOnChange());
+        }
+        Run after(file, false);
+        QCOMPARE(watching(after), 0);
+    }
+
     void pauseStopsTicksAndStepRunsExactlyOne() {
         SimulatorFixture f;
         Simulator &w = f.started();
@@ -117,7 +159,7 @@ class GameMenuTest : public QObject {
         pause->trigger();
         QVERIFY(pause->isChecked() && step->isEnabled());
         QVERIFY(!f.stepTimer.isActive());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
         f.fakeSim.calls.clear(); // a tick may have run before the pause
 
         f.fakeSim.stepResults = {0, 0, 35};
@@ -135,7 +177,7 @@ class GameMenuTest : public QObject {
         pause->trigger();
         QVERIFY(f.stepTimer.isActive());
         QCOMPARE(f.stepTimer.interval(), 35);
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator"));
         QVERIFY(!step->isEnabled());
         f.fakeSim.calls.clear();
         w.stepTick(); // not paused: nothing
@@ -166,15 +208,17 @@ class GameMenuTest : public QObject {
         QVERIFY(w.findChild<QAction *>(QStringLiteral("MenuGWS4"))->isChecked());
         sendKey(w, QEvent::KeyPress, Qt::Key_Tab);
         QVERIFY(f.session.fastForward());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – fast forward 4×"));
+        QCOMPARE(w.windowTitle(),
+                 QStringLiteral("game.gtbin – GLOWtile-Simulator – fast forward 4×"));
         sendKey(w, QEvent::KeyRelease, Qt::Key_Tab);
         QVERIFY(!f.session.fastForward());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator"));
         item->trigger();
         w.findChild<QAction *>(QStringLiteral("MenuGWS0"))->trigger();
         QCOMPARE(f.session.fastForwardSpeed(), 0);
-        QCOMPARE(w.windowTitle(),
-                 QStringLiteral("GLOWtile-Simulator – fast forward, as fast as it goes"));
+        QCOMPARE(
+            w.windowTitle(),
+            QStringLiteral("game.gtbin – GLOWtile-Simulator – fast forward, as fast as it goes"));
         sendKey(w, QEvent::KeyRelease, Qt::Key_Tab); // the item holds it on
         QVERIFY(f.session.fastForward());
         item->trigger();
@@ -187,15 +231,17 @@ class GameMenuTest : public QObject {
     // pictures, never less.
     void theSpeedAndTheTimeKeptComeFromTheSettings() {
         TempFolder dir;
-        QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
+        const QString file = QString::fromStdString(dir / "settings.ini");
         {
+            SettingsRecord settings(file);
             SimulatorFixture f({.settings = &settings});
             f.started().findChild<QAction *>(QStringLiteral("MenuGWS16"))->trigger();
             QCOMPARE(f.window->rewind().pictures().kept(), std::chrono::seconds(60));
         }
-        QCOMPARE(settings.value("game/fastForwardSpeed").toInt(), 16);
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("game/fastForwardSpeed").toInt(), 16);
         for (auto [seconds, kept] : {std::pair{300, 300}, {10, 60}}) {
-            settings.setValue("rewind/seconds", seconds);
+            QSettings(file, QSettings::IniFormat).setValue("rewind/seconds", seconds);
+            SettingsRecord settings(file);
             SimulatorFixture f({.settings = &settings});
             Simulator &w = f.started();
             QCOMPARE(f.session.fastForwardSpeed(), 16);
@@ -224,10 +270,10 @@ class GameMenuTest : public QObject {
         f.fakeSim.calls.clear();
         sendKey(w, QEvent::KeyPress, Qt::Key_QuoteLeft);
         QVERIFY(w.rewind().rewinding());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – rewinding"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – rewinding"));
         sendKey(w, QEvent::KeyRelease, Qt::Key_QuoteLeft);
         QVERIFY(!w.rewind().rewinding());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
 
