@@ -70,6 +70,17 @@ CommandLine parseCommandLine(int argc, char **argv) {
     return result;
 }
 
+std::optional<std::string> argumentTextNaming(const std::string &path) {
+    // Taken as it is unless the start-up would trim it or read a quote at its front; then in
+    // quotes, which only a path without any can stand.
+    std::string text = path;
+    if (path.empty() || path.front() == ' ' || path.back() == ' ' || path.front() == '"')
+        text = '"' + path + '"';
+    if (gamePathFromArgumentText(text) != path)
+        return std::nullopt;
+    return text;
+}
+
 std::string usageText() {
     return "Usage: glowtile-simulator [OPTION]... [GAME]\n"
            "Runs a GLOWtile game (a .gtbin file) in the simulator's window; without GAME it\n"
@@ -106,8 +117,9 @@ std::string usageText() {
            "LD_LIBRARY_PATH (the library); PATH, WINEPREFIX (a 32-bit Windows library).\n"
            "Exit status: 0 when the window was closed, 1 when the simulation library cannot\n"
            "be bound, 2 for an unknown option or bad usage. Headless: 0 when everything\n"
-           "matched, 1 at a difference or when the game stopped, 2 for bad usage or a\n"
-           "recording or game that cannot be read.\n"
+           "matched, 1 at a difference, when the game stopped or the library refused it, 2\n"
+           "for bad usage, a recording or game that cannot be read or a file that cannot be\n"
+           "written. --test: 0 when every recording passed, 1 when any failed.\n"
            "\n" +
            replayUsageText();
 }

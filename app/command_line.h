@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct CommandLine {
 // and either wins over an unknown option, wherever they stand, so the answer does not depend
 // on whether the toolkit has taken its own options out yet. A lone "-" is an argument.
 CommandLine parseCommandLine(int argc, char **argv);
+
+// An argument text from which the start-up takes exactly path, or nothing when there is none
+// (a path with a double quote that also needs quotes around it). A path the program has checked
+// is handed on this way, so that it is the very file loaded.
+std::optional<std::string> argumentTextNaming(const std::string &path);
 
 std::string usageText();
 std::string versionText();

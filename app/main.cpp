@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes,
-// or plays a recording back without any window. A library in its host starts beside the
+// or plays a recording back without any window, or checks many recordings. A library in its host starts beside the
 // window, which does not wait for it.
 #include "app/command_line.h"
 #include "app/console_answer.h"
@@ -11,6 +11,7 @@
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
 #include "replay/headless_replay.h"
+#include "replay/recording_suite.h"
 #include "replay/named_output.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
@@ -25,10 +26,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -52,6 +55,33 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
     }
     HeadlessReplay replay(binding->functions, options);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
+}
+
+// Many recordings, each checked by this program itself in a process of its own: the library
+// keeps one game per process.
+int runTests(const ReplayOptions &options, int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList paths;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+            std::fprintf(stderr, "glowtile-simulator: unknown option '%s'\n%s", argv[i],
+                         usageText().c_str());
+            return 2;
+        }
+        paths << QString::fromLocal8Bit(argv[i]);
+    }
+    const SuiteOptions suite{
+        .program = QCoreApplication::applicationFilePath(),
+        .jobs = options.jobs.value_or(unsigned(std::max(1, QThread::idealThreadCount()))),
+        .junit = options.junit ? std::optional(QString::fromLocal8Bit(options.junit->c_str()))
+                               : std::nullopt};
+    return runRecordingSuite(paths, suite, stdout, stderr);
 }
 
 // What goes wrong before the window appears is told on standard error and in a message box.
@@ -79,6 +109,8 @@ int main(int argc, char **argv) {
     }
     if (replayOptions.headless)
         return runHeadless(replayOptions, argc, argv);
+    if (replayOptions.test)
+        return runTests(replayOptions, argc, argv);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
@@ -120,13 +152,22 @@ int main(int argc, char **argv) {
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
-        // In quotes, so that the start-up takes the path exactly as found.
-        argumentText = "\"" + playback->gamePath + "\"";
+        // The start-up must take exactly the game whose SHA-256 was checked.
+        const std::optional<std::string> naming = argumentTextNaming(playback->gamePath);
+        if (!naming)
+            return refuse(QStringLiteral("the game's path %1 has a double quote and spaces at "
+                                         "its ends: it cannot be handed to the start-up")
+                              .arg(QString::fromLocal8Bit(playback->gamePath.c_str())));
+        argumentText = *naming;
     }
     NewFile recording;
     if (replayOptions.recordInputs) {
+        QStringList inputs;
+        if (!argumentText.empty())
+            inputs << QString::fromLocal8Bit(gamePathOf(argumentText).c_str());
         Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()));
+            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()),
+                              kRecordingOutput, inputs);
         if (!file)
             return refuse(file.error());
         recording = std::move(*file);

@@ -4,20 +4,91 @@
 
 #include "record/capture_file.h"
 
-Expected<NewFile, QString> createNamedOutput(const QString &path) {
+#include <QDir>
+
+#include <fstream>
+
+const OutputKind kRecordingOutput{QByteArrayLiteral("glowtile-replay"), "a recording"};
+const OutputKind kGifOutput{QByteArrayLiteral("GIF8"), "a GIF"};
+const OutputKind kPngOutput{QByteArrayLiteral("\x89PNG"), "a PNG picture"};
+
+namespace {
+
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Why the name may not be replaced, or empty when it may.
+QString inTheWay(const std::filesystem::path &name, const QString &path, const OutputKind &kind,
+                 const QStringList &inputs) {
+    std::error_code why;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, why);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    if (why)
+        return QStringLiteral("cannot look at %1: %2")
+            .arg(native(path), QString::fromLocal8Bit(why.message()));
+    if (std::filesystem::is_symlink(status))
+        return QStringLiteral("%1 is a link; it is not replaced").arg(native(path));
+    if (std::filesystem::is_directory(status))
+        return QStringLiteral("%1 is a folder; it is not replaced").arg(native(path));
+    if (!std::filesystem::is_regular_file(status))
+        return QStringLiteral("%1 is not a regular file; it is not replaced").arg(native(path));
+    for (const QString &input : inputs) {
+        std::error_code ignored;
+        if (!input.isEmpty() && std::filesystem::equivalent(name, systemPath(input), ignored))
+            return QStringLiteral("%1 is %2, which this run reads; it is not replaced")
+                .arg(native(path), native(input));
+    }
+    std::ifstream file(name, std::ios::binary);
+    std::string start(std::size_t(kind.magic.size()), '\0');
+    file.read(start.data(), std::streamsize(start.size()));
+    const auto got = std::size_t(file.gcount());
+    if (got > 0 && (got < start.size() || QByteArray::fromStdString(start) != kind.magic))
+        return QStringLiteral("%1 is there and is not %2; it is not replaced")
+            .arg(native(path), QString::fromLatin1(kind.what));
+    return {};
+}
+
+} // namespace
+
+Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKind &kind,
+                                             const QStringList &inputs, Disk &disk) {
     const std::filesystem::path name = systemPath(path);
+    if (const QString problem = inTheWay(name, path, kind, inputs); !problem.isEmpty())
+        return failure(problem);
     std::error_code why;
     std::filesystem::remove(name, why);
     NewFile file;
-    switch (NewFile::create(name, file, why)) {
+    switch (NewFile::create(name, file, why, disk)) {
     case NewFile::Outcome::Created:
         return file;
     case NewFile::Outcome::Exists:
-        // Something took the name between the removal and the creation, or it is a folder.
-        return failure(QStringLiteral("%1 is in the way and cannot be replaced").arg(path));
+        // Something took the name between the removal and the creation.
+        return failure(QStringLiteral("%1 appeared meanwhile; it is not replaced").arg(native(path)));
     case NewFile::Outcome::Failed:
         break;
     }
-    return failure(
-        QStringLiteral("Cannot create %1: %2").arg(path, QString::fromLocal8Bit(why.message())));
+    return failure(QStringLiteral("cannot create %1: %2")
+                       .arg(native(path), QString::fromLocal8Bit(why.message())));
+}
+
+Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QByteArray &bytes, const QStringList &inputs,
+                                         Disk &disk) {
+    Expected<NewFile, QString> file = createNamedOutput(path, kind, inputs, disk);
+    if (!file)
+        return failure(file.error());
+    std::error_code error;
+    QString problem;
+    if (!file->write(bytes.constData(), std::size_t(bytes.size()), error))
+        problem = writeProblem(error, path);
+    else if (file->deleted())
+        problem = QStringLiteral("%1 was deleted while it was written").arg(native(path));
+    else if (!file->close(error))
+        problem = writeProblem(error, path);
+    if (problem.isEmpty())
+        return {};
+    file->remove();
+    return failure(problem + QStringLiteral("; no file was kept"));
 }

@@ -141,7 +141,7 @@ class ReplayFormatTest : public QObject {
         TempFolder folder;
         const std::string path = folder / "run.gtreplay";
         ReplayWriter writer;
-        Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(path));
+        Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(path), kRecordingOutput);
         QVERIFY2(output, qPrintable(output.errorOrEmpty()));
         QVERIFY(writer.open(std::move(*output), "pong – zwei.gtbin", kSha));
         for (const ReplayEvent &e : sample().events)
@@ -155,19 +155,9 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
         QVERIFY(*parsed == sample());
 
-#ifndef _WIN32 // links need a privilege on Windows
-        // Replaced when it is there, also when it is a link: what the link names stays.
-        const std::string target = folder.write("target", std::string("kept"));
-        std::filesystem::remove(path);
-        std::filesystem::create_symlink(target, path);
-        const Expected<NewFile, QString> again = createNamedOutput(QString::fromStdString(path));
-        QVERIFY2(again, qPrintable(again.errorOrEmpty()));
-        QVERIFY(!std::filesystem::is_symlink(path));
-        QCOMPARE(QFile(QString::fromStdString(target)).size(), qint64(4));
-#endif
-
         const Expected<NewFile, QString> nowhere =
-            createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"));
+            createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"),
+                              kRecordingOutput);
         QVERIFY(!nowhere);
         QVERIFY(nowhere.error().contains(QStringLiteral("missing/run.gtreplay")));
     }

@@ -39,7 +39,7 @@ const SimFunctions &library() {
 }
 
 NewFile newFile(const std::string &path) {
-    Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(path));
+    Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(path), kRecordingOutput);
     if (!file)
         qFatal("%s", qPrintable(file.error()));
     return std::move(*file);
