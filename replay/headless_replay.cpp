@@ -195,6 +195,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                           .arg(figures_.gameSeconds / seconds, 0, 'f', 1);
     if (check_ && !check_->difference())
         summary += QStringLiteral("; all %1 recorded pictures matched").arg(check_->matched());
+    if (loaded && loaded->otherGame)
+        summary += QStringLiteral("; the game's SHA-256 is not the recorded one");
     print(out, summary);
     return status;
 }

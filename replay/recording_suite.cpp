@@ -63,7 +63,17 @@ Expected<QStringList, QString> collectRecordings(const QStringList &paths) {
         inFolder.sort();
         found << inFolder;
     }
-    return found;
+    // Each once: two checks of one recording would write its pictures at once.
+    QStringList once;
+    QStringList seen;
+    for (const QString &path : found) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!seen.contains(canonical)) {
+            seen << canonical;
+            once << path;
+        }
+    }
+    return once;
 }
 
 QString RecordingCheck::picturePrefix(const QString &recording) {
@@ -199,7 +209,7 @@ int runRecordingSuite(const QStringList &paths, const SuiteOptions &options, std
                              });
             process->start(options.program,
                            {QStringLiteral("--headless"), QStringLiteral("--check"),
-                            QStringLiteral("--replay"), check.recording,
+                            QStringLiteral("--force"), QStringLiteral("--replay"), check.recording,
                             QStringLiteral("--check-pictures"),
                             RecordingCheck::picturePrefix(check.recording)});
         }
