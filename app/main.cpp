@@ -76,9 +76,21 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
         }
         paths << QString::fromLocal8Bit(argv[i]);
     }
+    // A game among the paths is the one every recording plays.
+    QString game;
+    for (qsizetype k = paths.size() - 1; k >= 0; --k) {
+        if (!paths[k].endsWith(QLatin1String(".gtbin"), Qt::CaseInsensitive))
+            continue;
+        if (!game.isEmpty()) {
+            std::fprintf(stderr, "glowtile-simulator: --test takes one game at most\n");
+            return 2;
+        }
+        game = paths.takeAt(k);
+    }
     const SuiteOptions suite{
         .program = QCoreApplication::applicationFilePath(),
         .jobs = options.jobs.value_or(unsigned(std::max(1, QThread::idealThreadCount()))),
+        .game = game,
         .junit = options.junit ? std::optional(QString::fromLocal8Bit(options.junit->c_str()))
                                : std::nullopt};
     return runRecordingSuite(paths, suite, stdout, stderr);

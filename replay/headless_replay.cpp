@@ -174,7 +174,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                        .arg(stopReason));
         status = kDiffered;
     } else if (!refused.isEmpty()) {
-        print(err, QStringLiteral("glowtile-simulator: after %1 steps the library says: %2")
+        print(err, QStringLiteral("glowtile-simulator: by step %1 the library says: %2")
                        .arg(figures_.steps)
                        .arg(refused));
         status = kDiffered;

@@ -207,11 +207,16 @@ int runRecordingSuite(const QStringList &paths, const SuiteOptions &options, std
                                  checks[k].err = process->errorString();
                                  finish(-1);
                              });
-            process->start(options.program,
-                           {QStringLiteral("--headless"), QStringLiteral("--check"),
-                            QStringLiteral("--force"), QStringLiteral("--replay"), check.recording,
-                            QStringLiteral("--check-pictures"),
-                            RecordingCheck::picturePrefix(check.recording)});
+            QStringList arguments = {QStringLiteral("--headless"),
+                                     QStringLiteral("--check"),
+                                     QStringLiteral("--force"),
+                                     QStringLiteral("--replay"),
+                                     check.recording,
+                                     QStringLiteral("--check-pictures"),
+                                     RecordingCheck::picturePrefix(check.recording)};
+            if (!options.game.isEmpty())
+                arguments << QStringLiteral("--") << options.game;
+            process->start(options.program, arguments);
         }
     };
     startMore();

@@ -42,6 +42,7 @@ QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds
 struct SuiteOptions {
     QString program;   // the simulator itself, run once per recording
     unsigned jobs = 1; // processes at once
+    QString game;      // the game for every recording; empty: each one's own beside it
     std::optional<QString> junit;
 };
 
