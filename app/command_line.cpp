@@ -71,14 +71,11 @@ CommandLine parseCommandLine(int argc, char **argv) {
 }
 
 std::optional<std::string> argumentTextNaming(const std::string &path) {
-    // Taken as it is unless the start-up would trim it or read a quote at its front; then in
-    // quotes, which only a path without any can stand.
-    std::string text = path;
-    if (path.empty() || path.front() == ' ' || path.back() == ' ' || path.front() == '"')
-        text = '"' + path + '"';
-    if (gamePathFromArgumentText(text) != path)
-        return std::nullopt;
-    return text;
+    // As it is where the start-up takes it so; else in quotes, which keep spaces at the ends.
+    for (const std::string &text : {path, '"' + path + '"'})
+        if (!text.empty() && gamePathFromArgumentText(text) == path)
+            return text;
+    return std::nullopt;
 }
 
 std::string usageText() {

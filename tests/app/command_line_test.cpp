@@ -3,6 +3,7 @@
 // left for the start-up.
 #include "app/command_line.h"
 #include "app/toolkit_options.h"
+#include "window/argument_text.h"
 
 #include <QProcess>
 #include <QTest>
@@ -105,6 +106,25 @@ class CommandLineTest : public QObject {
         QCOMPARE(result.action, action);
         QCOMPARE(QString::fromStdString(result.argumentText), text);
         QCOMPARE(QString::fromStdString(result.error), error);
+    }
+
+    // A checked path handed to the start-up comes back exactly, or is not handed on at all.
+    void pathsAsArgumentText_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("possible");
+        QTest::newRow("plain") << "/tmp/pong.gtbin" << true;
+        QTest::newRow("a quote inside") << "/tmp/my\"games/pong.gtbin" << true;
+        QTest::newRow("spaces at the ends") << " pong.gtbin " << true;
+        QTest::newRow("a quote in front") << "\"pong.gtbin" << true;
+        QTest::newRow("a quote and a space at an end") << "my\"games/pong " << false;
+    }
+    void pathsAsArgumentText() {
+        QFETCH(QString, path);
+        QFETCH(bool, possible);
+        const std::optional<std::string> text = argumentTextNaming(path.toStdString());
+        QCOMPARE(text.has_value(), possible);
+        if (text)
+            QCOMPARE(QString::fromStdString(gamePathFromArgumentText(*text)), path);
     }
 
     void answers() {

@@ -247,6 +247,50 @@ class ReplaySessionTest : public QObject {
         QCOMPARE(playHeadless(options).status, HeadlessReplay::kAllMatched);
     }
 
+    // A recording renewed for a changed game keeps every input at its step, takes the new
+    // game's SHA-256 and pictures, and then checks clean against that game.
+    void renewingKeepsTheInputs() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/keys.gtbin", QString::fromStdString(folder / "keys.gtbin")));
+        const std::string old = folder / "keys.gtreplay";
+        record(folder / "keys.gtbin", old, {{5, [](RunSession &s) { key(s, '1', true); }},
+                                            {9, [](RunSession &s) { key(s, '1', false); }}},
+               20);
+        TempFolder other;
+        const std::string changed = changedKeysGame(other);
+        ReplayOptions options = headless(old);
+        options.force = true;
+        options.recordInputs = other / "renewed.gtreplay";
+        QCOMPARE(playHeadless(options, changed).status, HeadlessReplay::kAllMatched);
+
+        const auto parse = [](const std::string &path) {
+            const std::string bytes = readAll(path);
+            Expected<Replay, ReplayError> replay = parseReplay(bytes);
+            if (!replay)
+                qFatal("%s: %s", path.c_str(), replay.error().text().c_str());
+            return std::move(*replay);
+        };
+        const Replay before = parse(old);
+        const Replay after = parse(*options.recordInputs);
+        QCOMPARE(after.endStep, before.endStep);
+        QVERIFY(after.gameSha256 != before.gameSha256);
+        const auto inputs = [](const Replay &r) {
+            std::vector<std::pair<std::uint64_t, std::uint16_t>> got;
+            for (const ReplayEvent &e : r.events)
+                if (e.kind != ReplayEventKind::Picture)
+                    got.emplace_back(e.step, e.value);
+            return got;
+        };
+        QCOMPARE(inputs(after), inputs(before));
+        QVERIFY(after.events != before.events); // the lit level changed the pictures
+
+        ReplayOptions check = headless(*options.recordInputs);
+        check.check = true;
+        const Played played = playHeadless(check);
+        QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.out.c_str());
+    }
+
     void headlessPicturesAndGif() {
         TempFolder folder;
         QVERIFY(
