@@ -164,6 +164,9 @@ int main(int argc, char **argv) {
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
+        if (!playback->note.isEmpty())
+            std::fprintf(stderr, "glowtile-simulator: %s\n",
+                         playback->note.toLocal8Bit().constData());
         // The start-up must take exactly the game whose SHA-256 was checked.
         const std::optional<std::string> naming = argumentTextNaming(playback->gamePath);
         if (!naming)

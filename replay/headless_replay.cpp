@@ -69,6 +69,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             return fail(err, opened.error());
         loaded = std::move(*opened);
         gamePath = loaded->gamePath;
+        if (!loaded->note.isEmpty())
+            print(err, QStringLiteral("glowtile-simulator: ") + loaded->note);
     } else if (gamePath.empty()) {
         return fail(err, QStringLiteral("--headless without --replay plays a game: name it"));
     } else if (const Expected<void, QString> game =

@@ -115,6 +115,7 @@ class Parser {
         if (!header())
             return failed();
         bool ended = false;
+        inBody_ = true;
         while (nextLine()) {
             if (line_.empty() || line_[0] == '#')
                 continue;
@@ -131,12 +132,17 @@ class Parser {
         }
         if (error_)
             return failed();
-        if (!ended)
-            return fail(lineNo_ + 1, "the end line is missing: the recording was cut short");
+        if (!ended) {
+            // Cut short (a crash, a kill, a power cut): what was written whole still plays, up
+            // to the last step it names.
+            replay_.cut = true;
+            replay_.endStep = replay_.events.empty() ? 0 : replay_.events.back().step;
+        }
         return std::move(replay_);
     }
 
   private:
+    bool inBody_ = false; // past the header
     // The next line without its end (LF, or CR LF), or false at the end of the bytes or at a
     // line that no writer of ours makes.
     bool nextLine() {
@@ -145,8 +151,10 @@ class Parser {
         ++lineNo_;
         std::size_t end = bytes_.find('\n', pos_);
         if (end == std::string_view::npos) {
-            // Every line the writer makes ends in a newline; a last line without one was cut.
-            setError(lineNo_, "the line does not end: the recording was cut short");
+            // Every line the writer makes ends in a newline; a last line without one was cut
+            // while it was written, and is left out like everything after it.
+            if (!inBody_)
+                setError(lineNo_, "the line does not end: the recording was cut short");
             return false;
         }
         line_ = bytes_.substr(pos_, end - pos_);

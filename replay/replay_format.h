@@ -47,6 +47,8 @@ struct Replay {
     std::string gameSha256;          // 64 lower-case hex digits
     std::vector<ReplayEvent> events; // in the order the calls were made
     std::uint64_t endStep = 0;       // steps completed when the recording ended
+    // It has no end line: the recording was cut short, and endStep is the last step it names.
+    bool cut = false;
 
     bool operator==(const Replay &) const = default;
 };
@@ -59,7 +61,8 @@ struct ReplayError {
 };
 
 // Reads a whole file's bytes. Nothing in them is trusted: every line is checked, and the first
-// one that is not exactly as a recording writes it gives the error.
+// one that is not exactly as a recording writes it gives the error. A recording without its
+// end line is taken as far as its last whole line, and marked cut.
 Expected<Replay, ReplayError> parseReplay(std::string_view bytes);
 
 // The lines as the writer makes them, each ending in "\n".

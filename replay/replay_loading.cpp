@@ -21,7 +21,12 @@ Expected<LoadedReplay, QString> loadReplay(const QString &replayPath, const std:
     if (!parsed)
         return failure(replayPath + QStringLiteral(": ") +
                        QString::fromStdString(parsed.error().text()));
-    LoadedReplay loaded{std::move(*parsed), gamePath, false};
+    LoadedReplay loaded{std::move(*parsed), gamePath, false, {}};
+    if (loaded.replay.cut)
+        loaded.note = QStringLiteral("%1 was cut short after step %2 (it has no end line): it "
+                                     "plays up to there")
+                          .arg(replayPath)
+                          .arg(loaded.replay.endStep);
     if (loaded.gamePath.empty())
         loaded.gamePath = QFileInfo(replayPath)
                               .dir()

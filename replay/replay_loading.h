@@ -16,6 +16,8 @@ struct LoadedReplay {
     std::string gamePath; // as the library is handed it
     // The game's SHA-256 differs and force let it through.
     bool otherGame = false;
+    // For the user, when the recording was cut short: where it ends.
+    QString note;
 };
 
 // gamePath is the game named by the user, or empty for the recording's own, looked for by name

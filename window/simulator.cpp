@@ -91,10 +91,10 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
     });
-    inputRecorder_.setEndHandler([this](bool ok) {
+    inputRecorder_.setEndHandler([this](const Expected<void, QString> &ended) {
         // Inside a load or the run's end: a message waits until that is over.
         QMetaObject::invokeMethod(
-            this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
+            this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
     });
     session_.addListener(inputRecorder_);
     clock_.start();
@@ -622,14 +622,13 @@ void Simulator::setRecordingInputs(bool on) {
     showTitle();
 }
 
-void Simulator::inputRecordingEnded(bool ok) {
+void Simulator::inputRecordingEnded(const Expected<void, QString> &ended) {
     if (!inputRecorder_.recording() && !inputRecorder_.armed())
         recordInputsItem_->setChecked(false);
     showTitle();
-    if (!ok)
-        infoBox_.show(
-            this, QString::fromLatin1(kCaption),
-            QStringLiteral("The inputs could not be recorded: %1").arg(inputRecorder_.errorText()));
+    if (!ended)
+        infoBox_.show(this, QString::fromLatin1(kCaption),
+                      QStringLiteral("The inputs could not be recorded: %1").arg(ended.error()));
 }
 
 void Simulator::playbackEnded() {

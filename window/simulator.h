@@ -140,7 +140,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
-    void inputRecordingEnded(bool ok);
+    void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();

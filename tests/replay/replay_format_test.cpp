@@ -72,8 +72,8 @@ const Damage kDamage[] = {
     {"short digest", "glowtile-replay 1\ngame a.gtbin\nsha256 abc\nend 0\n", 3, "SHA-256"},
     {"upper-case digest",
      "glowtile-replay 1\ngame a.gtbin\nsha256 " + std::string(64, 'A') + "\nend 0\n", 3, "SHA-256"},
-    {"no end line", kHeader + "keys 0 01 keyboard\n", 5, "cut short"},
-    {"last line cut", kHeader + "keys 0 01 keyb", 4, "cut short"},
+    {"the header's last line cut", "glowtile-replay 1\ngame a.gtbin\nsha256 " + kSha, 3,
+     "cut short"},
     {"unknown line", kHeader + "jump 3\nend 3\n", 4, "unknown line"},
     {"steps out of order", kHeader + "keys 5 01 keyboard\nkeys 4 00 keyboard\nend 5\n", 5,
      "out of order"},
@@ -135,6 +135,34 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(parsed.error().message.find(d.says) != std::string::npos,
                  parsed.error().text().c_str());
         QVERIFY(parsed.error().text().starts_with("line " + std::to_string(d.line) + ": "));
+    }
+
+    // A recording cut short keeps its whole lines: it ends at the last step they name, and a
+    // line cut in the middle is left out.
+    void cutRecordingsPlayAsFarAsTheyGo_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("endStep");
+        QTest::newRow("no end line") << QByteArray::fromStdString(
+                                            kHeader + "keys 0 01 keyboard\npicture 4 "
+                                                      "0123456789abcdef\n")
+                                     << 2 << 4;
+        QTest::newRow("last line cut")
+            << QByteArray::fromStdString(kHeader + "keys 2 01 keyboard\npicture 7 0123")
+            << 1 << 2;
+        QTest::newRow("the header alone") << QByteArray::fromStdString(kHeader) << 0 << 0;
+    }
+    void cutRecordingsPlayAsFarAsTheyGo() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, events);
+        QFETCH(int, endStep);
+        const Expected<Replay, ReplayError> parsed =
+            parseReplay(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QVERIFY(parsed->cut);
+        QCOMPARE(parsed->events.size(), std::size_t(events));
+        QCOMPARE(parsed->endStep, std::uint64_t(endStep));
+        QVERIFY(!parseReplay(replayHeaderText("a.gtbin", kSha) + replayEndLine(3))->cut);
     }
 
     void writerMakesAWholeFile() {

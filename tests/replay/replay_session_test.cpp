@@ -13,10 +13,12 @@
 #include "tests/replay/call_log_library.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/temp_folder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -393,6 +395,78 @@ class ReplaySessionTest : public QObject {
         QCOMPARE(observer.playbackEnds, 2);
     }
 
+    // Whole lines reach the file within a second of play; a file that cannot take more (a full
+    // disk, the file or its folder deleted) ends the recording at once, says so naming the
+    // file, and what it holds plays back as a recording cut short.
+    void aRecordingSurvivesItsFile_data() {
+        QTest::addColumn<int>("trouble"); // 0 none, 1 the disk fills, 2 the file, 3 the folder
+        QTest::newRow("all well") << 0;
+        QTest::newRow("a full disk") << 1;
+        QTest::newRow("the file deleted") << 2;
+        QTest::newRow("the folder deleted") << 3;
+    }
+    void aRecordingSurvivesItsFile() {
+        QFETCH(int, trouble);
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "take");
+        QVERIFY(QFile::copy(GAMES_DIR "/pong.gtbin",
+                            QString::fromStdString(folder / "take/pong.gtbin")));
+        const std::string file = folder / "take/pong.gtreplay";
+        std::chrono::steady_clock::time_point now{};
+        FullDisk disk(trouble == 1 ? 4096 : std::uint64_t(1) << 30);
+        Expected<NewFile, QString> output =
+            createNamedOutput(QString::fromStdString(file), kRecordingOutput, {}, disk);
+        QVERIFY(output);
+        const SimFunctions game = library();
+        FakeStepTimer timer;
+        RunSession session(game, timer);
+        InputRecorder recorder([&] { return now; });
+        std::vector<QString> ends;
+        recorder.setEndHandler(
+            [&](const Expected<void, QString> &ended) { ends.push_back(ended.errorOrEmpty()); });
+        session.addListener(recorder);
+        recorder.arm(std::move(*output));
+        session.initGame(folder / "take/pong.gtbin");
+        const auto size = [&] { return QFileInfo(QString::fromStdString(file)).size(); };
+        const qint64 header = size();
+        QVERIFY(header > 0);
+        for (int tick = 0; tick < 3; ++tick) { // within the first second: nothing more yet
+            now += std::chrono::milliseconds(300);
+            timer.fire();
+        }
+        QCOMPARE(size(), header);
+        now += std::chrono::milliseconds(100);
+        timer.fire();
+        QVERIFY(size() > header);
+        QVERIFY(readAll(file).back() == '\n');
+        if (trouble == 2)
+            std::filesystem::remove(file);
+        if (trouble == 3)
+            std::filesystem::remove_all(folder / "take");
+        for (int tick = 0; tick < 200 && ends.empty(); ++tick) {
+            now += std::chrono::milliseconds(300);
+            timer.fire();
+            session.keyboardKey('W', tick % 2 == 0);
+        }
+        session.end();
+        session.removeListener(recorder);
+        QCOMPARE(ends.size(), std::size_t(1));
+        if (trouble == 0) {
+            QVERIFY(ends[0].isEmpty());
+            return;
+        }
+        QVERIFY2(ends[0].contains(QString::fromStdString(file)), qPrintable(ends[0]));
+        QVERIFY2(ends[0].contains(trouble == 1 ? "no space left" : "deleted"),
+                 qPrintable(ends[0]));
+        QVERIFY(!recorder.recording());
+        if (trouble == 1) {
+            const std::string kept = readAll(file);
+            const Expected<Replay, ReplayError> cut = parseReplay(kept);
+            QVERIFY2(cut, cut ? "" : cut.error().text().c_str());
+            QVERIFY(cut->cut && cut->endStep > 0);
+        }
+    }
+
     // A recording ends whole when its game ends, also by a reload, and starts only at an Init.
     void aReloadEndsTheRecording() {
         FakeSimLibrary fake;
@@ -402,7 +476,7 @@ class ReplaySessionTest : public QObject {
         RunSession session(FakeSimLibrary::table(), timer);
         InputRecorder recorder;
         int ends = 0;
-        recorder.setEndHandler([&](bool ok) { ends += ok ? 1 : 100; });
+        recorder.setEndHandler([&](const Expected<void, QString> &ended) { ends += ended ? 1 : 100; });
         session.addListener(recorder);
         session.initGame(game);
         recorder.arm(newFile(folder / "r.gtreplay"));
