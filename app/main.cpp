@@ -5,6 +5,7 @@
 #include "app/command_line.h"
 #include "app/console_answer.h"
 #include "app/program.h"
+#include "app/stop_signals.h"
 #include "app/toolkit_options.h"
 #include "gamepad/game_pad_poller.h"
 #include "gamepad/pad_map_settings.h"
@@ -53,7 +54,10 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
+    // A renewed recording ends whole when the run is told to stop.
+    const StopSignals stopSignals;
     HeadlessReplay replay(binding->functions, options);
+    replay.setStopCheck(&StopSignals::caught);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
 }
 
@@ -209,6 +213,10 @@ int main(int argc, char **argv) {
                                          .capturePlaces = &pictures,
                                          .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(program.session(), program.window());
+    // A closed terminal, a logout or kill ends the program as Quit does: a recording of the
+    // inputs ends with its end line.
+    StopSignals stopSignals;
+    stopSignals.whenCaught(&program.window(), [&program] { program.window().close(); });
     if (playback) {
         script = std::make_unique<ReplayScript>(playback->replay);
         program.session().playScript(script.get());

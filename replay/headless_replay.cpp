@@ -126,9 +126,14 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     QString refused = libraryComplaint(session);
     // Asking the library now and then is cheap next to the ticks between, even through its host.
     constexpr std::uint64_t kTicksBetweenQuestions = 256;
+    bool interrupted = false;
     for (std::uint64_t ticks = 1; refused.isEmpty() && session.steps() < target &&
                                   !session.gameStopped() && !(check_ && check_->difference());
          ++ticks) {
+        if (stopRequested_ && stopRequested_()) {
+            interrupted = true;
+            break;
+        }
         session.tick();
         if (ticks % kTicksBetweenQuestions == 0) {
             refused = libraryComplaint(session);
@@ -168,6 +173,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                                       "playback showed %2-played.png")
                            .arg(d.step)
                            .arg(QString::fromLocal8Bit(options_.checkPictures->c_str())));
+        status = kDiffered;
+    }
+    if (interrupted) {
+        print(err, QStringLiteral("glowtile-simulator: stopped by a signal after %1 steps")
+                       .arg(figures_.steps));
         status = kDiffered;
     }
     if (stopped) {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 class HeadlessReplay : public LibraryCallListener {
@@ -42,6 +43,12 @@ class HeadlessReplay : public LibraryCallListener {
     };
     const Figures &figures() const { return figures_; }
 
+    // Asked between ticks: true ends the run there, as if it had reached its last step, and
+    // the run then fails.
+    void setStopCheck(std::function<bool()> stopRequested) {
+        stopRequested_ = std::move(stopRequested);
+    }
+
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
     void tickEnded(std::uint64_t steps) override;
 
@@ -64,4 +71,5 @@ class HeadlessReplay : public LibraryCallListener {
     std::chrono::steady_clock::time_point lastProgress_;
     bool differenceNoted_ = false;
     Figures figures_;
+    std::function<bool()> stopRequested_;
 };

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The program run headless as a game's CI runs it: games alone, the files it is told to write
+// The program run as a game's CI runs it: headless games alone, the files it is told to write
 // and those it must never replace, games that cannot be played, many recordings at once with
-// their JUnit report, and the README's CI recipe exactly as written.
+// their JUnit report, the README's CI recipe exactly as written; and a window's recording
+// that outlives the end of its program.
 #include "tests/support/case_rows.h"
 #include "tests/support/temp_folder.h"
 
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <functional>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -235,6 +239,48 @@ class HeadlessRunTest : public QObject {
         const Run none = run(folder, {"--test", "nowhere"});
         QCOMPARE(none.status, 2);
         QVERIFY(!none.out.contains("passed"));
+    }
+
+    // A window recording the inputs, told to stop as a closed terminal, a logout or kill tell
+    // it, ends its recording with the end line; killed outright, it keeps what it wrote, which
+    // plays back as far as it goes and says where it was cut.
+    void aRecordingSurvivesTheEndOfItsProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void aRecordingSurvivesTheEndOfItsProgram() {
+        QFETCH(int, signal);
+        const TempFolder folder;
+        copyGame(folder, "pong", "pong.gtbin");
+        QProcess window;
+        window.setWorkingDirectory(QString::fromStdString(folder.path()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder / "config"));
+        window.setProcessEnvironment(environment);
+        window.start(kProgram, {"--record-inputs", "r.gtreplay", "pong.gtbin"});
+        QVERIFY(window.waitForStarted());
+        // The header is written when the game starts.
+        QVERIFY(QTest::qWaitFor([&] { return contents(folder / "r.gtreplay").count('\n') >= 3; },
+                                30000));
+        ::kill(pid_t(window.processId()), signal);
+        QVERIFY(window.waitForFinished(30000));
+        const QByteArray recording = contents(folder / "r.gtreplay");
+        const Run played = run(folder, {"--headless", "--check", "--replay", "r.gtreplay"});
+        QVERIFY2(played.status == 0, qPrintable(played.err));
+        if (signal == SIGKILL) {
+            QVERIFY(!recording.contains("\nend "));
+            QVERIFY2(played.err.contains("r.gtreplay was cut short after step"),
+                     qPrintable(played.err));
+        } else {
+            QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(QRegularExpression("\nend \\d+\n$").match(recording).hasMatch(),
+                     recording.right(200).constData());
+            QVERIFY2(played.err.isEmpty(), qPrintable(played.err));
+        }
     }
 
     // The recipe for a game's CI in the README, run as it stands there, with the program and
