@@ -283,15 +283,29 @@ class HeadlessRunTest : public QObject {
         }
     }
 
-    // The recipe for a game's CI in the README, run as it stands there, with the program and
-    // gtasm on the path and a game of the author's own.
-    void readmeRecipeRuns() {
-        const QByteArray readme = contents(SOURCE_DIR "/README.md");
-        const qsizetype heading = readme.indexOf("#### Recordings in a game's CI");
-        QVERIFY(heading >= 0);
-        const qsizetype begin = readme.indexOf("```sh\n", heading) + 6;
-        const QByteArray recipe = readme.mid(begin, readme.indexOf("```", begin) - begin);
+    // The recipes for a game's CI in the README and in the format's page, run as they stand
+    // there, with the program and gtasm on the path and a game of the author's own, built.
+    void ciRecipesRun_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("README") << "README.md" << "#### Recordings in a game's CI";
+        QTest::newRow("replay format") << "docs/replay-format.md" << "## A game's CI";
+    }
+    void ciRecipesRun() {
+        QFETCH(QString, page);
+        QFETCH(QString, heading);
+        const QByteArray text = contents(SOURCE_DIR "/" + page.toStdString());
+        const qsizetype at = text.indexOf(heading.toUtf8());
+        QVERIFY(at >= 0);
+        const qsizetype begin = text.indexOf("```sh\n", at) + 6;
+        const QByteArray recipe = text.mid(begin, text.indexOf("```", begin) - begin);
         const TempFolder folder;
+        std::filesystem::create_directory(folder / "build");
+        QProcess gtasm;
+        gtasm.start(QStringLiteral(GTASM),
+                    {QStringLiteral(SOURCE_DIR "/sim-standin/games/pong.gtasm"),
+                     QString::fromStdString(folder / "build/mygame.gtbin")});
+        QVERIFY(gtasm.waitForFinished() && gtasm.exitCode() == 0);
         std::filesystem::copy_file(SOURCE_DIR "/sim-standin/games/pong.gtasm",
                                    folder / "mygame.gtasm");
         QProcess shell;
