@@ -115,8 +115,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         recorder.arm(std::move(*file));
         session.addListener(recorder);
     }
+    // The script and the check keep what they need of the events, which are held once.
     if (options_.check)
-        check_.emplace(loaded->replay);
+        check_.emplace(std::move(loaded->replay));
+    else if (loaded)
+        loaded->replay.events = {};
     session.addListener(*this);
     if (script)
         session.playScript(&*script);

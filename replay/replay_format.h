@@ -6,6 +6,7 @@
 #include "base/expected.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,10 @@ struct ReplayError {
 // one that is not exactly as a recording writes it gives the error. A recording without its
 // end line is taken as far as its last whole line, and marked cut.
 Expected<Replay, ReplayError> parseReplay(std::string_view bytes);
+// The same from a file read piece by piece, so that only the recording's events are held, not
+// its text: read fills up to most bytes and returns how many, 0 at the end.
+using ReplayByteSource = std::function<std::size_t(char *into, std::size_t most)>;
+Expected<Replay, ReplayError> parseReplay(const ReplayByteSource &read);
 
 // The lines as the writer makes them, each ending in "\n".
 std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Opening a recording for playback: the file read and checked whole, and its game found and
+// Opening a recording for playback: the file read as a stream and checked whole, and its game found and
 // checked by its SHA-256, with one message for the user when anything is wrong.
 #pragma once
 
