@@ -11,7 +11,7 @@ PictureCheck::PictureCheck(const Replay &replay) : endStep_(replay.endStep) {
 }
 
 PictureCheck::PictureCheck(Replay &&replay)
-    : endStep_(replay.endStep), pictures_(std::move(replay.events)) {
+    : pictures_(std::move(replay.events)), endStep_(replay.endStep) {
     // In place: a long recording's events are held once.
     std::erase_if(pictures_,
                   [](const ReplayEvent &event) { return event.kind != ReplayEventKind::Picture; });
