@@ -15,7 +15,6 @@ PictureCheck::PictureCheck(Replay &&replay)
     // In place: a long recording's events are held once.
     std::erase_if(pictures_,
                   [](const ReplayEvent &event) { return event.kind != ReplayEventKind::Picture; });
-    pictures_.shrink_to_fit();
 }
 
 void PictureCheck::picture(std::uint64_t step, std::uint64_t checksum) {
