@@ -222,11 +222,17 @@ void HeadlessReplay::showProgress(std::uint64_t steps, std::uint64_t target, std
     if (now - started_ < std::chrono::seconds(3) || now - lastProgress_ < std::chrono::seconds(1))
         return;
     lastProgress_ = now;
-    print(err, QStringLiteral("glowtile-simulator: step %1 of %2 (%3%) after %4 s")
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    // At the pace so far: a recording that claims far more steps than it can mean shows here.
+    const double left =
+        steps ? seconds * double(target - std::min(steps, target)) / double(steps) : 0;
+    print(err, QStringLiteral("glowtile-simulator: step %1 of %2 (%3%) after %4 s, about %5 s "
+                              "left")
                    .arg(steps)
                    .arg(target)
                    .arg(target ? double(steps) * 100 / double(target) : 100.0, 0, 'f', 1)
-                   .arg(std::chrono::duration<double>(now - started_).count(), 0, 'f', 0));
+                   .arg(seconds, 0, 'f', 0)
+                   .arg(left, 0, 'g', 3));
     std::fflush(err);
 }
 
