@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes,
-// or plays a recording back without any window, or checks many recordings. A library in its host starts beside the
-// window, which does not wait for it.
+// or plays a recording back without any window, or checks many recordings. A library in its host
+// starts beside the window, which does not wait for it.
 #include "app/command_line.h"
 #include "app/console_answer.h"
 #include "app/program.h"
@@ -12,8 +12,8 @@
 #include "input/auto_repeat.h"
 #include "input/key_map_settings.h"
 #include "replay/headless_replay.h"
-#include "replay/recording_suite.h"
 #include "replay/named_output.h"
+#include "replay/recording_suite.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "replay/replay_script.h"
@@ -184,9 +184,8 @@ int main(int argc, char **argv) {
         QStringList inputs;
         if (!argumentText.empty())
             inputs << QString::fromLocal8Bit(gamePathOf(argumentText).c_str());
-        Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromLocal8Bit(replayOptions.recordInputs->c_str()),
-                              kRecordingOutput, inputs);
+        Expected<NewFile, QString> file = createNamedOutput(
+            QString::fromLocal8Bit(replayOptions.recordInputs->c_str()), kRecordingOutput, inputs);
         if (!file)
             return refuse(file.error());
         recording = std::move(*file);

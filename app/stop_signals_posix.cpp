@@ -27,8 +27,8 @@ extern "C" void noteSignal(int signal) {
     gCaught = 1;
     const char byte = 1;
     const int saved = errno;
-    if (gPipe[1] >= 0)
-        [[maybe_unused]] const auto written = ::write(gPipe[1], &byte, 1);
+    if (gPipe[1] >= 0) [[maybe_unused]]
+        const auto written = ::write(gPipe[1], &byte, 1);
     errno = saved;
 }
 

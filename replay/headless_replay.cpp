@@ -97,8 +97,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     }
     GifRecorder gif(options_.zoom);
     if (options_.gif) {
-        Expected<NewFile, QString> file = createNamedOutput(
-            QString::fromLocal8Bit(options_.gif->c_str()), kGifOutput, inputs_);
+        Expected<NewFile, QString> file =
+            createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()), kGifOutput, inputs_);
         if (!file)
             return fail(err, file.error());
         if (!gif.start(std::move(*file), {}))

@@ -93,8 +93,8 @@ void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t
 void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
     if (!writer_.isOpen())
         return;
-    writer_.add({ReplayEventKind::Picture, step, 0, 0, pictureChecksum(picture),
-                 ReplaySource::Keyboard});
+    writer_.add(
+        {ReplayEventKind::Picture, step, 0, 0, pictureChecksum(picture), ReplaySource::Keyboard});
     endAtAProblem();
 }
 

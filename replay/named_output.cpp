@@ -65,7 +65,8 @@ Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKi
         return file;
     case NewFile::Outcome::Exists:
         // Something took the name between the removal and the creation.
-        return failure(QStringLiteral("%1 appeared meanwhile; it is not replaced").arg(native(path)));
+        return failure(
+            QStringLiteral("%1 appeared meanwhile; it is not replaced").arg(native(path)));
     case NewFile::Outcome::Failed:
         break;
     }

@@ -12,8 +12,8 @@
 
 // What one option writes: a name that holds anything else is not this option's to replace.
 struct OutputKind {
-    QByteArray magic;    // how such a file begins
-    const char *what;    // "a recording", "a GIF", "a PNG picture"
+    QByteArray magic; // how such a file begins
+    const char *what; // "a recording", "a GIF", "a PNG picture"
 };
 extern const OutputKind kRecordingOutput;
 extern const OutputKind kGifOutput;

@@ -58,8 +58,8 @@ Expected<QStringList, QString> collectRecordings(const QStringList &paths) {
         while (it.hasNext())
             inFolder << it.next();
         if (inFolder.isEmpty())
-            return failure(QStringLiteral("there is no *.gtreplay in %1")
-                               .arg(QDir::toNativeSeparators(path)));
+            return failure(
+                QStringLiteral("there is no *.gtreplay in %1").arg(QDir::toNativeSeparators(path)));
         inFolder.sort();
         found << inFolder;
     }
@@ -85,7 +85,7 @@ QString RecordingCheck::picturePrefix(const QString &recording) {
 
 QString RecordingCheck::reason() const {
     QStringList said = lines(out).filter(QRegularExpression(QStringLiteral("^(difference|the "
-                                                                            "panel)")));
+                                                                           "panel)")));
     said << lines(err);
     if (status < 0)
         said << QStringLiteral("the check did not end by itself");
@@ -100,8 +100,8 @@ QString RecordingCheck::line() const {
         const QStringList said = lines(out);
         return QStringLiteral("ok   %1: %2").arg(name, said.isEmpty() ? QString() : said.last());
     }
-    return QStringLiteral("FAIL %1: %2").arg(name, reason().replace(QLatin1Char('\n'),
-                                                                    QLatin1String("; ")));
+    return QStringLiteral("FAIL %1: %2")
+        .arg(name, reason().replace(QLatin1Char('\n'), QLatin1String("; ")));
 }
 
 QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds) {
@@ -133,9 +133,9 @@ QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds
         if (!check.passed()) {
             const QString reason = check.reason();
             w.writeStartElement(QStringLiteral("failure"));
-            w.writeAttribute(QStringLiteral("message"), reason.section(QLatin1Char('\n'), 0, 1)
-                                                            .replace(QLatin1Char('\n'),
-                                                                     QLatin1String("; ")));
+            w.writeAttribute(QStringLiteral("message"),
+                             reason.section(QLatin1Char('\n'), 0, 1)
+                                 .replace(QLatin1Char('\n'), QLatin1String("; ")));
             w.writeCharacters(reason);
             w.writeEndElement();
         }
@@ -228,9 +228,9 @@ int runRecordingSuite(const QStringList &paths, const SuiteOptions &options, std
         checks.begin(), checks.end(), [](const RecordingCheck &c) { return !c.passed(); }));
     int status = failed ? 1 : 0;
     if (options.junit) {
-        const Expected<void, QString> written = writeNamedOutput(
-            *options.junit, kXmlOutput, junitReport(checks, double(total.elapsed()) / 1000),
-            *recordings);
+        const Expected<void, QString> written =
+            writeNamedOutput(*options.junit, kXmlOutput,
+                             junitReport(checks, double(total.elapsed()) / 1000), *recordings);
         if (!written) {
             print(err, QStringLiteral("glowtile-simulator: ") + written.error());
             status = 2;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Checking many recordings in one run, for a game's CI: each one played back headless and
 // checked, picture by picture, also when the game's SHA-256 changed (a rebuilt game is the
-// point of the check), by a process of its own (the library keeps one game per process), several at once,
-// one line per recording in the order given, a count at the end and a JUnit XML report.
+// point of the check), by a process of its own (the library keeps one game per process), several at
+// once, one line per recording in the order given, a count at the end and a JUnit XML report.
 #pragma once
 
 #include "base/expected.h"

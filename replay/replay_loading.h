@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Opening a recording for playback: the file read as a stream and checked whole, and its game found and
-// checked by its SHA-256, with one message for the user when anything is wrong.
+// Opening a recording for playback: the file read as a stream and checked whole, and its game found
+// and checked by its SHA-256, with one message for the user when anything is wrong.
 #pragma once
 
 #include "base/expected.h"

@@ -3,8 +3,8 @@
 #include "replay/replay_options.h"
 
 #include <array>
-#include <string>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -137,8 +137,8 @@ std::string combinationError(const ReplayOptions &o) {
         return "--headless plays a recording (--replay FILE) or a game until --until-step N";
     if (o.force && !o.replay)
         return "--force goes with --replay";
-    const bool headlessOnly = o.untilStep || !o.picturesAt.empty() || o.gif || o.check ||
-                              o.checkPictures || o.zoom != 1;
+    const bool headlessOnly =
+        o.untilStep || !o.picturesAt.empty() || o.gif || o.check || o.checkPictures || o.zoom != 1;
     if (headlessOnly && !o.headless)
         return "--until-step, --picture-at, --gif, --zoom, --check and --check-pictures go with "
                "--headless";

@@ -55,8 +55,8 @@ void ReplayWriter::flush() {
     std::error_code error;
     const QString path = qtPath(file_.path());
     if (file_.deleted())
-        error_ = QStringLiteral("%1 was deleted, or its folder was")
-                     .arg(QDir::toNativeSeparators(path));
+        error_ =
+            QStringLiteral("%1 was deleted, or its folder was").arg(QDir::toNativeSeparators(path));
     else if (!file_.write(pending_.data(), pending_.size(), error))
         error_ = writeProblem(error, path);
     pending_.clear();

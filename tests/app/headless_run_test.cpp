@@ -146,8 +146,8 @@ const Case kCases[] = {
          const std::string source =
              f.write("faults.gtasm", std::string("wait 10\nmov r1, 0\ndiv r1, r1, r1\n"));
          QProcess gtasm;
-         gtasm.start(QStringLiteral(GTASM), {QString::fromStdString(source),
-                                             QString::fromStdString(f / "faults.gtbin")});
+         gtasm.start(QStringLiteral(GTASM),
+                     {QString::fromStdString(source), QString::fromStdString(f / "faults.gtbin")});
          if (!gtasm.waitForFinished() || gtasm.exitCode() != 0)
              qFatal("gtasm failed");
      },
@@ -199,8 +199,8 @@ class HeadlessRunTest : public QObject {
         for (const char *recording : {"recordings/pong.gtreplay", "recordings/more/pong.gtreplay",
                                       "recordings/demo.gtreplay"}) {
             const QString game = QString::fromLatin1(recording).replace(".gtreplay", ".gtbin");
-            QCOMPARE(run(folder, {"--headless", game, "--until-step", "20", "--record-inputs",
-                                  recording})
+            QCOMPARE(run(folder,
+                         {"--headless", game, "--until-step", "20", "--record-inputs", recording})
                          .status,
                      0);
         }
@@ -288,8 +288,10 @@ class HeadlessRunTest : public QObject {
     void ciRecipesRun_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("heading");
-        QTest::newRow("README") << "README.md" << "#### Recordings in a game's CI";
-        QTest::newRow("replay format") << "docs/replay-format.md" << "## A game's CI";
+        QTest::newRow("README") << "README.md"
+                                << "#### Recordings in a game's CI";
+        QTest::newRow("replay format") << "docs/replay-format.md"
+                                       << "## A game's CI";
     }
     void ciRecipesRun() {
         QFETCH(QString, page);

@@ -68,7 +68,8 @@ class ReplayPongTest : public QObject {
                                       .gamePads = &pads});
             Simulator &window = run.window();
             RunSession &session = run.session();
-            Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(file), kRecordingOutput);
+            Expected<NewFile, QString> output =
+                createNamedOutput(QString::fromStdString(file), kRecordingOutput);
             QVERIFY2(output, qPrintable(output.errorOrEmpty()));
             window.recordInputsFromStart(std::move(*output));
             window.load(game);

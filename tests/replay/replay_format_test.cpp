@@ -143,13 +143,12 @@ class ReplayFormatTest : public QObject {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("events");
         QTest::addColumn<int>("endStep");
-        QTest::newRow("no end line") << QByteArray::fromStdString(
-                                            kHeader + "keys 0 01 keyboard\npicture 4 "
-                                                      "0123456789abcdef\n")
-                                     << 2 << 4;
+        QTest::newRow("no end line")
+            << QByteArray::fromStdString(kHeader + "keys 0 01 keyboard\npicture 4 "
+                                                   "0123456789abcdef\n")
+            << 2 << 4;
         QTest::newRow("last line cut")
-            << QByteArray::fromStdString(kHeader + "keys 2 01 keyboard\npicture 7 0123")
-            << 1 << 2;
+            << QByteArray::fromStdString(kHeader + "keys 2 01 keyboard\npicture 7 0123") << 1 << 2;
         QTest::newRow("the header alone") << QByteArray::fromStdString(kHeader) << 0 << 0;
     }
     void cutRecordingsPlayAsFarAsTheyGo() {
@@ -169,7 +168,8 @@ class ReplayFormatTest : public QObject {
         TempFolder folder;
         const std::string path = folder / "run.gtreplay";
         ReplayWriter writer;
-        Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(path), kRecordingOutput);
+        Expected<NewFile, QString> output =
+            createNamedOutput(QString::fromStdString(path), kRecordingOutput);
         QVERIFY2(output, qPrintable(output.errorOrEmpty()));
         QVERIFY(writer.open(std::move(*output), "pong – zwei.gtbin", kSha));
         for (const ReplayEvent &e : sample().events)
@@ -183,9 +183,8 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
         QVERIFY(*parsed == sample());
 
-        const Expected<NewFile, QString> nowhere =
-            createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"),
-                              kRecordingOutput);
+        const Expected<NewFile, QString> nowhere = createNamedOutput(
+            QString::fromStdString(folder / "missing/run.gtreplay"), kRecordingOutput);
         QVERIFY(!nowhere);
         QVERIFY(nowhere.error().contains(QStringLiteral("missing/run.gtreplay")));
     }

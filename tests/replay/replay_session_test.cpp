@@ -41,7 +41,8 @@ const SimFunctions &library() {
 }
 
 NewFile newFile(const std::string &path) {
-    Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(path), kRecordingOutput);
+    Expected<NewFile, QString> file =
+        createNamedOutput(QString::fromStdString(path), kRecordingOutput);
     if (!file)
         qFatal("%s", qPrintable(file.error()));
     return std::move(*file);
@@ -256,8 +257,9 @@ class ReplaySessionTest : public QObject {
         QVERIFY(
             QFile::copy(GAMES_DIR "/keys.gtbin", QString::fromStdString(folder / "keys.gtbin")));
         const std::string old = folder / "keys.gtreplay";
-        record(folder / "keys.gtbin", old, {{5, [](RunSession &s) { key(s, '1', true); }},
-                                            {9, [](RunSession &s) { key(s, '1', false); }}},
+        record(folder / "keys.gtbin", old,
+               {{5, [](RunSession &s) { key(s, '1', true); }},
+                {9, [](RunSession &s) { key(s, '1', false); }}},
                20);
         TempFolder other;
         const std::string changed = changedKeysGame(other);
@@ -456,8 +458,7 @@ class ReplaySessionTest : public QObject {
             return;
         }
         QVERIFY2(ends[0].contains(QString::fromStdString(file)), qPrintable(ends[0]));
-        QVERIFY2(ends[0].contains(trouble == 1 ? "no space left" : "deleted"),
-                 qPrintable(ends[0]));
+        QVERIFY2(ends[0].contains(trouble == 1 ? "no space left" : "deleted"), qPrintable(ends[0]));
         QVERIFY(!recorder.recording());
         if (trouble == 1) {
             const std::string kept = readAll(file);
@@ -476,7 +477,8 @@ class ReplaySessionTest : public QObject {
         RunSession session(FakeSimLibrary::table(), timer);
         InputRecorder recorder;
         int ends = 0;
-        recorder.setEndHandler([&](const Expected<void, QString> &ended) { ends += ended ? 1 : 100; });
+        recorder.setEndHandler(
+            [&](const Expected<void, QString> &ended) { ends += ended ? 1 : 100; });
         session.addListener(recorder);
         session.initGame(game);
         recorder.arm(newFile(folder / "r.gtreplay"));
