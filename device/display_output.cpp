@@ -17,14 +17,15 @@ const char *outputStateName(OutputState state) {
 }
 
 DisplayOutput::DisplayOutput(DeviceLink &link, std::chrono::milliseconds retryInterval)
-    : link_(link), retryInterval_(retryInterval) {}
+    : link_(link), retryInterval_(retryInterval),
+      worker_([this] { return workDue(); }, [this](Worker::Lock &lock) { return turn(lock); }) {}
 
 DisplayOutput::~DisplayOutput() {
     shutdown();
 }
 
 OutputState DisplayOutput::state() const {
-    const std::lock_guard lock(mutex_);
+    const Worker::Lock lock = worker_.lock();
     if (!wanted_) {
         return OutputState::Off;
     }
@@ -34,7 +35,7 @@ OutputState DisplayOutput::state() const {
 std::string DisplayOutput::stateText() const {
     const OutputState now = state();
     std::string text = outputStateName(now);
-    const std::lock_guard lock(mutex_);
+    const Worker::Lock lock = worker_.lock();
     if (now == OutputState::WaitingForDevice && !waitReason_.empty()) {
         text += ": " + waitReason_;
     }
@@ -43,7 +44,7 @@ std::string DisplayOutput::stateText() const {
 
 void DisplayOutput::toggle() {
     checked_ = !checked_;
-    std::unique_lock lock(mutex_);
+    Worker::Lock lock = worker_.lock();
     wanted_ = checked_;
     waitReason_.clear();
     // Whatever was waiting belongs to the old state: the device gets nothing until the next
@@ -52,14 +53,10 @@ void DisplayOutput::toggle() {
     dropPending();
     if (checked_) {
         ++generation_;
-    }
-    if (checked_ && !worker_.joinable()) {
-        stopping_ = false;
-        running_ = true;
-        worker_ = std::thread(&DisplayOutput::run, this);
+        worker_.start(lock);
     }
     lock.unlock();
-    wake_.notify_one();
+    worker_.wake();
 }
 
 void DisplayOutput::send(const std::uint8_t *pixels) {
@@ -71,7 +68,7 @@ void DisplayOutput::send(const std::uint8_t *pixels) {
     }
     const Frame frame = packFrame(pixels);
     {
-        const std::lock_guard lock(mutex_);
+        const Worker::Lock lock = worker_.lock();
         if (!accepting_) {
             return;
         }
@@ -80,64 +77,42 @@ void DisplayOutput::send(const std::uint8_t *pixels) {
         }
         pending_ = frame;
     }
-    wake_.notify_one();
+    worker_.wake();
 }
 
 void DisplayOutput::shutdown() {
-    std::unique_lock lock(mutex_);
-    wanted_ = false;
-    accepting_ = false;
-    dropPending();
-    stopping_ = true;
-    lock.unlock();
-    wake_.notify_one();
-    // Bounded: the worker only ever waits on the link, whose calls all time out.
-    if (worker_.joinable()) {
-        worker_.join();
+    {
+        const Worker::Lock lock = worker_.lock();
+        wanted_ = false;
+        accepting_ = false;
+        dropPending();
     }
+    // The worker closes an open device, its last work, and ends. Bounded: it only ever waits
+    // on the link, whose calls all time out.
+    worker_.stop();
 }
 
-void DisplayOutput::run() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (device_ != kInvalidDeviceHandle && (!wanted_ || openGeneration_ != generation_)) {
-            closeDevice(lock);
-        } else if (wanted_ && device_ == kInvalidDeviceHandle) {
-            const std::uint64_t generation = generation_;
-            // A new switch-on tries at once; a failed try waits for its interval.
-            if (triedGeneration_ != generation || Clock::now() >= nextTry_) {
-                openDevice(lock);
-            } else {
-                park();
-                wake_.wait_until(lock, nextTry_, [&] {
-                    return stopping_ || !wanted_ || generation_ != generation;
-                });
-                parked_ = false;
-            }
-        } else if (device_ != kInvalidDeviceHandle && pending_) {
-            sendPending(lock);
-        } else {
-            park();
-            wake_.wait(lock, [&] { return workDue(); });
-            parked_ = false;
-        }
-    }
-    if (device_ != kInvalidDeviceHandle) {
+Worker::Next DisplayOutput::turn(Worker::Lock &lock) {
+    if (device_ != kInvalidDeviceHandle && (!wanted_ || openGeneration_ != generation_)) {
         closeDevice(lock);
+        return Worker::Next::again();
     }
-    running_ = false;
-    idle_.notify_all();
-}
-
-void DisplayOutput::park() {
-    parked_ = true;
-    idle_.notify_all();
+    if (wanted_ && device_ == kInvalidDeviceHandle) {
+        // A new switch-on tries at once; a failed try waits for its interval.
+        if (triedGeneration_ != generation_ || Clock::now() >= nextTry_) {
+            openDevice(lock);
+            return Worker::Next::again();
+        }
+        return Worker::Next::sleepUntil(nextTry_);
+    }
+    if (device_ != kInvalidDeviceHandle && pending_) {
+        sendPending(lock);
+        return Worker::Next::again();
+    }
+    return Worker::Next::sleep();
 }
 
 bool DisplayOutput::workDue() const {
-    if (stopping_) {
-        return true;
-    }
     if (device_ == kInvalidDeviceHandle) {
         return wanted_ && (triedGeneration_ != generation_ || Clock::now() >= nextTry_);
     }
@@ -145,11 +120,10 @@ bool DisplayOutput::workDue() const {
 }
 
 void DisplayOutput::waitUntilIdle() const {
-    std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return !running_ || (parked_ && !workDue()); });
+    worker_.waitUntilIdle();
 }
 
-void DisplayOutput::openDevice(std::unique_lock<std::mutex> &lock) {
+void DisplayOutput::openDevice(Worker::Lock &lock) {
     const std::uint64_t generation = generation_;
     triedGeneration_ = generation;
     lock.unlock();
@@ -171,7 +145,7 @@ void DisplayOutput::openDevice(std::unique_lock<std::mutex> &lock) {
     accepting_ = wanted_ && generation == generation_;
 }
 
-void DisplayOutput::sendPending(std::unique_lock<std::mutex> &lock) {
+void DisplayOutput::sendPending(Worker::Lock &lock) {
     const Frame frame = *pending_;
     pending_.reset();
     lock.unlock();
@@ -195,7 +169,7 @@ void DisplayOutput::sendPending(std::unique_lock<std::mutex> &lock) {
     }
 }
 
-void DisplayOutput::closeDevice(std::unique_lock<std::mutex> &lock) {
+void DisplayOutput::closeDevice(Worker::Lock &lock) {
     accepting_ = false;
     dropPending();
     const DeviceHandle device = device_;

@@ -4,18 +4,16 @@
 // holds up the game.
 #pragma once
 
+#include "base/worker.h"
 #include "device/device_link.h"
 #include "device/frame.h"
 #include "loop/picture_output.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 // What the output is doing, for the Output menu. Off: the mark is cleared (or the run has
 // ended). Sending: the device is open and gets every new picture it can take. Waiting for the
@@ -85,38 +83,29 @@ class DisplayOutput final : public PictureOutput {
   private:
     using Clock = std::chrono::steady_clock;
 
-    void run();
-    // Under mutex_: whether the worker has something to do now.
+    // Under the worker's lock: whether the worker has something to do now, and one turn of it.
     bool workDue() const;
-    // Under mutex_: the worker is about to wait.
-    void park();
+    Worker::Next turn(Worker::Lock &lock);
     // These make link calls with the lock released; only the worker calls them.
-    void openDevice(std::unique_lock<std::mutex> &lock);
-    void sendPending(std::unique_lock<std::mutex> &lock);
-    void closeDevice(std::unique_lock<std::mutex> &lock);
+    void openDevice(Worker::Lock &lock);
+    void sendPending(Worker::Lock &lock);
+    void closeDevice(Worker::Lock &lock);
     void dropPending();
 
     DeviceLink &link_;
     const std::chrono::milliseconds retryInterval_;
     bool checked_ = false;
-    std::thread worker_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    mutable std::condition_variable idle_;
-    // Shared with the worker, under mutex_.
+    // Shared with the worker, under its lock.
     bool wanted_ = false;
-    bool stopping_ = false;
-    bool running_ = false; // the worker has started and not yet ended
-    bool parked_ = false;  // the worker waits for work
     // Counts the switch-ons; a device opened for an earlier one is closed again.
     std::uint64_t generation_ = 0;
     std::optional<Frame> pending_;
     std::string waitReason_;
-    // Written under mutex_, read without it by send().
+    // Written under the lock, read without it by send().
     std::atomic<bool> accepting_{false};
 
-    // The worker's own, written under mutex_.
+    // The worker's own, written under the lock.
     DeviceHandle device_ = kInvalidDeviceHandle;
     std::uint64_t openGeneration_ = 0;
     std::uint64_t triedGeneration_ = 0;
@@ -125,4 +114,7 @@ class DisplayOutput final : public PictureOutput {
     std::atomic<DeviceHandle> handle_{kInvalidDeviceHandle};
     std::atomic<std::uint64_t> skipped_{0};
     std::atomic<std::uint64_t> sent_{0};
+
+    // Last, so that its thread has ended before the state it works on goes.
+    Worker worker_;
 };

@@ -5,7 +5,9 @@
 #include "simapi/sim_functions.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 inline constexpr int kPanelColumns = 26;
 inline constexpr int kPanelRows = 20;
@@ -23,8 +25,18 @@ constexpr std::uint8_t ledRed(std::uint8_t v) {
 }
 
 // The colour of every LED, as the red component by Picture index: what a panel shows of a picture,
-// on screen, in a saved picture or in a recording.
-using LedColours = std::array<std::uint8_t, kLedCount>;
+// on screen, in a saved picture or in a recording. A type of its own, not a second name for the
+// Picture's array, so that a raw picture handed on where its colours belong does not compile.
+struct LedColours {
+    std::array<std::uint8_t, kLedCount> red{};
+
+    constexpr std::uint8_t &operator[](std::size_t i) { return red[i]; }
+    constexpr const std::uint8_t &operator[](std::size_t i) const { return red[i]; }
+    static constexpr std::size_t size() { return kLedCount; }
+    friend constexpr bool operator==(const LedColours &, const LedColours &) = default;
+};
+static_assert(!std::is_convertible_v<const Picture &, LedColours> &&
+              !std::is_convertible_v<const LedColours &, Picture>);
 
 constexpr LedColours ledColours(const Picture &picture) {
     LedColours colours{};

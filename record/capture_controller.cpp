@@ -35,8 +35,8 @@ Expected<QString, QString> CaptureController::startRecording(std::chrono::millis
         return failure(files.error);
     const QString path = files.paths.front();
     // A recording that cannot start removes its file itself.
-    if (!recorder_.start(std::move(files.files.front()), gameTime))
-        return failure(recorder_.errorText());
+    if (const auto started = recorder_.start(std::move(files.files.front()), gameTime); !started)
+        return failure(started.error());
     return path;
 }
 
@@ -54,7 +54,7 @@ CaptureController::newFile(const QString &ending, QWidget *parent, const QString
 
 Expected<QString, QString> CaptureController::stopRecording(std::chrono::milliseconds gameTime) {
     const QString file = recorder_.path();
-    if (!recorder_.stop(gameTime))
-        return failure(recorder_.errorText());
+    if (const auto stopped = recorder_.stop(gameTime); !stopped)
+        return failure(stopped.error());
     return file;
 }

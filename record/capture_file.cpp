@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 // Far more than a user saves within one millisecond; stops the search in a folder that
@@ -48,31 +50,31 @@ NewCaptureFiles createCaptureFiles(const QString &folder, const QString &stem,
     const QDir dir(folder);
     for (int n = 1; n <= kMaxSuffix; ++n) {
         const QString name = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
-        NewFile::Outcome outcome = NewFile::Outcome::Created;
+        std::optional<std::error_code> refused;
         for (const QString &ending : endings) {
             const QString path = dir.filePath(name + ending);
-            NewFile file;
-            std::error_code error;
-            outcome = NewFile::create(systemPath(path), file, error, disk);
-            if (outcome == NewFile::Outcome::Failed) {
-                const QString why = error == std::errc::no_space_on_device
-                                        ? writeProblem(error, path)
-                                        : QString::fromLocal8Bit(error.message());
-                result.error = QStringLiteral("Cannot create %1: %2.").arg(native(path), why);
-            }
-            if (outcome != NewFile::Outcome::Created)
+            Expected<NewFile, std::error_code> file = NewFile::create(systemPath(path), disk);
+            if (!file) {
+                refused = file.error();
+                if (!NewFile::nameTaken(*refused)) {
+                    const QString why = *refused == std::errc::no_space_on_device
+                                            ? writeProblem(*refused, path)
+                                            : QString::fromLocal8Bit(refused->message());
+                    result.error = QStringLiteral("Cannot create %1: %2.").arg(native(path), why);
+                }
                 break;
-            result.files.push_back(std::move(file));
+            }
+            result.files.push_back(std::move(*file));
             result.paths << path;
         }
-        if (outcome == NewFile::Outcome::Created)
+        if (!refused)
             return result;
         // Only our own empty files go again: the set must share one stem.
         for (NewFile &file : result.files)
             file.remove();
         result.files.clear();
         result.paths.clear();
-        if (outcome == NewFile::Outcome::Failed)
+        if (!NewFile::nameTaken(*refused))
             return result;
     }
     result.error = QStringLiteral("No free file name for %1 in %2.").arg(stem, native(folder));

@@ -18,9 +18,9 @@ struct NewCaptureFiles {
 };
 
 // Creates one new, empty file per ending (".png", "@3x.png", ".gif") under one stem in folder
-// (see captureStem()) and keeps it open for writing. When any of the names is taken, "-2", "-3", ... follow the
-// stem. Existing files and links are never opened, so nothing is replaced or written through,
-// even when it appears meanwhile.
+// (see captureStem()) and keeps it open for writing. When any of the names is taken, "-2", "-3",
+// ... follow the stem. Existing files and links are never opened, so nothing is replaced or written
+// through, even when it appears meanwhile.
 NewCaptureFiles createCaptureFiles(const QString &folder, const QString &stem,
                                    const QStringList &endings, Disk &disk = Disk::real());
 

@@ -3,6 +3,7 @@
 #include "record/gif_recorder.h"
 
 #include <algorithm>
+#include <utility>
 
 using std::chrono::milliseconds;
 
@@ -25,7 +26,9 @@ constexpr std::size_t kMaxQueuedFrames = 16;
 
 } // namespace
 
-GifRecorder::GifRecorder(int scale) : stream_(scale) {}
+GifRecorder::GifRecorder(int scale)
+    : stream_(scale), encoder_([this] { return !frames_.empty() && !encoderFailure_; },
+                               [this](Worker::Lock &lock) { return encodeOne(lock); }) {}
 
 GifRecorder::~GifRecorder() {
     close();
@@ -44,27 +47,30 @@ milliseconds GifRecorder::ownTime(milliseconds gameTime) {
     return latestTime_;
 }
 
-bool GifRecorder::start(NewFile file, milliseconds gameTime) {
+GifRecorder::Result GifRecorder::start(NewFile file, milliseconds gameTime) {
     if (recording())
-        stop(gameTime);
-    error_.clear();
-    if (!stream_.open(std::move(file))) {
-        error_ = stream_.errorText();
-        return false;
+        static_cast<void>(stop(gameTime)); // the new recording is what the caller asks about
+    lastFailure_.reset();
+    if (Result opened = stream_.open(std::move(file)); !opened) {
+        lastFailure_ = opened.error();
+        return opened;
     }
     path_ = stream_.path();
     recording_ = true;
-    frames_.clear();
-    lastFrameQueued_ = false;
-    encoderFailed_ = false;
-    encoder_ = std::thread(&GifRecorder::encode, this);
+    {
+        Worker::Lock lock = encoder_.lock();
+        frames_.clear();
+        lastFrameQueued_ = false;
+        encoderFailure_.reset();
+        encoder_.start(lock);
+    }
     const milliseconds now = ownTime(gameTime);
     origin_ = now;
     delaysWritten_ = 0;
     pending_ = ledColours(latest_);
     pendingStart_ = now;
     latestTime_ = now;
-    return true;
+    return {};
 }
 
 void GifRecorder::showPicture(const Picture &picture, milliseconds gameTime) {
@@ -93,17 +99,18 @@ bool GifRecorder::putPending(milliseconds until, bool last) {
     delay = std::max(delay, kMinDelay);
     bool encoderFailed = false;
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return encoderFailed_ || frames_.size() < kMaxQueuedFrames; });
-        encoderFailed = encoderFailed_;
+        Worker::Lock lock = encoder_.lock();
+        encoder_.waitFor(lock,
+                         [&] { return encoderFailure_ || frames_.size() < kMaxQueuedFrames; });
+        encoderFailed = encoderFailure_.has_value();
         if (!encoderFailed) {
             frames_.push_back({pending_, delay});
             lastFrameQueued_ = last;
         }
     }
-    changed_.notify_all();
+    encoder_.wake();
     if (encoderFailed) {
-        finish();
+        static_cast<void>(finish()); // it keeps the failure for failed() to tell
         failed();
         return false;
     }
@@ -111,60 +118,59 @@ bool GifRecorder::putPending(milliseconds until, bool last) {
     return true;
 }
 
-void GifRecorder::encode() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return !frames_.empty(); });
-        const Frame frame = frames_.front();
-        const bool last = lastFrameQueued_ && frames_.size() == 1;
-        lock.unlock();
-        const bool written =
-            stream_.addFrame(frame.colours, frame.delay) && (!last || stream_.close());
-        lock.lock();
-        frames_.pop_front();
-        if (!written)
-            encoderFailed_ = true;
-        changed_.notify_all();
-        if (!written || last)
-            return;
-    }
+Worker::Next GifRecorder::encodeOne(Worker::Lock &lock) {
+    if (frames_.empty() || encoderFailure_)
+        return Worker::Next::sleep();
+    const Frame frame = frames_.front();
+    const bool last = lastFrameQueued_ && frames_.size() == 1;
+    lock.unlock();
+    GifStream::Result written = stream_.addFrame(frame.colours, frame.delay);
+    if (written && last)
+        written = stream_.close();
+    lock.lock();
+    frames_.pop_front();
+    if (!written)
+        encoderFailure_ = written.error();
+    return Worker::Next::again();
 }
 
-// Waits until the encoder has written everything handed to it; true when the file is whole.
-bool GifRecorder::finish() {
-    if (encoder_.joinable())
-        encoder_.join();
+// Waits until the encoder has written everything handed to it; fails when the file is not whole.
+GifRecorder::Result GifRecorder::finish() {
+    encoder_.stop();
     recording_ = false;
-    frames_.clear();
-    if (!stream_.errorText().isEmpty()) {
-        error_ = stream_.errorText();
-        return false;
+    std::optional<QString> why;
+    {
+        const Worker::Lock lock = encoder_.lock();
+        frames_.clear();
+        why = std::exchange(encoderFailure_, std::nullopt);
     }
-    return true;
+    if (!why)
+        return {};
+    lastFailure_ = why;
+    return failure(*why);
 }
 
-bool GifRecorder::stop(milliseconds gameTime) {
-    if (!recording()) {
-        if (error_.isEmpty())
-            error_ = QStringLiteral("No recording is running");
-        return false;
-    }
+GifRecorder::Result GifRecorder::stop(milliseconds gameTime) {
+    if (!recording())
+        return failure(lastFailure_.value_or(QStringLiteral("No recording is running")));
     const milliseconds now = ownTime(gameTime);
     // A failure found here is this call's result; the handler is for a recording that ends by
     // itself, and would report it a second time.
     stopping_ = true;
     settle(ledColours(latest_), latestTime_);
-    const bool whole = recording() && putPending(now, true) && finish();
+    // A frame that could not be handed over has ended the recording already, with its failure.
+    const Result whole =
+        recording() && putPending(now, true) ? finish() : Result(failure(*lastFailure_));
     stopping_ = false;
     return whole;
 }
 
 void GifRecorder::close() {
     if (recording())
-        stop(latestTime_ - clockShift_);
+        static_cast<void>(stop(latestTime_ - clockShift_)); // lastFailure() keeps how it ended
 }
 
 void GifRecorder::failed() {
     if (onFailure_ && !stopping_)
-        onFailure_(error_);
+        onFailure_(*lastFailure_);
 }

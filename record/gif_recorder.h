@@ -5,17 +5,16 @@
 // tick only hands over the LED colours of a finished frame.
 #pragma once
 
+#include "base/worker.h"
 #include "loop/picture_output.h"
 #include "record/gif_stream.h"
 
 #include <QString>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <optional>
 
 class GifRecorder : public PictureOutput {
   public:
@@ -24,22 +23,26 @@ class GifRecorder : public PictureOutput {
     // core, at this size under a tenth. Larger scales work the same way.
     static constexpr int kDefaultScale = 1;
 
+    using Result = Expected<void, QString>;
+
     explicit GifRecorder(int scale = kDefaultScale);
     ~GifRecorder() override;
 
     // Starts a recording into the new file. Its first picture is the one on screen
     // now: the last picture this output was shown, or an all-dark panel before any. Stops a
-    // recording that is running first. Returns false, with errorText(), when the file cannot be
-    // written.
-    bool start(NewFile file, std::chrono::milliseconds gameTime);
+    // recording that is running first. Fails when the file cannot be written.
+    Result start(NewFile file, std::chrono::milliseconds gameTime);
     // Ends the recording: the last picture stays until gameTime (at least 20 ms)
-    // and the file is finished. Returns false, with errorText(), when it could not be written
-    // or no recording was running.
-    bool stop(std::chrono::milliseconds gameTime);
+    // and the file is finished. Fails when it could not be written, or with why the last
+    // recording ended when none is running.
+    Result stop(std::chrono::milliseconds gameTime);
 
     bool recording() const { return recording_; }
     QString path() const { return path_; }
-    const QString &errorText() const { return error_; }
+    // Why the last recording did not end whole: what start or stop returned, or what the
+    // failure handler was told when it ended by itself, also for an end through close().
+    // Nothing while a recording runs, and after one that ended whole.
+    const std::optional<QString> &lastFailure() const { return lastFailure_; }
     // Called when a recording ends by itself because the file could not be written (a full
     // disk) or was deleted. It runs inside showPicture, that is inside a tick, on the caller's
     // thread.
@@ -53,9 +56,10 @@ class GifRecorder : public PictureOutput {
     std::chrono::milliseconds ownTime(std::chrono::milliseconds gameTime);
     void settle(const LedColours &colours, std::chrono::milliseconds since);
     bool putPending(std::chrono::milliseconds until, bool last);
-    bool finish();
+    Result finish();
     void failed();
-    void encode();
+    // One turn of the encoder's thread: the oldest waiting frame into the file.
+    Worker::Next encodeOne(Worker::Lock &lock);
 
     struct Frame {
         LedColours colours;
@@ -64,18 +68,16 @@ class GifRecorder : public PictureOutput {
 
     bool recording_ = false;
     QString path_;
-    // Used by the encoder thread alone while it runs.
+    // Used by the encoder's thread alone while it runs.
     GifStream stream_;
-    std::thread encoder_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    // Under the encoder's lock.
     std::deque<Frame> frames_; // bounded: a tick waits while the encoder is this far behind
     bool lastFrameQueued_ = false;
-    bool encoderFailed_ = false;
+    std::optional<QString> encoderFailure_;
 
     std::function<void(const QString &)> onFailure_;
     bool stopping_ = false;
-    QString error_;
+    std::optional<QString> lastFailure_;
 
     // The last picture shown and its game time. Later pictures of the same time replace it,
     // because the screen shows only the last picture of a tick.
@@ -90,4 +92,7 @@ class GifRecorder : public PictureOutput {
     std::chrono::milliseconds pendingStart_{0};
     std::chrono::milliseconds origin_{0};
     long long delaysWritten_ = 0; // in the GIF's steps, since origin_
+
+    // Last, so that its thread has ended before the frames and the stream go.
+    Worker encoder_;
 };

@@ -46,14 +46,19 @@ GifStream::GifStream(int scale)
     : raster_(scale), line_(std::size_t(raster_.size().width()), kBackgroundIndex) {}
 
 GifStream::~GifStream() {
-    close();
+    static_cast<void>(close()); // no one is left to be told
 }
 
 int GifStream::write(GifFileType *gif, const unsigned char *data, int length) {
     auto *stream = static_cast<GifStream *>(gif->UserData);
     if (stream->refuseWrites_)
         return 0;
-    return stream->file_.write(data, std::size_t(length), stream->writeError_) ? length : 0;
+    const Expected<void, std::error_code> written = stream->file_.write(data, std::size_t(length));
+    if (!written) {
+        stream->writeError_ = written.error();
+        return 0;
+    }
+    return length;
 }
 
 QString GifStream::fileName() const {
@@ -79,18 +84,17 @@ QString GifStream::keptLength() const {
     return QStringLiteral("%1 seconds").arg(double(keptDelay_) * kMsPerDelayUnit / 1000, 0, 'f', 1);
 }
 
-bool GifStream::fail(const QString &what) {
+GifStream::Result GifStream::fail(const QString &what) {
     dropEncoder();
     if (file_.deleted()) {
         const bool folderGone = !QFileInfo(QFileInfo(path_).absolutePath()).isDir();
-        error_ =
-            QStringLiteral("%1: its file %2 was deleted %3 the folder %4, so the %5 "
-                           "recorded are lost.")
-                .arg(what, fileName(), folderGone ? QStringLiteral("with") : QStringLiteral("from"),
-                     folder(), keptLength());
-        std::error_code ignored;
-        file_.close(ignored);
-        return false;
+        // Nothing of it is left to keep, whatever the close says.
+        static_cast<void>(file_.close());
+        return failure(QStringLiteral("%1: its file %2 was deleted %3 the folder %4, so the %5 "
+                                      "recorded are lost.")
+                           .arg(what, fileName(),
+                                folderGone ? QStringLiteral("with") : QStringLiteral("from"),
+                                folder(), keptLength()));
     }
     const QString problem =
         writeError_ ? writeProblem(writeError_, path_)
@@ -101,22 +105,16 @@ bool GifStream::fail(const QString &what) {
     // What was written up to the last whole frame is a recording of its own: it only lacks
     // the GIF's last byte. Cutting the rest off frees the space that byte needs.
     static constexpr unsigned char kTrailer = 0x3B;
-    std::error_code error;
-    if (keptFrames_ > 0 && file_.truncate(keptSize_, error) && file_.write(&kTrailer, 1, error) &&
-        file_.close(error)) {
-        error_ = QStringLiteral("%1: %2. The file %3 keeps the first %4.")
-                     .arg(what, problem, fileName(), keptLength());
-        return false;
-    }
+    if (keptFrames_ > 0 && file_.truncate(keptSize_) && file_.write(&kTrailer, 1) && file_.close())
+        return failure(QStringLiteral("%1: %2. The file %3 keeps the first %4.")
+                           .arg(what, problem, fileName(), keptLength()));
     file_.remove();
-    error_ = QStringLiteral("%1: %2. The unfinished file %3 was removed.")
-                 .arg(what, problem, fileName());
-    return false;
+    return failure(QStringLiteral("%1: %2. The unfinished file %3 was removed.")
+                       .arg(what, problem, fileName()));
 }
 
-bool GifStream::open(NewFile file) {
-    close();
-    error_.clear();
+GifStream::Result GifStream::open(NewFile file) {
+    static_cast<void>(close()); // a file left open before is not this call's concern
     writeError_.clear();
     gifError_ = 0;
     file_ = std::move(file);
@@ -156,7 +154,7 @@ bool GifStream::open(NewFile file) {
         EGifPutExtensionTrailer(gif_) == GIF_ERROR)
         return failed(QStringLiteral("The recording could not start"));
     empty_ = true;
-    return true;
+    return {};
 }
 
 // The shades of every colour an LED can have (the whole Picture byte counts, so beyond the
@@ -196,7 +194,7 @@ void GifStream::makePalette() {
     }
 }
 
-bool GifStream::failed(const QString &what) {
+GifStream::Result GifStream::failed(const QString &what) {
     if (gif_ != nullptr)
         gifError_ = gif_->Error;
     return fail(what);
@@ -216,9 +214,9 @@ const std::vector<std::uint8_t> &GifStream::indexStamp(std::uint8_t red) {
     return stamp;
 }
 
-bool GifStream::addFrame(const LedColours &colours, long long delay) {
+GifStream::Result GifStream::addFrame(const LedColours &colours, long long delay) {
     if (!isOpen())
-        return false;
+        return failure(QStringLiteral("%1: the file is not open").arg(kStopped));
     Span leds{kPanelRows, -1, kPanelColumns, -1};
     for (int i = 0; i < kLedCount; ++i) {
         if (empty_ || colours[std::size_t(i)] != shown_[std::size_t(i)]) {
@@ -253,7 +251,7 @@ bool GifStream::addFrame(const LedColours &colours, long long delay) {
     // Deleting an open file does not stop its writes, so its loss shows only here.
     if (file_.deleted())
         return fail(kStopped);
-    return true;
+    return {};
 }
 
 bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Span &leds,
@@ -307,20 +305,20 @@ bool GifStream::putFrame(const QRect &rect, const LedColours &colours, const Spa
     return true;
 }
 
-bool GifStream::close() {
+GifStream::Result GifStream::close() {
     if (!isOpen())
-        return error_.isEmpty();
+        return {};
     if (file_.deleted())
         return fail(QStringLiteral("The recording could not be finished"));
     // EGifCloseFile lets go of the encoder even when the last byte cannot be written, and
     // does not check that write: the write callback keeps its error.
     const int result = EGifCloseFile(gif_, &gifError_);
     gif_ = nullptr;
-    std::error_code error;
-    if (result == GIF_ERROR || writeError_ || !file_.close(error)) {
-        if (!writeError_)
-            writeError_ = error;
-        return fail(QStringLiteral("The recording could not be finished"));
+    if (result != GIF_ERROR && !writeError_) {
+        const Expected<void, std::error_code> closed = file_.close();
+        if (closed)
+            return {};
+        writeError_ = closed.error();
     }
-    return true;
+    return fail(QStringLiteral("The recording could not be finished"));
 }

@@ -24,22 +24,24 @@ class GifStream {
     GifStream(const GifStream &) = delete;
     GifStream &operator=(const GifStream &) = delete;
 
+    // Each call's error says, for the user, why it failed and what became of the file. A failed
+    // write ends the file after its last whole frame, or removes a file that has none; a file
+    // that was deleted meanwhile (its folder too, perhaps) is lost. Either way the file is then
+    // closed. The file's loss shows after the next frame, or at the end.
+    using Result = Expected<void, QString>;
+
     // Takes the new file and writes the header: the panel's size at the scale, the palette and
     // endless looping.
-    bool open(NewFile file);
+    Result open(NewFile file);
     // One frame showing `colours` for `delay` steps of 10 ms (at least 1). Only the rectangle
     // around the LEDs that differ from the previous frame is stored, and in it only the pixels
     // that change; the rest stays on screen.
-    bool addFrame(const LedColours &colours, long long delay);
-    // Ends the file. Also called by the destructor for a file still open.
-    bool close();
+    Result addFrame(const LedColours &colours, long long delay);
+    // Ends the file; nothing to do when none is open. Also called by the destructor for a file
+    // still open.
+    Result close();
 
     bool isOpen() const { return gif_ != nullptr; }
-    // Why the last open, addFrame or close failed, and what became of the file, for the user.
-    // A failed write ends the file after its last whole frame, or removes a file that has none;
-    // a file that was deleted meanwhile (its folder too, perhaps) is lost. Either way the file
-    // is closed. The file's loss shows after the next frame, or at the end.
-    const QString &errorText() const { return error_; }
     const QString &path() const { return path_; }
 
   private:
@@ -50,8 +52,8 @@ class GifStream {
     bool putFrame(const QRect &rect, const LedColours &colours, const Span &leds, int delay);
     void makePalette();
     const std::vector<std::uint8_t> &indexStamp(std::uint8_t red);
-    bool fail(const QString &what);
-    bool failed(const QString &what); // after a failed call of giflib
+    Result fail(const QString &what);
+    Result failed(const QString &what); // after a failed call of giflib
     void dropEncoder();
     QString fileName() const;
     QString folder() const;
@@ -79,5 +81,4 @@ class GifStream {
     std::array<std::uint8_t, 256> indexOfRed_{};
     // Each LED colour's box as palette indices, made on first use.
     std::array<std::vector<std::uint8_t>, 256> indexStamps_;
-    QString error_;
 };

@@ -2,8 +2,9 @@
 // What new capture files do alike on every system: writing through the disk, in full.
 #include "record/new_file.h"
 
-std::size_t Disk::write(NewFile &file, const void *data, std::size_t size, std::error_code &error) {
-    return file.writeSome(data, size, error);
+Expected<std::size_t, std::error_code> Disk::write(NewFile &file, const void *data,
+                                                   std::size_t size) {
+    return file.writeSome(data, size);
 }
 
 Disk &Disk::real() {
@@ -11,19 +12,17 @@ Disk &Disk::real() {
     return disk;
 }
 
-bool NewFile::write(const void *data, std::size_t size, std::error_code &error) {
-    if (!isOpen()) {
-        error = std::make_error_code(std::errc::bad_file_descriptor);
-        return false;
-    }
+Expected<void, std::error_code> NewFile::write(const void *data, std::size_t size) {
+    if (!isOpen())
+        return failure(std::make_error_code(std::errc::bad_file_descriptor));
     const auto *bytes = static_cast<const unsigned char *>(data);
     while (size > 0) {
-        const std::size_t written = disk_->write(*this, bytes, size, error);
-        if (written == 0)
-            return false;
-        bytes += written;
-        size -= written;
-        size_ += written;
+        const Expected<std::size_t, std::error_code> written = disk_->write(*this, bytes, size);
+        if (!written)
+            return failure(written.error());
+        bytes += *written;
+        size -= *written;
+        size_ += *written;
     }
-    return true;
+    return {};
 }

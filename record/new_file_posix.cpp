@@ -39,15 +39,15 @@ NewFile &NewFile::operator=(NewFile &&other) noexcept {
     return *this;
 }
 
-NewFile::Outcome NewFile::create(const std::filesystem::path &path, NewFile &file,
-                                 std::error_code &error, Disk &disk) {
-    file = NewFile();
+Expected<NewFile, std::error_code> NewFile::create(const std::filesystem::path &path, Disk &disk) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = lastError();
         // O_NOFOLLOW reports a link as ELOOP on some systems: a name that is there all the same.
-        return errno == EEXIST || errno == ELOOP ? Outcome::Exists : Outcome::Failed;
+        if (errno == EEXIST || errno == ELOOP)
+            return failure(std::make_error_code(std::errc::file_exists));
+        return failure(lastError());
     }
+    NewFile file;
     struct stat status {};
     ::fstat(fd, &status);
     file.fd_ = fd;
@@ -55,32 +55,29 @@ NewFile::Outcome NewFile::create(const std::filesystem::path &path, NewFile &fil
     file.inode_ = status.st_ino;
     file.path_ = path;
     file.disk_ = &disk;
-    return Outcome::Created;
+    return file;
 }
 
 bool NewFile::isOpen() const {
     return fd_ >= 0;
 }
 
-std::size_t NewFile::writeSome(const void *data, std::size_t size, std::error_code &error) {
+Expected<std::size_t, std::error_code> NewFile::writeSome(const void *data, std::size_t size) {
     for (;;) {
         const ssize_t written = ::write(fd_, data, size);
         if (written > 0)
             return std::size_t(written);
         if (written < 0 && errno == EINTR)
             continue;
-        error = written < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-        return 0;
+        return failure(written < 0 ? lastError() : std::make_error_code(std::errc::io_error));
     }
 }
 
-bool NewFile::truncate(std::uint64_t size, std::error_code &error) {
-    if (::ftruncate(fd_, off_t(size)) != 0 || ::lseek(fd_, off_t(size), SEEK_SET) < 0) {
-        error = lastError();
-        return false;
-    }
+Expected<void, std::error_code> NewFile::truncate(std::uint64_t size) {
+    if (::ftruncate(fd_, off_t(size)) != 0 || ::lseek(fd_, off_t(size), SEEK_SET) < 0)
+        return failure(lastError());
     size_ = size;
-    return true;
+    return {};
 }
 
 bool NewFile::deleted() const {
@@ -88,14 +85,12 @@ bool NewFile::deleted() const {
     return ::fstat(fd_, &status) == 0 && status.st_nlink == 0;
 }
 
-bool NewFile::close(std::error_code &error) {
+Expected<void, std::error_code> NewFile::close() {
     const int fd = std::exchange(fd_, -1);
     // The descriptor is gone whatever close() says, so it is never closed twice.
-    if (::close(fd) != 0 && errno != EINTR) {
-        error = lastError();
-        return false;
-    }
-    return true;
+    if (::close(fd) != 0 && errno != EINTR)
+        return failure(lastError());
+    return {};
 }
 
 void NewFile::remove() {

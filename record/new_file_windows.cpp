@@ -42,50 +42,45 @@ NewFile &NewFile::operator=(NewFile &&other) noexcept {
     return *this;
 }
 
-NewFile::Outcome NewFile::create(const std::filesystem::path &path, NewFile &file,
-                                 std::error_code &error, Disk &disk) {
-    file = NewFile();
+Expected<NewFile, std::error_code> NewFile::create(const std::filesystem::path &path, Disk &disk) {
     // CREATE_NEW fails on any name that is there, a link included. DELETE lets a broken file
     // be removed through this handle, without its name.
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
-        error = errorOf(code);
-        return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? Outcome::Exists
-                                                                         : Outcome::Failed;
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS)
+            return failure(std::make_error_code(std::errc::file_exists));
+        return failure(errorOf(code));
     }
+    NewFile file;
     file.handle_ = handle;
     file.path_ = path;
     file.disk_ = &disk;
-    return Outcome::Created;
+    return file;
 }
 
 bool NewFile::isOpen() const {
     return handle_ != nullptr;
 }
 
-std::size_t NewFile::writeSome(const void *data, std::size_t size, std::error_code &error) {
+Expected<std::size_t, std::error_code> NewFile::writeSome(const void *data, std::size_t size) {
     const DWORD chunk = size > 0x40000000 ? 0x40000000 : DWORD(size);
     DWORD written = 0;
-    if (!WriteFile(handle_, data, chunk, &written, nullptr)) {
-        error = lastError();
-        return 0;
-    }
+    if (!WriteFile(handle_, data, chunk, &written, nullptr))
+        return failure(lastError());
     if (written == 0)
-        error = std::make_error_code(std::errc::io_error);
-    return written;
+        return failure(std::make_error_code(std::errc::io_error));
+    return std::size_t(written);
 }
 
-bool NewFile::truncate(std::uint64_t size, std::error_code &error) {
+Expected<void, std::error_code> NewFile::truncate(std::uint64_t size) {
     LARGE_INTEGER position;
     position.QuadPart = LONGLONG(size);
-    if (!SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_)) {
-        error = lastError();
-        return false;
-    }
+    if (!SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_))
+        return failure(lastError());
     size_ = size;
-    return true;
+    return {};
 }
 
 bool NewFile::deleted() const {
@@ -94,13 +89,11 @@ bool NewFile::deleted() const {
            (info.DeletePending || info.NumberOfLinks == 0);
 }
 
-bool NewFile::close(std::error_code &error) {
+Expected<void, std::error_code> NewFile::close() {
     HANDLE handle = std::exchange(handle_, nullptr);
-    if (!CloseHandle(handle)) {
-        error = lastError();
-        return false;
-    }
-    return true;
+    if (!CloseHandle(handle))
+        return failure(lastError());
+    return {};
 }
 
 void NewFile::remove() {

@@ -3,16 +3,16 @@
 #include "record/panel_raster.h"
 
 #include "panel/figure_painting.h"
+#include "panel/led_places.h"
 
 #include <QPainter>
 
 PanelRaster::PanelRaster(int scale)
     : scale_(scale), size_(pixelRect(kBackground).size() * scale),
-      origin_(pixelRect(kBackground).topLeft()), stamps_(LedStamps::forPanel(scale)) {}
+      stamps_(LedStamps::forPanel(scale)) {}
 
 QRect PanelRaster::ledRect(int i) const {
-    const QRect box = pixelRect(ledBox(i));
-    return QRect((box.topLeft() - origin_) * scale_, box.size() * scale_);
+    return QRect(ledStampAt(i, scale_), pixelRect(ledBox(i)).size() * scale_);
 }
 
 const QImage &PanelRaster::ledStamp(std::uint8_t red) {

@@ -29,7 +29,6 @@ class PanelRaster {
   private:
     int scale_;
     QSize size_;
-    QPoint origin_; // the panel's top-left corner in the window, logical pixels
     LedStamps stamps_;
 };
 

@@ -27,7 +27,6 @@ ScreenshotSaver::save(const LedColours &colours, const QString &folder, const QS
             QStringLiteral("The picture could not be saved: %1. No file was kept.").arg(problem));
     };
     // Both are written before either is closed, so that a failure can still remove both.
-    std::error_code error;
     for (std::size_t k = 0; k < kScales.size(); ++k) {
         // Encoded in memory first, so that a failure is the system's own, which says why.
         QByteArray png;
@@ -35,8 +34,9 @@ ScreenshotSaver::save(const LedColours &colours, const QString &folder, const QS
         buffer.open(QIODevice::WriteOnly);
         if (!renderPanel(colours, kScales[k]).save(&buffer, "PNG"))
             return failed(QStringLiteral("the picture cannot be made into a PNG file"));
-        if (!files.files[k].write(png.constData(), std::size_t(png.size()), error))
-            return failed(writeProblem(error, files.paths[qsizetype(k)]));
+        if (const auto written = files.files[k].write(png.constData(), std::size_t(png.size()));
+            !written)
+            return failed(writeProblem(written.error(), files.paths[qsizetype(k)]));
     }
     for (std::size_t k = 0; k < kScales.size(); ++k) {
         const QString &path = files.paths[qsizetype(k)];
@@ -45,7 +45,7 @@ ScreenshotSaver::save(const LedColours &colours, const QString &folder, const QS
                               .arg(QDir::toNativeSeparators(path)));
     }
     for (std::size_t k = 0; k < kScales.size(); ++k)
-        if (!files.files[k].close(error))
-            return failed(writeProblem(error, files.paths[qsizetype(k)]));
+        if (const auto closed = files.files[k].close(); !closed)
+            return failed(writeProblem(closed.error(), files.paths[qsizetype(k)]));
     return files.paths;
 }

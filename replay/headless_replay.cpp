@@ -101,8 +101,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()), kGifOutput, inputs_);
         if (!file)
             return fail(err, file.error());
-        if (!gif.start(std::move(*file), {}))
-            return fail(err, gif.errorText());
+        if (const auto started = gif.start(std::move(*file), {}); !started)
+            return fail(err, started.error());
         session.addOutput(gif);
     }
     // Renewing: the same inputs, written down again with the game as it is now.
@@ -194,8 +194,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                        .arg(refused));
         status = kDiffered;
     }
-    if (options_.gif && !gif.errorText().isEmpty() && writeError_.isEmpty())
-        writeError_ = gif.errorText();
+    if (options_.gif && gif.lastFailure() && writeError_.isEmpty())
+        writeError_ = *gif.lastFailure();
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
         status = std::max(status, kBadUsage);

@@ -59,19 +59,15 @@ Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKi
         return failure(problem);
     std::error_code why;
     std::filesystem::remove(name, why);
-    NewFile file;
-    switch (NewFile::create(name, file, why, disk)) {
-    case NewFile::Outcome::Created:
-        return file;
-    case NewFile::Outcome::Exists:
-        // Something took the name between the removal and the creation.
+    Expected<NewFile, std::error_code> file = NewFile::create(name, disk);
+    if (file)
+        return std::move(*file);
+    // Something took the name between the removal and the creation.
+    if (NewFile::nameTaken(file.error()))
         return failure(
             QStringLiteral("%1 appeared meanwhile; it is not replaced").arg(native(path)));
-    case NewFile::Outcome::Failed:
-        break;
-    }
     return failure(QStringLiteral("cannot create %1: %2")
-                       .arg(native(path), QString::fromLocal8Bit(why.message())));
+                       .arg(native(path), QString::fromLocal8Bit(file.error().message())));
 }
 
 Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
@@ -80,14 +76,13 @@ Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &
     Expected<NewFile, QString> file = createNamedOutput(path, kind, inputs, disk);
     if (!file)
         return failure(file.error());
-    std::error_code error;
     QString problem;
-    if (!file->write(bytes.constData(), std::size_t(bytes.size()), error))
-        problem = writeProblem(error, path);
+    if (const auto written = file->write(bytes.constData(), std::size_t(bytes.size())); !written)
+        problem = writeProblem(written.error(), path);
     else if (file->deleted())
         problem = QStringLiteral("%1 was deleted while it was written").arg(native(path));
-    else if (!file->close(error))
-        problem = writeProblem(error, path);
+    else if (const auto closed = file->close(); !closed)
+        problem = writeProblem(closed.error(), path);
     if (problem.isEmpty())
         return {};
     file->remove();

@@ -52,13 +52,12 @@ void ReplayWriter::flush() {
         pending_.clear();
         return;
     }
-    std::error_code error;
     const QString path = qtPath(file_.path());
     if (file_.deleted())
         error_ =
             QStringLiteral("%1 was deleted, or its folder was").arg(QDir::toNativeSeparators(path));
-    else if (!file_.write(pending_.data(), pending_.size(), error))
-        error_ = writeProblem(error, path);
+    else if (const auto written = file_.write(pending_.data(), pending_.size()); !written)
+        error_ = writeProblem(written.error(), path);
     pending_.clear();
 }
 
@@ -68,9 +67,8 @@ Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {
     pending_ += replayEndLine(endStep);
     flush();
     open_ = false;
-    std::error_code error;
-    if (!file_.close(error) && error_.isEmpty())
-        error_ = writeProblem(error, qtPath(file_.path()));
+    if (const auto closed = file_.close(); !closed && error_.isEmpty())
+        error_ = writeProblem(closed.error(), qtPath(file_.path()));
     if (!error_.isEmpty())
         return failure(error_);
     return {};
@@ -79,8 +77,7 @@ Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {
 void ReplayWriter::abandon() {
     open_ = false;
     pending_.clear();
-    std::error_code ignored;
-    file_.close(ignored);
+    (void)file_.close();
 }
 
 void ReplayWriter::discard() {

@@ -4,6 +4,7 @@
 
 #include "panel/figure_painting.h"
 #include "panel/layout.h"
+#include "panel/led_places.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -43,8 +44,10 @@ LedViewGeometry LedViewGeometry::fit(QSize devicePixels) {
 }
 
 QRect LedViewGeometry::circle(int i) const {
-    return QRect(origin.x() + pitchX * (i % kPanelColumns),
-                 origin.y() + pitchY * (i / kPanelColumns), diameter, diameter);
+    // The panel's own placement at the view's scale, where every corner falls on a whole device
+    // pixel, moved so that Led(0) lies at the origin.
+    const qreal ratio = qreal(unit * kTwipsPerPixel) / kUnit;
+    return QRect(origin + ledStampAt(i, ratio) - ledStampAt(0, ratio), QSize(diameter, diameter));
 }
 
 LedView::LedView(const PanelState &state, QWidget *parent) : QWidget(parent), state_(state) {

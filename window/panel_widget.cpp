@@ -4,6 +4,7 @@
 
 #include "panel/figure_painting.h"
 #include "panel/layout.h"
+#include "panel/led_places.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -254,12 +255,6 @@ void PanelWidget::rebuildLedLayer(qreal ratio) {
             --last;
         ledSpans_[std::size_t(y)] = {first, last};
     }
-    for (int i = 0; i < kLedCount; ++i) {
-        const QPointF logical = pixelRect(ledBox(i)).topLeft() - panel.topLeft();
-        // Never past the layer's edge, whatever the rounding at odd pixel ratios.
-        const int left =
-            std::min(qRound(logical.x() * ratio), ledLayer_.width() - brightest.width());
-        const int top = std::min(qRound(logical.y() * ratio), ledLayer_.height() - rows);
-        layerLedAt_[std::size_t(i)] = QPoint(left, top);
-    }
+    for (int i = 0; i < kLedCount; ++i)
+        layerLedAt_[std::size_t(i)] = ledStampAt(i, ratio);
 }

@@ -125,19 +125,24 @@ enum class Mode { NoRecorder, Idle, Recording };
 // The runs reuse their file names in the bench's own folder.
 NewFile freshFile(const QString &path) {
     QFile::remove(path);
-    NewFile file;
-    std::error_code error;
-    NewFile::create(systemPath(path), file, error);
-    return file;
+    Expected<NewFile, std::error_code> file = NewFile::create(systemPath(path));
+    if (!file) {
+        std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(path),
+                     file.error().message().c_str());
+        std::exit(1);
+    }
+    return std::move(*file);
 }
 
 Run run(Stream stream, int scale, long long ticks, const QString &path, Mode mode) {
     GifRecorder recorder(scale);
     PictureMaker maker(stream);
     Picture p{};
-    if (mode == Mode::Recording && !recorder.start(freshFile(path), milliseconds(0))) {
-        std::fprintf(stderr, "cannot record: %s\n", qPrintable(recorder.errorText()));
-        std::exit(1);
+    if (mode == Mode::Recording) {
+        if (const auto started = recorder.start(freshFile(path), milliseconds(0)); !started) {
+            std::fprintf(stderr, "cannot record: %s\n", qPrintable(started.error()));
+            std::exit(1);
+        }
     }
     Run r;
     double within = 0;
@@ -159,7 +164,7 @@ Run run(Stream stream, int scale, long long ticks, const QString &path, Mode mod
         }
     }
     if (mode == Mode::Recording)
-        recorder.stop(milliseconds(ticks * kTickMs));
+        static_cast<void>(recorder.stop(milliseconds(ticks * kTickMs)));
     r.threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0;
     r.processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0;
     r.withinTickNs = within / double(ticks * (kStepsPerTick - 1)) * 1e9;
@@ -212,7 +217,7 @@ void memory(const QString &folder) {
     Picture p{};
     const long peak0 = maxRssKb();
     const long rss0 = currentRssKb();
-    recorder.start(freshFile(path), milliseconds(0));
+    static_cast<void>(recorder.start(freshFile(path), milliseconds(0)));
     const long long ticks = 10LL * 60 * 1000 / kTickMs;
     std::printf("Ten-minute recording at %dx (%lld ticks, %lld pictures), %s\n",
                 GifRecorder::kDefaultScale, ticks, ticks * kStepsPerTick, streamName(Stream::Ball));
@@ -228,7 +233,7 @@ void memory(const QString &folder) {
                         (tick + 1) * kTickMs / 60000, currentRssKb(),
                         double(QFileInfo(path).size()) / 1e6);
     }
-    recorder.stop(milliseconds(ticks * kTickMs));
+    static_cast<void>(recorder.stop(milliseconds(ticks * kTickMs)));
     const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     std::printf("  peak resident growth: %ld kB (peak %ld kB before, %ld kB after)\n",
                 maxRssKb() - peak0, peak0, maxRssKb());

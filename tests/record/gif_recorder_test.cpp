@@ -20,10 +20,8 @@ using std::chrono::milliseconds;
 namespace {
 
 NewFile created(const QString &path, Disk &disk = Disk::real()) {
-    NewFile file;
-    std::error_code error;
-    NewFile::create(systemPath(path), file, error, disk);
-    return file;
+    Expected<NewFile, std::error_code> file = NewFile::create(systemPath(path), disk);
+    return file ? std::move(*file) : NewFile();
 }
 
 // Forty pictures that all differ, one tick of 20 ms each, and the stop after them.
@@ -106,12 +104,13 @@ class GifRecorderTest : public QObject {
         GifRecorder recorder(1);
         for (const Shown &s : parseShown(before))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
-        QVERIFY2(recorder.start(created(path), milliseconds(start)),
-                 qPrintable(recorder.errorText()));
+        const GifRecorder::Result started = recorder.start(created(path), milliseconds(start));
+        QVERIFY2(started, qPrintable(started.errorOrEmpty()));
         QVERIFY(recorder.recording());
         for (const Shown &s : parseShown(during))
             recorder.showPicture(picture(s.picture), milliseconds(s.ms));
-        QVERIFY2(recorder.stop(milliseconds(stop)), qPrintable(recorder.errorText()));
+        const GifRecorder::Result stopped = recorder.stop(milliseconds(stop));
+        QVERIFY2(stopped, qPrintable(stopped.errorOrEmpty()));
         QVERIFY(!recorder.recording());
         const DecodedGif gif = decode(path);
         QVERIFY2(gif.error.isEmpty(), qPrintable(gif.error));
@@ -176,11 +175,12 @@ class GifRecorderTest : public QObject {
         GifRecorder recorder(1);
         const QString path = QString::fromStdString(dir / "r.gif");
         FullDisk disk(0);
-        QVERIFY(!recorder.start(created(path, disk), milliseconds(0)));
+        const GifRecorder::Result started = recorder.start(created(path, disk), milliseconds(0));
+        QVERIFY(!started);
         QVERIFY(!recorder.recording());
-        QVERIFY2(recorder.errorText().contains(
-                     QDir::toNativeSeparators(QString::fromStdString(dir.path()))),
-                 qPrintable(recorder.errorText()));
+        QVERIFY2(
+            started.error().contains(QDir::toNativeSeparators(QString::fromStdString(dir.path()))),
+            qPrintable(started.error()));
         recorder.showPicture(picture('A'), milliseconds(10));
         QVERIFY(!recorder.stop(milliseconds(20)));
         QVERIFY(!QFileInfo::exists(path));
@@ -223,11 +223,11 @@ class GifRecorderTest : public QObject {
                 QVERIFY(!recorder.stop(kFortyEnd));
                 QCOMPARE(reported, QStringList{}); // stop's own result, not reported twice
             } else {
-                QCOMPARE(reported, QStringList{recorder.errorText()});
+                QCOMPARE(reported, QStringList{recorder.lastFailure().value_or(QString())});
             }
         }
         QVERIFY(!recorder.recording());
-        const QString error = recorder.errorText();
+        const QString error = recorder.lastFailure().value_or(QString());
         QVERIFY2(error.contains(QStringLiteral("no space left on the device that holds the "
                                                "folder %1")
                                     .arg(QDir::toNativeSeparators(folder))),
@@ -286,10 +286,10 @@ class GifRecorderTest : public QObject {
             QVERIFY(!recorder.stop(kFortyEnd));
             QCOMPARE(reported, QStringList{}); // stop's own result, not reported twice
         } else {
-            QCOMPARE(reported, QStringList{recorder.errorText()});
+            QCOMPARE(reported, QStringList{recorder.lastFailure().value_or(QString())});
         }
         QVERIFY(!recorder.recording());
-        const QString error = recorder.errorText();
+        const QString error = recorder.lastFailure().value_or(QString());
         QVERIFY2(
             error.contains(QStringLiteral("its file r.gif was deleted %1 the folder %2")
                                .arg(folderToo ? "with" : "from", QDir::toNativeSeparators(folder))),

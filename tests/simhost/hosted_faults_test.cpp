@@ -272,7 +272,7 @@ void testStartOnItsOwnThread() {
                 .c_str());
     }
     HostSettings never;
-    never.command = {"/bin/sh", "-c", "cat", "host"};
+    never.command = {"/bin/sh", "-c", "exec cat", "host"};
     never.progress = [](long) { return std::uint64_t{0}; };
     const auto before = std::chrono::steady_clock::now();
     { HostStart start("library.dll", never, nullptr); }

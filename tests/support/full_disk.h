@@ -15,17 +15,15 @@ class FullDisk : public Disk {
     // Runs once, before the first byte of any file is written.
     std::function<void(NewFile &)> beforeFirstWrite;
 
-    std::size_t write(NewFile &file, const void *data, std::size_t size,
-                      std::error_code &error) override {
+    Expected<std::size_t, std::error_code> write(NewFile &file, const void *data,
+                                                 std::size_t size) override {
         if (beforeFirstWrite)
             std::exchange(beforeFirstWrite, nullptr)(file);
         // Room counts by the file's length, so that cutting a file short makes room again.
         const std::uint64_t left = room_ > file.size() ? room_ - file.size() : 0;
-        if (left == 0) {
-            error = std::make_error_code(std::errc::no_space_on_device);
-            return 0;
-        }
-        return Disk::write(file, data, std::size_t(std::min<std::uint64_t>(left, size)), error);
+        if (left == 0)
+            return failure(std::make_error_code(std::errc::no_space_on_device));
+        return Disk::write(file, data, std::size_t(std::min<std::uint64_t>(left, size)));
     }
 
   private:
