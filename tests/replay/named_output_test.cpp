@@ -6,6 +6,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -85,7 +86,7 @@ class NamedOutputTest : public QObject {
         }
         QVERIFY(!written);
         QVERIFY2(written.error().contains(QLatin1String(c.refusal)) &&
-                     written.error().contains(out),
+                     written.error().contains(QDir::toNativeSeparators(out)),
                  qPrintable(written.error()));
         QCOMPARE(std::filesystem::symlink_status(folder / "out").type(), before.type());
         if (std::filesystem::exists(folder / "victim"))
@@ -103,16 +104,19 @@ class NamedOutputTest : public QObject {
         const Expected<void, QString> written = writeNamedOutput(out, kPngOutput, png, {}, full);
         QVERIFY(!written);
         QVERIFY2(written.error().contains(QLatin1String("no space left")) &&
-                     written.error().contains(QString::fromStdString(folder.path())),
+                     written.error().contains(
+                         QDir::toNativeSeparators(QString::fromStdString(folder.path()))),
                  qPrintable(written.error()));
         QVERIFY(!std::filesystem::exists(folder / "frame.png"));
 
+#ifndef _WIN32 // Windows deletes no file while it is open for writing
         FullDisk roomy(1 << 20);
         roomy.beforeFirstWrite = [&](NewFile &) { std::filesystem::remove(folder / "frame.png"); };
         const Expected<void, QString> deleted = writeNamedOutput(out, kPngOutput, png, {}, roomy);
         QVERIFY(!deleted);
         QVERIFY2(deleted.error().contains(QLatin1String("deleted")), qPrintable(deleted.error()));
         QVERIFY(!std::filesystem::exists(folder / "frame.png"));
+#endif
     }
 };
 

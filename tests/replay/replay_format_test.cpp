@@ -10,6 +10,7 @@
 #include "tests/support/case_rows.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -186,7 +187,7 @@ class ReplayFormatTest : public QObject {
         const Expected<NewFile, QString> nowhere = createNamedOutput(
             QString::fromStdString(folder / "missing/run.gtreplay"), kRecordingOutput);
         QVERIFY(!nowhere);
-        QVERIFY(nowhere.error().contains(QStringLiteral("missing/run.gtreplay")));
+        QVERIFY(nowhere.error().contains(QDir::toNativeSeparators("missing/run.gtreplay")));
     }
 
     void gameDigestIsTheFilesSha256() {
