@@ -184,6 +184,8 @@ int main(int argc, char **argv) {
         QStringList inputs;
         if (!argumentText.empty())
             inputs << QString::fromLocal8Bit(gamePathOf(argumentText).c_str());
+        if (replayOptions.replay)
+            inputs << QString::fromLocal8Bit(replayOptions.replay->c_str());
         Expected<NewFile, QString> file = createNamedOutput(
             QString::fromLocal8Bit(replayOptions.recordInputs->c_str()), kRecordingOutput, inputs);
         if (!file)

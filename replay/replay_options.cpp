@@ -199,9 +199,9 @@ ReplayOptions takeReplayOptions(int &argc, char **argv) {
 
 std::string replayUsageText() {
     return "Recording and playing back:\n"
-           "      --record-inputs FILE  record the game's inputs and pictures from its start;\n"
-           "                            with --headless --replay OLD --force, renew OLD for\n"
-           "                            the game as it is now\n"
+           "      --record-inputs FILE  record the game's inputs and pictures from its start\n"
+           "                            (with --headless --replay OLD --force: renew OLD\n"
+           "                            for the game as it is now)\n"
            "      --replay FILE         play a recording back, then go on live; the game is\n"
            "                            GAME, or the recording's game beside FILE\n"
            "      --force               play it even when the game's SHA-256 differs\n"
@@ -222,6 +222,6 @@ std::string replayUsageText() {
            "                            exit 1 on any failure\n"
            "      --jobs N              with --test: N at once (default: one per core)\n"
            "      --junit FILE          with --test: also write a JUnit XML report\n"
-           "A file named for writing replaces only an earlier file of its own kind: never the\n"
-           "game, the recording played, a link, a folder or another file.\n";
+           "A file named for writing replaces only an earlier file of its own kind: never\n"
+           "the game, the recording played, a link, a folder or another file.\n";
 }
