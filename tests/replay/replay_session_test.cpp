@@ -17,6 +17,7 @@
 #include "tests/support/gif_decode.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -461,7 +462,8 @@ class ReplaySessionTest : public QObject {
             QVERIFY(ends[0].isEmpty());
             return;
         }
-        QVERIFY2(ends[0].contains(QString::fromStdString(file)), qPrintable(ends[0]));
+        QVERIFY2(ends[0].contains(QDir::toNativeSeparators(QString::fromStdString(file))),
+                 qPrintable(ends[0]));
         QVERIFY2(ends[0].contains(trouble == 1 ? "no space left" : "deleted"), qPrintable(ends[0]));
         QVERIFY(!recorder.recording());
         if (trouble == 1) {
