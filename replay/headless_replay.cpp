@@ -88,6 +88,17 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     const std::uint64_t recordedEnd = loaded ? loaded->replay.endStep : 0;
     const std::uint64_t target = options_.untilStep.value_or(std::max(recordedEnd, lastPicture));
 
+    QStringList pictures;
+    for (const PictureAt &at : pending_)
+        pictures << QString::fromLocal8Bit(at.path.c_str());
+    if (options_.checkPictures)
+        for (const char *end : {"-agreed.png", "-played.png"})
+            pictures << QString::fromLocal8Bit((*options_.checkPictures + end).c_str());
+    for (const QString &picture : pictures)
+        if (const Expected<void, QString> free = checkNamedOutput(picture, kPngOutput, inputs_);
+            !free)
+            return fail(err, free.error());
+
     ManualStepTimer timer;
     RunSession session(sim_, timer);
     std::optional<ReplayScript> script;

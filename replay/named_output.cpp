@@ -70,6 +70,13 @@ Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKi
                        .arg(native(path), QString::fromLocal8Bit(file.error().message())));
 }
 
+Expected<void, QString> checkNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QStringList &inputs) {
+    if (const QString problem = inTheWay(systemPath(path), path, kind, inputs); !problem.isEmpty())
+        return failure(problem);
+    return {};
+}
+
 Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
                                          const QByteArray &bytes, const QStringList &inputs,
                                          Disk &disk) {

@@ -28,6 +28,11 @@ Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKi
                                              const QStringList &inputs = {},
                                              Disk &disk = Disk::real());
 
+// Whether createNamedOutput() would take the name now: a run that writes at its end asks
+// first, so that it does not play for long only to be refused.
+Expected<void, QString> checkNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QStringList &inputs = {});
+
 // Writes bytes, already made in memory, into a file created as above. On failure nothing of
 // the file is kept and the error gives the system's reason.
 Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
