@@ -14,6 +14,7 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+#include <optional>
 
 #include <csignal>
 
@@ -22,6 +23,9 @@
 namespace {
 
 const QString kProgram = QStringLiteral(GLOWTILE_SIMULATOR_FILE);
+// The program that --test runs: this build's, or a copy beside a 32-bit build's library, which
+// then runs in its host.
+QString testedProgram = kProgram;
 
 struct Run {
     int status = -1;
@@ -29,10 +33,10 @@ struct Run {
     QString err;
 };
 
-Run run(const TempFolder &folder, const QStringList &args) {
+Run run(const TempFolder &folder, const QStringList &args, const QString &which = kProgram) {
     QProcess program;
     program.setWorkingDirectory(QString::fromStdString(folder.path()));
-    program.start(kProgram, args);
+    program.start(which, args);
     // Only a bound for a hung run: every case ends in well under a second.
     if (!program.waitForFinished(60000))
         program.kill();
@@ -205,7 +209,8 @@ class HeadlessRunTest : public QObject {
                      0);
         }
         copyGame(folder, "pong", "recordings/demo.gtbin");
-        const Run done = run(folder, {"--test", "recordings", "--jobs", "2", "--junit=r.xml"});
+        const Run done =
+            run(folder, {"--test", "recordings", "--jobs", "2", "--junit=r.xml"}, testedProgram);
         QCOMPARE(done.status, 1);
         const QStringList lines = done.out.split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
@@ -323,5 +328,22 @@ class HeadlessRunTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(HeadlessRunTest)
+int main(int argc, char **argv) {
+    // A 32-bit build's folder first: --test then checks through the library host.
+    std::optional<TempFolder> hostedBin;
+    if (argc > 1 && argv[1][0] != '-') {
+        hostedBin.emplace();
+        const std::string from = argv[1];
+        for (const char *file : {"GlowTileSimDll.dll", "glowtile-simhost.exe"})
+            std::filesystem::copy_file(from + "/" + file, *hostedBin / file);
+        std::filesystem::copy_file(GLOWTILE_SIMULATOR_FILE, *hostedBin / "glowtile-simulator");
+        testedProgram = QString::fromStdString(*hostedBin / "glowtile-simulator");
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
+    QCoreApplication app(argc, argv);
+    HeadlessRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "headless_run_test.moc"
