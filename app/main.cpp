@@ -56,7 +56,7 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
     }
     // A renewed recording ends whole when the run is told to stop.
     const StopSignals stopSignals;
-    HeadlessReplay replay(binding->functions, options);
+    HeadlessReplay replay(*binding->library, options);
     replay.setStopCheck(&StopSignals::caught);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
 }
@@ -153,7 +153,7 @@ int main(int argc, char **argv) {
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
-    LibraryStart libraryStart(*binding, executableDir, [&](const std::string &why) {
+    LibraryStart libraryStart(*binding, [&](const std::string &why) {
         tellUnusable(why);
         failed = 1;
         QCoreApplication::exit(1);
@@ -207,12 +207,12 @@ int main(int argc, char **argv) {
     std::unique_ptr<ReplayScript> script;
     // A hosted library computes its ticks in its own process: the window need not wait.
     ThreadTickWorker tickWorker;
-    Program program(binding->functions, {.keyMapSettings = &keyMapSettings,
-                                         .padMapSettings = &padMapSettings,
-                                         .gamePads = &gamePads,
-                                         .settings = settings,
-                                         .capturePlaces = &pictures,
-                                         .tickWorker = binding->hosted ? &tickWorker : nullptr});
+    Program program(*binding->library, {.keyMapSettings = &keyMapSettings,
+                                        .padMapSettings = &padMapSettings,
+                                        .gamePads = &gamePads,
+                                        .settings = settings,
+                                        .capturePlaces = &pictures,
+                                        .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(program.session(), program.window());
     // A closed terminal, a logout or kill ends the program as Quit does: a recording of the
     // inputs ends with its end line.

@@ -27,12 +27,12 @@ CaptureFolder::Places capturePlaces(const ProgramParts &parts,
 
 } // namespace
 
-Program::Program(const SimFunctions &sim, const ProgramParts &parts)
+Program::Program(SimLibrary &library, const ProgramParts &parts)
     : platformLink_(platformLinkUnless(parts.deviceLink)), gamePads_(parts.gamePads),
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, scratchPictures_)),
-      stepTimer_(makePlatformStepTimer()), session_(sim, *stepTimer_) {
+      stepTimer_(makePlatformStepTimer()), session_(library, *stepTimer_) {
     session_.setTickWorker(parts.tickWorker);
     // Outputs.
     session_.addOutput(deviceOutput_);
@@ -70,7 +70,7 @@ Program::Program(const SimFunctions &sim, const ProgramParts &parts)
     });
     // The screen last: the device and the recorder get each picture before the LEDs show it.
     session_.addOutput(*window_->panelWidget());
-    session_.setObserver(&window_->sessionObserver());
+    session_.addListener(window_->sessionEvents());
     if (keyMapping_)
         keyMapping_->useSavedMap(window_.get());
 }
@@ -79,7 +79,7 @@ Program::~Program() {
     // Nothing of the run may reach the window while it goes.
     if (gamePads_)
         gamePads_->pads().setButtonHandler({});
-    session_.setObserver(nullptr);
+    session_.removeListener(window_->sessionEvents());
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
 }

@@ -59,9 +59,9 @@ struct ProgramParts {
 
 class Program {
   public:
-    // sim must outlive the program. The window exists, hidden, once this returns; start()
+    // The library must outlive the program. The window exists, hidden, once this returns; start()
     // shows it and loads the game.
-    explicit Program(const SimFunctions &sim, const ProgramParts &parts = {});
+    explicit Program(SimLibrary &library, const ProgramParts &parts = {});
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;

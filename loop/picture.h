@@ -2,7 +2,7 @@
 // The Picture the library hands over, and the rule that turns a Picture byte into an LED colour.
 #pragma once
 
-#include "simapi/sim_functions.h"
+#include "simapi/glowtile_sim.h"
 
 #include <array>
 #include <cstddef>
@@ -47,7 +47,3 @@ constexpr LedColours ledColours(const Picture &picture) {
 
 // Every LED dark: the panel before any picture came.
 inline constexpr LedColours kDarkLeds = ledColours(Picture{});
-
-// Fetches the library's picture into a fresh, zeroed buffer. Returns whether it is a new one;
-// any non-zero 16-bit result counts, including those that would be negative as signed values.
-bool fetchPicture(const SimFunctions &sim, std::uint32_t handle, Picture &picture);

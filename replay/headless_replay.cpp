@@ -46,8 +46,8 @@ QString libraryComplaint(RunSession &session) {
 
 } // namespace
 
-HeadlessReplay::HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options)
-    : sim_(sim), options_(options) {
+HeadlessReplay::HeadlessReplay(SimLibrary &library, const ReplayOptions &options)
+    : library_(library), options_(options) {
     pending_ = options_.picturesAt;
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const PictureAt &a, const PictureAt &b) { return a.step < b.step; });
@@ -100,7 +100,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             return fail(err, free.error());
 
     ManualStepTimer timer;
-    RunSession session(sim_, timer);
+    RunSession session(library_, timer);
     std::optional<ReplayScript> script;
     if (loaded) {
         script.emplace(loaded->replay);
@@ -265,7 +265,7 @@ void HeadlessReplay::pictureFetched(std::uint64_t step, const Picture &picture) 
     ++figures_.pictures;
 }
 
-void HeadlessReplay::tickEnded(std::uint64_t steps) {
+void HeadlessReplay::tickCounted(std::uint64_t steps) {
     savePicturesUpTo(steps);
     if (check_ && !differenceNoted_) {
         check_->stepsCompleted(steps);

@@ -9,8 +9,8 @@
 #include "replay/picture_check.h"
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
-#include "session/library_call_listener.h"
-#include "simapi/sim_functions.h"
+#include "session/session_events.h"
+#include "simapi/sim_library.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,14 +20,15 @@
 #include <functional>
 #include <optional>
 
-class HeadlessReplay : public LibraryCallListener {
+class HeadlessReplay : public SessionEvents {
   public:
     // Exit statuses.
     static constexpr int kAllMatched = 0;
     static constexpr int kDiffered = 1;
     static constexpr int kBadUsage = 2;
 
-    HeadlessReplay(const SimFunctions &sim, const ReplayOptions &options);
+    // The library must outlive the playback.
+    HeadlessReplay(SimLibrary &library, const ReplayOptions &options);
 
     // Plays the recording of the options with the game at gamePath (empty: the recording's
     // own, beside it), as the library is handed it; without a recording, the game alone.
@@ -50,7 +51,7 @@ class HeadlessReplay : public LibraryCallListener {
     }
 
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
-    void tickEnded(std::uint64_t steps) override;
+    void tickCounted(std::uint64_t steps) override;
 
   private:
     int fail(std::FILE *err, const QString &message);
@@ -59,7 +60,7 @@ class HeadlessReplay : public LibraryCallListener {
     bool savePng(const Picture &picture, const std::string &path);
     void showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err);
 
-    SimFunctions sim_;
+    SimLibrary &library_;
     ReplayOptions options_;
     std::optional<PictureCheck> check_;
     Picture shown_{};                // the panel as it stands: the last new picture

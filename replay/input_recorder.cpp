@@ -98,7 +98,7 @@ void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
     endAtAProblem();
 }
 
-void InputRecorder::tickEnded(std::uint64_t) {
+void InputRecorder::tickCounted(std::uint64_t) {
     writer_.poll();
     endAtAProblem();
 }

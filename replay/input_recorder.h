@@ -6,13 +6,13 @@
 #pragma once
 
 #include "replay/replay_writer.h"
-#include "session/library_call_listener.h"
+#include "session/session_events.h"
 
 #include <QString>
 
 #include <functional>
 
-class InputRecorder : public LibraryCallListener {
+class InputRecorder : public SessionEvents {
   public:
     // The clock paces the writes (see ReplayWriter).
     explicit InputRecorder(ReplayWriter::Clock now = &std::chrono::steady_clock::now)
@@ -38,7 +38,7 @@ class InputRecorder : public LibraryCallListener {
     void snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                           InputSource source) override;
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
-    void tickEnded(std::uint64_t steps) override;
+    void tickCounted(std::uint64_t steps) override;
     void gameEnding(std::uint64_t steps) override;
 
   private:

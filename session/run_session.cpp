@@ -2,8 +2,6 @@
 // One run of the simulator.
 #include "session/run_session.h"
 
-#include "loop/step_scheduler.h"
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -14,8 +12,8 @@ std::size_t at(InputSource source) {
 }
 } // namespace
 
-RunSession::RunSession(const SimFunctions &sim, StepTimer &stepTimer)
-    : sim_(sim), stepTimer_(stepTimer) {
+RunSession::RunSession(SimLibrary &library, StepTimer &stepTimer)
+    : guard_(library), stepTimer_(stepTimer) {
     stepTimer_.setTickHandler([this] { tick(); });
     stepTimer_.start(interval_);
 }
@@ -28,6 +26,10 @@ RunSession::~RunSession() {
 }
 
 void RunSession::initGame(const std::string &path) {
+    if (guard_.insideCall()) {
+        guard_.whenFree([this, path] { initGame(path); });
+        return;
+    }
     finishTick();
     if (ended_)
         return;
@@ -36,9 +38,14 @@ void RunSession::initGame(const std::string &path) {
         return;
     }
     startGame(path);
+    guard_.settle();
 }
 
 void RunSession::openGame(const std::string &path) {
+    if (guard_.insideCall()) {
+        guard_.whenFree([this, path] { openGame(path); });
+        return;
+    }
     finishTick();
     if (ended_)
         return;
@@ -51,17 +58,18 @@ void RunSession::openGame(const std::string &path) {
     if (scriptStarted_)
         endScript();
     // A stopped game is still ended: the binding answers at once when its host is gone.
-    sim_.exit(simHandle_);
+    guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
     startGame(path);
     interval_ = kLoadIntervalMs;
     restartTimer();
+    guard_.settle();
 }
 
 void RunSession::startGame(const std::string &path) {
     // A new load is a fresh start: the hosted binding starts a new host for it.
     gameStopped_ = false;
     stopReason_.clear();
-    simHandle_ = sim_.init(path.c_str());
+    simHandle_ = guard_.call([&](SimLibrary &library) { return library.init(path.c_str()); });
     gamePath_ = path;
     gameTime_ = {};
     steps_ = 0;
@@ -70,7 +78,7 @@ void RunSession::startGame(const std::string &path) {
     // must run. A running timer keeps its pace, as start-up leaves it.
     if (!stepTimer_.isActive())
         restartTimer();
-    for (LibraryCallListener *listener : listeners_)
+    for (SessionEvents *listener : listeners_)
         listener->gameStarted(path);
     if (script_) {
         scriptStarted_ = true;
@@ -79,21 +87,21 @@ void RunSession::startGame(const std::string &path) {
 }
 
 void RunSession::gameEnding() {
-    for (LibraryCallListener *listener : listeners_)
+    for (SessionEvents *listener : listeners_)
         listener->gameEnding(steps_);
 }
 
 void RunSession::checkFault() {
-    if (gameStopped_ || !sim_.fault)
+    if (gameStopped_)
         return;
-    const char *why = sim_.fault();
+    const char *why = guard_.library().fault();
     if (!why)
         return;
     gameStopped_ = true;
     stopReason_ = why;
     stepTimer_.stop();
-    if (observer_)
-        observer_->gameStopped();
+    for (SessionEvents *listener : listeners_)
+        listener->gameStopped(stopReason_);
 }
 
 void RunSession::awaitLibrary() {
@@ -113,21 +121,41 @@ void RunSession::takeStartedLibrary() {
         else
             initGame(load->path);
     }
-    // The library learns the keys held meanwhile as it would have from their events.
-    if (keyState() != 0)
-        sendState(InputGroup::Buttons, InputSource::Keyboard);
-    for (int pad = 0; pad < kPadCount; ++pad)
-        if (snesKeyState(pad) != 0)
-            sendState(pad == 0 ? InputGroup::FirstPad : InputGroup::SecondPad,
-                      InputSource::Keyboard);
+    // The library learns the keys held meanwhile as it would have from their events, each
+    // group once, on behalf of a source that holds some of it.
+    for (const InputGroup group :
+         {InputGroup::Buttons, InputGroup::FirstPad, InputGroup::SecondPad})
+        if (const std::optional<InputSource> source = holderOf(group))
+            sendState(group, *source);
+    guard_.settle();
+}
+
+std::optional<InputSource> RunSession::holderOf(InputGroup group) const {
+    for (int s = 0; s < kInputSourceCount; ++s) {
+        const std::size_t source = std::size_t(s);
+        const bool holds = group == InputGroup::Buttons
+                               ? keyState_[source] != 0
+                               : snesKeyState_[source][std::size_t(padOf(group))] != 0;
+        if (holds)
+            return static_cast<InputSource>(s);
+    }
+    return std::nullopt;
 }
 
 void RunSession::reloadGame() {
+    if (guard_.insideCall()) {
+        guard_.whenFree([this] { reloadGame(); });
+        return;
+    }
     if (gamePath_)
         openGame(std::string(*gamePath_));
 }
 
 void RunSession::end() {
+    if (guard_.insideCall()) {
+        guard_.whenFree([this] { end(); });
+        return;
+    }
     finishTick();
     if (ended_)
         return;
@@ -137,17 +165,22 @@ void RunSession::end() {
         output->close();
     gameEnding();
     if (!libraryStarting_)
-        sim_.exit(simHandle_);
+        guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
     stepTimer_.stop();
+    guard_.settle();
 }
 
 std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     finishTick();
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
-    if (gameStopped_ || libraryStarting_)
+    // Inside another call there is no answer to wait for: the caller asks once it is free.
+    if (gameStopped_ || libraryStarting_ || guard_.insideCall())
         return buffer;
-    sim_.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    guard_.call([&](SimLibrary &library) {
+        library.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+    });
     checkFault();
+    guard_.settle();
     return buffer;
 }
 
@@ -160,81 +193,72 @@ void RunSession::tick() {
     // No library to call yet: the timer goes on at its pace.
     if (libraryStarting_)
         return;
-    // Ticks never overlap: one under way finishes first.
-    if (tickUnderWay_)
+    // Ticks never overlap, nor does a tick start inside another call: a tick that comes
+    // while the library is busy is dropped, not made up for later.
+    if (guard_.busy())
         return;
     gameTime_ += std::chrono::milliseconds(interval_);
     const int maxSteps =
         scriptStarted_ ? script_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
-    if (tickWorker_ && sim_.tick) {
+    if (tickWorker_ && guard_.library().hosted()) {
         // The host computes while the window goes on; the tick ends on this thread.
-        tickUnderWay_ = true;
+        guard_.setAway(true);
         stepTimer_.stop();
         auto batch = std::make_shared<SimTickResult>();
-        worker().run([tick = sim_.tick, handle = simHandle_, maxSteps,
-                      batch] { tick(handle, maxSteps, batch.get()); },
+        worker().run([&library = guard_.library(), handle = simHandle_, maxSteps,
+                      batch] { library.tick(handle, maxSteps, *batch); },
                      [this, batch] { endTick(*batch); });
         return;
     }
-    afterTick(runCountedTick(sim_, simHandle_, maxSteps, [this](const Picture &picture, int step) {
-        showTickPicture(picture, step);
-    }));
+    SimTickResult batch;
+    guard_.call([&](SimLibrary &library) {
+        library.tick(simHandle_, maxSteps, batch,
+                     [this](const SimTickResult &sofar) { showNewPictures(sofar); });
+    });
+    endTick(batch);
 }
 
-void RunSession::showTickPicture(const Picture &picture, int step) {
-    for (LibraryCallListener *listener : listeners_)
-        listener->pictureFetched(steps_ + std::uint64_t(step), picture);
-    updatePicture(picture);
+void RunSession::showNewPictures(const SimTickResult &batch) {
+    for (; picturesShown_ < batch.pictureCount; ++picturesShown_) {
+        const auto at = static_cast<std::size_t>(picturesShown_);
+        const Picture &picture = batch.pictures[at];
+        for (SessionEvents *listener : listeners_)
+            listener->pictureFetched(steps_ + std::uint64_t(batch.pictureSteps[at]), picture);
+        glowTileOutput(picture);
+    }
 }
 
 void RunSession::endTick(const SimTickResult &batch) {
-    for (int i = 0; i < batch.pictureCount; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        showTickPicture(static_cast<const Picture &>(batch.pictures[at]),
-                        int(batch.pictureSteps[at]));
-    }
-    tickUnderWay_ = false;
-    countTick({batch.interval, batch.steps});
-    // What came during the tick, in the order it came, before the window repaints: a key held
-    // during the tick reaches the library as soon as the tick lets it.
-    std::vector<std::function<void()>> waiting;
-    waiting.swap(waiting_);
-    for (auto &step : waiting)
-        step();
-    if (observer_ && !ended_)
-        observer_->tickEnded();
-}
-
-void RunSession::afterTick(const TickSteps &ran) {
-    countTick(ran);
-    if (observer_)
-        observer_->tickEnded();
-}
-
-void RunSession::countTick(const TickSteps &ran) {
-    interval_ = ran.interval;
-    steps_ += std::uint64_t(ran.steps);
+    // Those that came on the worker, or all at once from the host: the rest came as they came.
+    showNewPictures(batch);
+    picturesShown_ = 0;
+    guard_.setAway(false);
+    interval_ = batch.interval;
+    steps_ += std::uint64_t(batch.steps);
     restartTimer();
     checkFault();
-    for (LibraryCallListener *listener : listeners_)
-        listener->tickEnded(steps_);
+    for (SessionEvents *listener : listeners_)
+        listener->tickCounted(steps_);
     if (scriptStarted_)
         feedScript();
+    // What came during the tick, in the order it came, before the window repaints: a key held
+    // during the tick reaches the library as soon as the tick lets it.
+    guard_.settle();
+    if (!ended_)
+        for (SessionEvents *listener : listeners_)
+            listener->tickEnded();
 }
 
 TickWorker &RunSession::worker() {
     return *tickWorker_;
 }
 
-void RunSession::whenNoTick(std::function<void()> step) {
-    if (tickUnderWay_)
-        waiting_.push_back(std::move(step));
-    else
-        step();
+void RunSession::whenLibraryFree(std::function<void()> step) {
+    guard_.whenFree(std::move(step));
 }
 
 void RunSession::finishTick() {
-    if (tickUnderWay_)
+    if (guard_.away())
         tickWorker_->finish();
 }
 
@@ -256,20 +280,16 @@ void RunSession::resume() {
     restartTimer();
 }
 
-void RunSession::updatePicture(const Picture &picture) {
-    glowTileOutput(picture);
-}
-
 void RunSession::glowTileOutput(const Picture &pixels) {
     for (PictureOutput *output : outputs_)
         output->showPicture(pixels, gameTime_);
 }
 
-void RunSession::addListener(LibraryCallListener &listener) {
+void RunSession::addListener(SessionEvents &listener) {
     listeners_.push_back(&listener);
 }
 
-void RunSession::removeListener(LibraryCallListener &listener) {
+void RunSession::removeListener(SessionEvents &listener) {
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener),
                      listeners_.end());
 }
@@ -292,10 +312,11 @@ void RunSession::feedScript() {
             snesKeyState_[source][input.padIndex & 1] = input.value;
         else
             keyState_[source] = static_cast<std::uint8_t>(input.value);
-        if (observer_)
-            for (int i = 0; i < kDeviceInputCount; ++i)
-                if (inputInfo({static_cast<std::uint8_t>(i)}).group == group)
-                    observer_->inputChanged({static_cast<std::uint8_t>(i)});
+        for (int i = 0; i < kDeviceInputCount; ++i)
+            if (const DeviceInput changed{static_cast<std::uint8_t>(i)};
+                inputInfo(changed).group == group)
+                for (SessionEvents *listener : listeners_)
+                    listener->inputChanged(changed, held(changed));
         sendState(group, InputSource::Replay);
     }
     if (script_->finished(steps_))
@@ -306,8 +327,8 @@ void RunSession::endScript() {
     script_ = nullptr;
     scriptStarted_ = false;
     releaseSource(InputSource::Replay);
-    if (observer_)
-        observer_->playbackEnded();
+    for (SessionEvents *listener : listeners_)
+        listener->playbackEnded();
 }
 
 void RunSession::addOutput(PictureOutput &output) {
@@ -329,8 +350,9 @@ void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
         std::uint16_t &field = snesKeyState_[at(source)][std::size_t(padOf(info.group))];
         field = static_cast<std::uint16_t>(down ? field | info.mask : field & ~info.mask);
     }
-    if (observer_)
-        observer_->inputChanged(input);
+    const bool nowHeld = held(input);
+    for (SessionEvents *listener : listeners_)
+        listener->inputChanged(input, nowHeld);
     sendState(info.group, source);
 }
 
@@ -362,34 +384,37 @@ void RunSession::clearInputs() {
         wasHeld[std::size_t(i)] = held({static_cast<std::uint8_t>(i)});
     keyState_ = {};
     snesKeyState_ = {};
-    if (!observer_)
-        return;
     for (int i = 0; i < kDeviceInputCount; ++i)
         if (wasHeld[std::size_t(i)])
-            observer_->inputChanged({static_cast<std::uint8_t>(i)});
+            for (SessionEvents *listener : listeners_)
+                listener->inputChanged({static_cast<std::uint8_t>(i)}, false);
 }
 
 void RunSession::sendState(InputGroup group, InputSource source) {
     if (gameStopped_ || libraryStarting_)
         return;
-    // During a tick each change waits for its end, with the value it had, so that every step
-    // of the tick sees the same keys and the library gets every change once, in order.
+    // While the library is busy (a tick, or a call that runs a message loop of its own) each
+    // change waits for its end, with the value it had, so that every step of a tick sees the
+    // same keys and the library gets every change once, in order.
     const std::uint8_t keys = keyState();
     const int pad = group == InputGroup::Buttons ? 0 : padOf(group);
     const std::uint16_t word = snesKeyState(pad);
-    whenNoTick([this, group, source, keys, pad, word] {
+    guard_.whenFree([this, group, source, keys, pad, word] {
         if (gameStopped_ || ended_)
             return;
         if (group == InputGroup::Buttons) {
-            sim_.setKeyState(simHandle_, keys);
-            for (LibraryCallListener *listener : listeners_)
+            guard_.call([&](SimLibrary &library) { library.setKeyState(simHandle_, keys); });
+            for (SessionEvents *listener : listeners_)
                 listener->keyStateSent(steps_, keys, source);
         } else {
-            sim_.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
-            for (LibraryCallListener *listener : listeners_)
+            guard_.call([&](SimLibrary &library) {
+                library.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
+            });
+            for (SessionEvents *listener : listeners_)
                 listener->snesKeyStateSent(steps_, pad, word, source);
         }
         checkFault();
+        guard_.settle();
     });
 }
 
@@ -424,6 +449,6 @@ std::uint16_t RunSession::snesKeyState(int pad) const {
 void RunSession::setKeyMap(const KeyMap &map) {
     releaseSource(InputSource::Keyboard);
     keyMap_ = map;
-    if (observer_)
-        observer_->keyMapChanged();
+    for (SessionEvents *listener : listeners_)
+        listener->keyMapChanged();
 }

@@ -8,14 +8,13 @@
 #include "input/key_map.h"
 #include "loop/picture.h"
 #include "loop/picture_output.h"
-#include "loop/step_scheduler.h"
 #include "session/input_script.h"
 #include "session/input_source.h"
-#include "session/library_call_listener.h"
-#include "session/session_observer.h"
+#include "session/library_guard.h"
+#include "session/session_events.h"
 #include "session/step_timer.h"
 #include "session/tick_worker.h"
-#include "simapi/sim_functions.h"
+#include "simapi/sim_library.h"
 
 #include <array>
 #include <chrono>
@@ -32,17 +31,17 @@ class RunSession {
 
     // Starts the step timer at once: the run is paced from its creation, game or not. The
     // timer must outlive the session.
-    RunSession(const SimFunctions &sim, StepTimer &stepTimer);
+    // The library must outlive the session.
+    RunSession(SimLibrary &library, StepTimer &stepTimer);
     ~RunSession();
     RunSession(const RunSession &) = delete;
     RunSession &operator=(const RunSession &) = delete;
 
-    // At most one; nullptr for none.
-    void setObserver(SessionObserver *observer) { observer_ = observer; }
-    // Hear every call that reaches the library (recording, checking a playback). A listener
-    // must stay alive until it is removed.
-    void addListener(LibraryCallListener &listener);
-    void removeListener(LibraryCallListener &listener);
+    // Hear every call that reaches the library and every change to show (the window, the
+    // input recorder, a playback's check), in the order they were added. A listener must stay
+    // alive until it is removed.
+    void addListener(SessionEvents &listener);
+    void removeListener(SessionEvents &listener);
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
@@ -80,7 +79,7 @@ class RunSession {
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers
     // nonsense). The session notices it after every load, tick, key call and Info call: the
-    // game then stops, and the observer hears it once. A stopped game makes no library call
+    // game then stops, and the listeners hear it once. A stopped game makes no library call
     // until the next load, save the Exit that ends it; the outputs and the inputs stay.
     bool gameStopped() const { return gameStopped_; }
     // Why the game stopped, as the binding put it; empty while it runs.
@@ -88,15 +87,20 @@ class RunSession {
 
     // --- Ticks ---
     // A library in its host ticks there in one exchange; with a worker that exchange runs on
-    // its thread, and the window goes on meanwhile. Ticks still never overlap, and all steps of
-    // one see the same keys: key changes during a tick reach the library after it, in order,
-    // each once; loads, Info and the end wait for its end; whenNoTick() holds anything else
-    // that must come after it. A library in this process always ticks on this thread. The
-    // worker must outlive the session.
+    // its thread, and the window goes on meanwhile. A library in this process always ticks on
+    // this thread, and may run a message loop of its own inside a call (a message box), which
+    // lets the timer and the window's events in. Either way no call starts while another runs:
+    // a tick that comes meanwhile is dropped; key changes reach the library after the call, in
+    // order, each once; loads, the end and Info wait for a tick on the worker and, inside a
+    // call on this thread, come once it has returned (Info then answers empty: ask again
+    // through whenLibraryFree()); whenLibraryFree() holds anything else that must come after
+    // it. The worker must outlive the session.
     void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
-    bool tickUnderWay() const { return tickUnderWay_; }
-    // Runs step now, or after the tick under way, after what came before it.
-    void whenNoTick(std::function<void()> step);
+    bool tickUnderWay() const { return guard_.away(); }
+    // Whether a library call is running now (on the worker, or on this thread around us).
+    bool libraryBusy() const { return guard_.busy(); }
+    // Runs step now, or once no library call runs, after what came before it.
+    void whenLibraryFree(std::function<void()> step);
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
     // after each, then the next countdown (unless paused).
     void tick();
@@ -155,14 +159,15 @@ class RunSession {
 
   private:
     void startGame(const std::string &path);
+    // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
+    // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
-    void afterTick(const TickSteps &ran);
-    // The end of a tick without telling the window: the pace, the count, a fault, the listeners.
-    void countTick(const TickSteps &ran);
-    void showTickPicture(const Picture &picture, int step);
+    // The tick's pictures not yet shown go to the listeners and the outputs, in order.
+    void showNewPictures(const SimTickResult &batch);
     void finishTick();
     TickWorker &worker();
-    void updatePicture(const Picture &picture);
+    // The first source that holds an input of this group.
+    std::optional<InputSource> holderOf(InputGroup group) const;
     void glowTileOutput(const Picture &pixels);
     void sendState(InputGroup group, InputSource source);
     void feedScript();
@@ -171,11 +176,10 @@ class RunSession {
     void restartTimer();
     void checkFault();
 
-    SimFunctions sim_;
+    LibraryGuard guard_;
     StepTimer &stepTimer_;
-    SessionObserver *observer_ = nullptr;
     std::vector<PictureOutput *> outputs_;
-    std::vector<LibraryCallListener *> listeners_;
+    std::vector<SessionEvents *> listeners_;
     InputScript *script_ = nullptr;
     bool scriptStarted_ = false;
     std::uint64_t steps_ = 0;
@@ -200,7 +204,7 @@ class RunSession {
     };
     bool libraryStarting_ = false;
     TickWorker *tickWorker_ = nullptr;
-    bool tickUnderWay_ = false;
-    std::vector<std::function<void()>> waiting_;
+    // Of the tick under way.
+    int picturesShown_ = 0;
     std::optional<PendingLoad> pendingLoad_;
 };

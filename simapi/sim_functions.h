@@ -1,33 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The one table through which the front end reaches the simulation library. The binding fills
-// it from the loaded library or from the library host; tests fill it with fakes.
+// The library's seven C functions as one table, and the library object over such a table: the
+// module loaded into this process, or a test's plain C functions.
 #pragma once
 
-#include "simapi/glowtile_sim.h"
-
-#include <array>
-#include <cstdint>
-
-// Steps per tick at most; the host's batched tick needs the same bound as the scheduler.
-inline constexpr int kMaxStepsPerTick = 30;
-
-// What one batched tick brought: the interval until the next tick and the new pictures of its
-// steps, in order (steps without a new picture leave no entry), each with the step of the tick
-// it came after (1 for the first).
-struct SimTickResult {
-    int interval = 0;
-    int steps = 0;
-    int pictureCount = 0;
-    std::array<std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>, kMaxStepsPerTick> pictures{};
-    std::array<std::uint8_t, kMaxStepsPerTick> pictureSteps{};
-};
-
-// A whole tick in one call: exactly the Step and GetPicture calls the scheduler would make,
-// for at most maxSteps steps (1 to 30; a playback ends a tick where a recorded key is due).
-using SimTickFn = void (*)(std::uint32_t handle, int maxSteps, SimTickResult *result);
-// nullptr while the library can be used; once it cannot (its host stopped, crashed, hung or
-// answered nonsense) a message for the user, the same one until the next GlowTileSimInit.
-using SimFaultFn = const char *(*)();
+#include "simapi/sim_library.h"
 
 struct SimFunctions {
     GlowTileSimInitFn init = nullptr;
@@ -37,7 +13,29 @@ struct SimFunctions {
     GlowTileSimSetKeyStateFn setKeyState = nullptr;
     GlowTileSimSetSnesKeyStateFn setSnesKeyState = nullptr;
     GlowTileSimInfoFn info = nullptr;
-    // Optional, set by the hosted binding only; an in-process library leaves them empty.
-    SimTickFn tick = nullptr;
-    SimFaultFn fault = nullptr;
+};
+
+class InProcessLibrary : public SimLibrary {
+  public:
+    explicit InProcessLibrary(const SimFunctions &functions) : f_(functions) {}
+
+    const SimFunctions &functions() const { return f_; }
+
+    std::uint32_t init(const char *path) override { return f_.init(path); }
+    std::int32_t exit(std::uint32_t handle) override { return f_.exit(handle); }
+    std::uint16_t step(std::uint32_t handle) override { return f_.step(handle); }
+    std::uint16_t getPicture(std::uint32_t handle, std::uint8_t *picture) override {
+        return f_.getPicture(handle, picture);
+    }
+    std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override {
+        return f_.setKeyState(handle, keys);
+    }
+    std::int32_t setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                 std::uint16_t state) override {
+        return f_.setSnesKeyState(handle, pad, state);
+    }
+    std::int32_t info(char *buffer, std::int32_t size) override { return f_.info(buffer, size); }
+
+  private:
+    SimFunctions f_;
 };

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // glowtile-simhost DLL: loads a 32-bit simulation library and serves it to the front end over
 // the standard input and output it was started with, which the front end holds privately.
-#include "simhost/host_protocol.h"
 #include "simhost/host_server.h"
-#include "simhost/library_path.h"
 #include "simlink/library_binding.h"
+#include "simproto/host_protocol.h"
+#include "simproto/library_path.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -112,7 +112,7 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     const char *where = module && module == library           ? "the simulation library"
                         : module == GetModuleHandleA(nullptr) ? "the library host"
                                                               : "a system library";
-    simhost::Writer message(simhost::Kind::Crash);
+    simproto::Writer message(simproto::Kind::Crash);
     message.text("The simulation library crashed: " + what + " at " + hex(address) + " in " +
                  where + ".");
     const auto &bytes = message.message();
@@ -193,7 +193,7 @@ std::wstring windowsPath(const std::string &path) {
     return full;
 }
 
-simhost::LibraryPath pathForLibrary(const std::string &path) {
+simproto::LibraryPath pathForLibrary(const std::string &path) {
     if (path.empty())
         return {true, path, {}};
     const std::wstring full = windowsPath(path);
@@ -202,8 +202,8 @@ simhost::LibraryPath pathForLibrary(const std::string &path) {
     const bool nameable =
         full.find_first_of(L"\"*<>|") == std::wstring::npos &&
         full.find(L'?', full.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0) == std::wstring::npos;
-    return simhost::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
-                                    [&] { return shortForm(full); });
+    return simproto::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
+                                     [&] { return shortForm(full); });
 }
 
 // The library's path as this process was given it: through the wide command line, which keeps
@@ -266,22 +266,22 @@ int main(int argc, char **argv) {
     // Listening from the start: loading the library runs its code too.
     PipeStream stream;
     // From here on Wine has done its part: the front end's wait for Wine ends.
-    simhost::Writer started(simhost::Kind::Started);
+    simproto::Writer started(simproto::Kind::Started);
     if (!PipeStream::writeToFrontEnd(started.message().data(), started.message().size()))
         return 1;
 
     std::string argument = libraryArgument();
     if (argument.empty())
         argument = argv[1];
-    const simhost::LibraryPath spelled = pathForLibrary(argument);
+    const simproto::LibraryPath spelled = pathForLibrary(argument);
     const std::string libraryPath = spelled.path;
     const LibraryBinding binding =
         spelled.ok ? bindSimLibraryFile(libraryPath)
                    : LibraryBinding(
                          failure("The simulation library GlowTileSimDll at " + argument +
                                  " cannot be handed to the Windows loader: " + spelled.why + "."));
-    simhost::Writer hello(simhost::Kind::Hello);
-    hello.u32(simhost::kProtocolVersion).u8(binding.ok() ? 1 : 0).text(binding.errorOrEmpty());
+    simproto::Writer hello(simproto::Kind::Hello);
+    hello.u32(simproto::kProtocolVersion).u8(binding.ok() ? 1 : 0).text(binding.errorOrEmpty());
     const auto &bytes = hello.message();
     if (!PipeStream::writeToFrontEnd(bytes.data(), bytes.size()) || !binding.ok())
         return 1;
@@ -289,8 +289,10 @@ int main(int argc, char **argv) {
     // By an address inside it: the loader may know the library by another spelling of its path.
     GetModuleHandleExA(
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCSTR>(reinterpret_cast<void *>(binding->functions.init)), &library);
+        reinterpret_cast<LPCSTR>(reinterpret_cast<void *>(
+            static_cast<const InProcessLibrary &>(*binding->library).functions().init)),
+        &library);
     SetUnhandledExceptionFilter(reportCrash);
-    simhost::serve(binding->functions, stream, pathForLibrary);
+    simhost::serve(*binding->library, stream, pathForLibrary);
     return 0;
 }

@@ -2,11 +2,11 @@
 // Answering the front end's requests with the loaded library.
 #include "simhost/host_server.h"
 
-#include "loop/step_scheduler.h"
-
 #include <array>
 
 namespace simhost {
+
+using namespace simproto;
 
 namespace {
 
@@ -16,7 +16,7 @@ std::uint32_t handleOf(Reader &in) {
 
 } // namespace
 
-bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint8_t> &reply,
+bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &reply,
             PathForLibrary pathForLibrary) {
     Reader in(request.body);
     Writer out(request.kind);
@@ -95,25 +95,9 @@ bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint
         if (!in.atEnd() || maxSteps < 1 || maxSteps > kMaxStepsPerTick)
             return false;
         // The front end's own tick, so the library sees exactly what it would in-process.
-        std::vector<std::uint8_t> pictures;
-        int steps = 0;
-        int count = 0;
-        const int interval = runTick(
-            sim.step, handle,
-            [&] {
-                ++steps;
-                Picture picture;
-                if (fetchPicture(sim, handle, picture)) {
-                    pictures.push_back(static_cast<std::uint8_t>(steps));
-                    pictures.insert(pictures.end(), picture.begin(), picture.end());
-                    ++count;
-                }
-            },
-            maxSteps);
-        out.u16(static_cast<std::uint16_t>(interval))
-            .u8(static_cast<std::uint8_t>(steps))
-            .u8(static_cast<std::uint8_t>(count))
-            .bytes(pictures);
+        SimTickResult result;
+        sim.tick(handle, maxSteps, result);
+        encodeTickReply(result, out);
         break;
     }
     default:
@@ -123,7 +107,7 @@ bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint
     return true;
 }
 
-void serve(const SimFunctions &sim, ByteStream &stream, PathForLibrary pathForLibrary) {
+void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary) {
     Frame request;
     std::vector<std::uint8_t> reply;
     for (;;) {

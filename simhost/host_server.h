@@ -3,9 +3,9 @@
 // the order they come, and writes the replies.
 #pragma once
 
-#include "simapi/sim_functions.h"
-#include "simhost/host_protocol.h"
-#include "simhost/library_path.h"
+#include "simapi/sim_library.h"
+#include "simproto/host_protocol.h"
+#include "simproto/library_path.h"
 
 #include <cstddef>
 #include <string>
@@ -24,14 +24,14 @@ class ByteStream {
 // Turns a path from the front end into one the library can open (under Wine a Linux path
 // becomes a DOS one, and a path the code page cannot spell its short form), or says why there
 // is none; nullptr leaves paths as they come.
-using PathForLibrary = LibraryPath (*)(const std::string &path);
+using PathForLibrary = simproto::LibraryPath (*)(const std::string &path);
 
 // One request's reply, or false for a request that no front end sends (unknown kind, wrong
 // length), after which the host ends rather than guess.
-bool answer(const SimFunctions &sim, const Frame &request, std::vector<std::uint8_t> &reply,
+bool answer(SimLibrary &sim, const simproto::Frame &request, std::vector<std::uint8_t> &reply,
             PathForLibrary pathForLibrary = nullptr);
 
 // Serves until the front end closes the pipe or sends garbage.
-void serve(const SimFunctions &sim, ByteStream &stream, PathForLibrary pathForLibrary = nullptr);
+void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary = nullptr);
 
 } // namespace simhost

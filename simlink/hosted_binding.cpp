@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The hosted binding: each table function is one exchange with the host, a tick is one too.
+// The hosted library: each of its functions is one exchange with the host, a tick is one too.
 // Any failure of the host stops the game: from then on the calls do nothing and fault() says
 // why, until the next GlowTileSimInit starts a fresh host.
 #include "simlink/hosted_binding.h"
 
-#include "simhost/host_protocol.h"
-#include "simhost/library_path.h"
 #include "simlink/host_process.h"
+#include "simproto/host_protocol.h"
+#include "simproto/library_path.h"
 #if !defined(_WIN32)
 #include "simlink/wine_prefix.h"
 #endif
@@ -19,13 +19,14 @@
 #include <memory>
 
 namespace {
-
-using simhost::Frame;
-using simhost::Kind;
-using simhost::Reader;
-using simhost::Writer;
+using simproto::Frame;
+using simproto::Kind;
+using simproto::Reader;
+using simproto::Writer;
 
 const char *const kRestartHint = " The game was stopped; open a game to start the library again.";
+
+} // namespace
 
 class HostClient {
   public:
@@ -33,16 +34,23 @@ class HostClient {
         : dllPath_(std::move(dllPath)), settings_(std::move(settings)) {}
 
     // A start from now on may run; the one before was cancelled or is over.
-    static void allowStart() { cancelled_ = false; }
+    void allowStart() { cancelled_ = false; }
     // Ends a start still waiting for the host (from another thread): the program is closing.
-    static void cancelStart() {
+    void cancelStart() {
         cancelled_ = true;
         if (const long pid = startingPid_.load(); pid > 0)
             HostProcess::kill(pid);
     }
 
-    // Starts the host and reads its greeting; on failure why says what happened.
-    bool start(std::string &why) {
+    // Starts the host and reads its greeting, or says what happened.
+    Expected<void, std::string> start() {
+        std::string why;
+        if (startAndGreet(why))
+            return {};
+        return failure(why);
+    }
+
+    bool startAndGreet(std::string &why) {
         fault_.clear();
         broken_ = false;
         std::vector<std::string> argv = settings_.command;
@@ -66,7 +74,7 @@ class HostClient {
         const std::uint32_t version = in.u32();
         const bool bound = in.u8() == 1;
         const std::string text = in.rest();
-        if (!in.ok() || version != simhost::kProtocolVersion) {
+        if (!in.ok() || version != simproto::kProtocolVersion) {
             process_.stop(true);
             why = "the library host is of another version than this program";
             return false;
@@ -187,22 +195,24 @@ class HostClient {
             fault_.clear();
             return true;
         }
-        std::string why;
-        if (start(why))
+        const Expected<void, std::string> started = start();
+        if (started)
             return true;
-        fail("The simulation library could not be started again: " + why + ".");
+        fail("The simulation library could not be started again: " + started.error() + ".");
         return false;
     }
 
     long processId() const { return process_.running() ? process_.processId() : -1; }
+    const std::string &dllPath() const { return dllPath_; }
+    const HostSettings &settings() const { return settings_; }
 
   private:
     bool readFrame(Frame &frame, HostProcess::Deadline deadline) {
-        std::uint8_t header[simhost::kHeaderSize];
+        std::uint8_t header[simproto::kHeaderSize];
         std::uint32_t length = 0;
         if (!process_.read(header, sizeof header, deadline))
             return false;
-        if (!simhost::parseHeader(header, frame.kind, length)) {
+        if (!simproto::parseHeader(header, frame.kind, length)) {
             // Garbage on the pipe: the reply cannot be framed; treat it like a wrong answer.
             frame.kind = static_cast<Kind>(0);
             frame.body.clear();
@@ -224,29 +234,21 @@ class HostClient {
     bool refused_ = false;
     // The host must be started afresh before the next game.
     bool broken_ = false;
-    static inline std::atomic<long> startingPid_{-1};
-    static inline std::atomic<bool> cancelled_{false};
+    std::atomic<long> startingPid_{-1};
+    std::atomic<bool> cancelled_{false};
 };
 
-std::unique_ptr<HostClient> host;
+namespace {
 
-// Reads a 4-byte result; a wrong length is garbage.
-bool fixedReply(Writer &request, Kind kind, const char *function, std::uint32_t &value) {
-    Frame reply;
-    if (!host->call(request, kind, reply, function))
-        return false;
-    if (reply.body.size() != 4)
-        return host->garbage(function);
-    value = Reader(reply.body).u32();
-    return true;
-}
+// After a fault the game stands still: a tick's worth of pause, no pictures.
+constexpr std::uint16_t kStoppedDelay = 20;
 
 // The path as the host can use it: under Wine the host's current folder is not ours to rely
 // on, so a relative path is made absolute here (the empty path stays empty).
 std::string pathForHost(const char *path) {
     std::string given = path ? path : "";
 #if !defined(_WIN32)
-    if (!given.empty() && given[0] != '/' && given.size() <= simhost::kMaxHandedPath) {
+    if (!given.empty() && given[0] != '/' && given.size() <= simproto::kMaxHandedPath) {
         std::error_code error;
         const std::filesystem::path absolute = std::filesystem::absolute(given, error);
         if (!error)
@@ -254,128 +256,6 @@ std::string pathForHost(const char *path) {
     }
 #endif
     return given;
-}
-
-std::uint32_t GLOWTILE_CALL hostedInit(const char *path) {
-    if (!host->restart())
-        return 0;
-    const std::string handed = pathForHost(path);
-    if (handed.size() > simhost::kMaxHandedPath) {
-        host->refuseGame(handed.substr(0, 60) + "...", simhost::pathTooLongReason(handed.size()));
-        return 0;
-    }
-    Writer request(Kind::Init);
-    request.text(handed);
-    Frame reply;
-    if (!host->call(request, Kind::Init, reply, "GlowTileSimInit"))
-        return 0;
-    if (reply.kind == Kind::Refused) {
-        host->refuseGame(handed, std::string(reply.body.begin(), reply.body.end()).substr(0, 600));
-        return 0;
-    }
-    if (reply.body.size() != 4) {
-        host->garbage("GlowTileSimInit");
-        return 0;
-    }
-    return Reader(reply.body).u32();
-}
-
-std::int32_t GLOWTILE_CALL hostedExit(std::uint32_t handle) {
-    Writer request(Kind::Exit);
-    request.u32(handle);
-    std::uint32_t result = 0;
-    fixedReply(request, Kind::Exit, "GlowTileSimExit", result);
-    return static_cast<std::int32_t>(result);
-}
-
-// After a fault the game stands still: a tick's worth of pause, no pictures.
-constexpr std::uint16_t kStoppedDelay = 20;
-
-std::uint16_t GLOWTILE_CALL hostedStep(std::uint32_t handle) {
-    Writer request(Kind::Step);
-    request.u32(handle);
-    Frame reply;
-    if (!host->call(request, Kind::Step, reply, "GlowTileSimStep"))
-        return kStoppedDelay;
-    if (reply.body.size() != 2) {
-        host->garbage("GlowTileSimStep");
-        return kStoppedDelay;
-    }
-    return Reader(reply.body).u16();
-}
-
-std::uint16_t GLOWTILE_CALL hostedGetPicture(std::uint32_t handle, std::uint8_t *picture) {
-    Writer request(Kind::GetPicture);
-    request.u32(handle);
-    Frame reply;
-    if (!host->call(request, Kind::GetPicture, reply, "GlowTileSimGetPicture"))
-        return 0;
-    Reader in(reply.body);
-    const std::uint16_t result = in.u16();
-    const auto bytes = in.bytes(result != 0 ? simhost::kPictureSize : 0);
-    if (!in.atEnd()) {
-        host->garbage("GlowTileSimGetPicture");
-        return 0;
-    }
-    std::copy(bytes.begin(), bytes.end(), picture);
-    return result;
-}
-
-std::int32_t GLOWTILE_CALL hostedSetKeyState(std::uint32_t handle, std::uint8_t keys) {
-    Writer request(Kind::SetKeyState);
-    request.u32(handle).u8(keys);
-    std::uint32_t result = 0;
-    fixedReply(request, Kind::SetKeyState, "GlowTileSimSetKeyState", result);
-    return static_cast<std::int32_t>(result);
-}
-
-std::int32_t GLOWTILE_CALL hostedSetSnesKeyState(std::uint32_t handle, std::uint8_t pad,
-                                                 std::uint16_t state) {
-    Writer request(Kind::SetSnesKeyState);
-    request.u32(handle).u8(pad).u16(state);
-    std::uint32_t result = 0;
-    fixedReply(request, Kind::SetSnesKeyState, "GlowTileSimSetSnesKeyState", result);
-    return static_cast<std::int32_t>(result);
-}
-
-std::int32_t GLOWTILE_CALL hostedInfo(char *buffer, std::int32_t size) {
-    if (!buffer || size <= 0)
-        return 0;
-    const std::int32_t sent = std::min(size, simhost::kMaxInfoSize);
-    Writer request(Kind::Info);
-    request.u32(static_cast<std::uint32_t>(sent));
-    Frame reply;
-    if (!host->call(request, Kind::Info, reply, "GlowTileSimInfo"))
-        return 0;
-    if (reply.body.size() != 4 + static_cast<std::size_t>(sent)) {
-        host->garbage("GlowTileSimInfo");
-        return 0;
-    }
-    std::memcpy(buffer, reply.body.data() + 4, static_cast<std::size_t>(sent));
-    return static_cast<std::int32_t>(Reader(reply.body).u32());
-}
-
-void hostedTick(std::uint32_t handle, int maxSteps, SimTickResult *result) {
-    result->interval = kStoppedDelay;
-    result->steps = 0;
-    result->pictureCount = 0;
-    maxSteps = std::clamp(maxSteps, 1, kMaxStepsPerTick);
-    Writer request(Kind::Tick);
-    request.u32(handle).u8(static_cast<std::uint8_t>(maxSteps));
-    Frame reply;
-    if (!host->call(request, Kind::Tick, reply, "a tick of GlowTileSimStep and GetPicture"))
-        return;
-    if (!simhost::decodeTickReply(reply.body, maxSteps, *result)) {
-        // Half a tick's pictures are worse than none: the game stops with what it showed.
-        result->interval = kStoppedDelay;
-        result->steps = 0;
-        result->pictureCount = 0;
-        host->garbage("a tick of GlowTileSimStep and GetPicture");
-    }
-}
-
-const char *hostedFault() {
-    return host->fault();
 }
 
 #if !defined(_WIN32)
@@ -399,16 +279,16 @@ std::string findOnPath(const std::string &name) {
 
 } // namespace
 
-std::vector<std::string> defaultHostCommand(const std::string &executableDir, std::string &why) {
+Expected<std::vector<std::string>, std::string>
+defaultHostCommand(const std::string &executableDir) {
     const std::string hostProgram =
         (std::filesystem::path(executableDir) / kHostProgramName).string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(hostProgram, error)) {
-        why = "the library host " + hostProgram + " is missing";
-        return {};
+        return failure("the library host " + hostProgram + " is missing");
     }
 #if defined(_WIN32)
-    return {hostProgram};
+    return std::vector<std::string>{hostProgram};
 #else
     // Wine hands the host's own path to Windows as it is, and Windows file names cannot hold
     // these characters: Wine then cannot even open the program.
@@ -419,36 +299,34 @@ std::vector<std::string> defaultHostCommand(const std::string &executableDir, st
         const std::string what = static_cast<unsigned char>(*bad) < 32
                                      ? std::string("a control character")
                                      : std::string("the character ") + *bad;
-        why = "the library host " + hostProgram +
-              " cannot be started through Wine: its path holds " + what +
-              ", which Windows file names cannot hold; move the simulator to a folder "
-              "without it";
-        return {};
+        return failure("the library host " + hostProgram +
+                       " cannot be started through Wine: its path holds " + what +
+                       ", which Windows file names cannot hold; move the simulator to a folder "
+                       "without it");
     }
     const std::string wine = findOnPath("wine");
     if (wine.empty()) {
-        why = "it is a 32-bit Windows library, which needs Wine, and wine is not on the path "
-              "(on Debian: dpkg --add-architecture i386, apt-get update, then apt-get install "
-              "wine wine64 wine32:i386)";
-        return {};
+        return failure(
+            std::string("it is a 32-bit Windows library, which needs Wine, and wine is not on "
+                        "the path (on Debian: dpkg --add-architecture i386, apt-get update, then "
+                        "apt-get install wine wine64 wine32:i386)"));
     }
-    return {wine, hostProgram};
+    return std::vector<std::string>{wine, hostProgram};
 #endif
 }
 
-HostSettings defaultHostSettings(const std::string &executableDir, std::string &why) {
+Expected<HostSettings, std::string> defaultHostSettings(const std::string &executableDir) {
+    Expected<std::vector<std::string>, std::string> command = defaultHostCommand(executableDir);
+    if (!command)
+        return failure(command.error());
     HostSettings settings;
-    settings.command = defaultHostCommand(executableDir, why);
+    settings.command = std::move(*command);
 #if !defined(_WIN32)
-    if (settings.command.empty())
-        return settings;
     const std::string prefix = simulatorWinePrefix();
-    if (prefix.empty()) {
-        settings.command.clear();
-        why = "there is no folder for its Wine prefix: neither GLOWTILE_WINEPREFIX, XDG_DATA_HOME "
-              "nor HOME is set to an absolute path";
-        return settings;
-    }
+    if (prefix.empty())
+        return failure(std::string(
+            "there is no folder for its Wine prefix: neither GLOWTILE_WINEPREFIX, XDG_DATA_HOME "
+            "nor HOME is set to an absolute path"));
     settings.environment = wineEnvironment(prefix);
     settings.preparing = winePrefixIsNew(prefix);
     // Wine makes the prefix itself, but not the folders above it.
@@ -471,33 +349,202 @@ std::string hostStartNote(const HostSettings &settings) {
                : "Starting the Windows library";
 }
 
-SimFunctions hostedFunctions() {
-    return {hostedInit,       hostedExit,        hostedStep,
-            hostedGetPicture, hostedSetKeyState, hostedSetSnesKeyState,
-            hostedInfo,       hostedTick,        hostedFault};
+HostedLibrary::HostedLibrary(std::string dllPath, HostSettings settings)
+    : host_(std::make_unique<HostClient>(std::move(dllPath), std::move(settings))) {}
+
+HostedLibrary::~HostedLibrary() = default;
+
+Expected<void, std::string> HostedLibrary::start() {
+    return host_->start();
 }
 
-LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings) {
-    std::unique_ptr<HostClient> starting = std::make_unique<HostClient>(dllPath, settings);
-    std::string why;
-    const bool started = starting->start(why);
-    host = std::move(starting);
-    if (!started) {
-        const bool refused = host->refused();
-        host.reset();
-        if (refused)
-            return failure(why);
-        return failure("The simulation library GlowTileSimDll at " + dllPath +
-                       " could not be used: " + why + ".");
+bool HostedLibrary::refused() const {
+    return host_->refused();
+}
+
+void HostedLibrary::allowStart() {
+    host_->allowStart();
+}
+
+void HostedLibrary::cancelStart() {
+    host_->cancelStart();
+}
+
+const std::string &HostedLibrary::dllPath() const {
+    return host_->dllPath();
+}
+
+const HostSettings &HostedLibrary::settings() const {
+    return host_->settings();
+}
+
+long HostedLibrary::processId() const {
+    return host_->processId();
+}
+
+const char *HostedLibrary::fault() const {
+    return host_->fault();
+}
+
+// Reads a 4-byte result; a wrong length is garbage.
+bool HostedLibrary::fixedReply(Writer &request, Kind kind, const char *function,
+                               std::uint32_t &value) {
+    Frame reply;
+    if (!host_->call(request, kind, reply, function))
+        return false;
+    if (reply.body.size() != 4)
+        return host_->garbage(function);
+    value = Reader(reply.body).u32();
+    return true;
+}
+
+std::uint32_t HostedLibrary::init(const char *path) {
+    if (!host_->restart())
+        return 0;
+    const std::string handed = pathForHost(path);
+    if (handed.size() > simproto::kMaxHandedPath) {
+        host_->refuseGame(handed.substr(0, 60) + "...", simproto::pathTooLongReason(handed.size()));
+        return 0;
     }
-    return BoundLibrary{hostedFunctions(), dllPath, true};
+    Writer request(Kind::Init);
+    request.text(handed);
+    Frame reply;
+    if (!host_->call(request, Kind::Init, reply, "GlowTileSimInit"))
+        return 0;
+    if (reply.kind == Kind::Refused) {
+        host_->refuseGame(handed, std::string(reply.body.begin(), reply.body.end()).substr(0, 600));
+        return 0;
+    }
+    if (reply.body.size() != 4) {
+        host_->garbage("GlowTileSimInit");
+        return 0;
+    }
+    return Reader(reply.body).u32();
 }
 
-HostStart::HostStart(std::string dllPath, HostSettings settings, std::function<void()> done) {
-    HostClient::allowStart();
-    thread_ = std::thread([this, dllPath = std::move(dllPath), settings = std::move(settings),
-                           done = std::move(done)] {
-        result_.emplace(bindHostedLibrary(dllPath, settings));
+std::int32_t HostedLibrary::exit(std::uint32_t handle) {
+    Writer request(Kind::Exit);
+    request.u32(handle);
+    std::uint32_t result = 0;
+    fixedReply(request, Kind::Exit, "GlowTileSimExit", result);
+    return static_cast<std::int32_t>(result);
+}
+
+std::uint16_t HostedLibrary::step(std::uint32_t handle) {
+    Writer request(Kind::Step);
+    request.u32(handle);
+    Frame reply;
+    if (!host_->call(request, Kind::Step, reply, "GlowTileSimStep"))
+        return kStoppedDelay;
+    if (reply.body.size() != 2) {
+        host_->garbage("GlowTileSimStep");
+        return kStoppedDelay;
+    }
+    return Reader(reply.body).u16();
+}
+
+std::uint16_t HostedLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
+    Writer request(Kind::GetPicture);
+    request.u32(handle);
+    Frame reply;
+    if (!host_->call(request, Kind::GetPicture, reply, "GlowTileSimGetPicture"))
+        return 0;
+    Reader in(reply.body);
+    const std::uint16_t result = in.u16();
+    const auto bytes = in.bytes(result != 0 ? simproto::kPictureSize : 0);
+    if (!in.atEnd()) {
+        host_->garbage("GlowTileSimGetPicture");
+        return 0;
+    }
+    std::copy(bytes.begin(), bytes.end(), picture);
+    return result;
+}
+
+std::int32_t HostedLibrary::setKeyState(std::uint32_t handle, std::uint8_t keys) {
+    Writer request(Kind::SetKeyState);
+    request.u32(handle).u8(keys);
+    std::uint32_t result = 0;
+    fixedReply(request, Kind::SetKeyState, "GlowTileSimSetKeyState", result);
+    return static_cast<std::int32_t>(result);
+}
+
+std::int32_t HostedLibrary::setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                            std::uint16_t state) {
+    Writer request(Kind::SetSnesKeyState);
+    request.u32(handle).u8(pad).u16(state);
+    std::uint32_t result = 0;
+    fixedReply(request, Kind::SetSnesKeyState, "GlowTileSimSetSnesKeyState", result);
+    return static_cast<std::int32_t>(result);
+}
+
+std::int32_t HostedLibrary::info(char *buffer, std::int32_t size) {
+    if (!buffer || size <= 0)
+        return 0;
+    const std::int32_t sent = std::min(size, simproto::kMaxInfoSize);
+    Writer request(Kind::Info);
+    request.u32(static_cast<std::uint32_t>(sent));
+    Frame reply;
+    if (!host_->call(request, Kind::Info, reply, "GlowTileSimInfo"))
+        return 0;
+    if (reply.body.size() != 4 + static_cast<std::size_t>(sent)) {
+        host_->garbage("GlowTileSimInfo");
+        return 0;
+    }
+    std::memcpy(buffer, reply.body.data() + 4, static_cast<std::size_t>(sent));
+    return static_cast<std::int32_t>(Reader(reply.body).u32());
+}
+
+void HostedLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+                         const PictureArrived &arrived) {
+    result.interval = kStoppedDelay;
+    result.steps = 0;
+    result.pictureCount = 0;
+    if (oneCallAtATime_) {
+        if (host_->usable())
+            SimLibrary::tick(handle, maxSteps, result, arrived);
+        return;
+    }
+    maxSteps = std::clamp(maxSteps, 1, kMaxStepsPerTick);
+    Writer request(Kind::Tick);
+    request.u32(handle).u8(static_cast<std::uint8_t>(maxSteps));
+    Frame reply;
+    if (!host_->call(request, Kind::Tick, reply, "a tick of GlowTileSimStep and GetPicture"))
+        return;
+    if (!simproto::decodeTickReply(reply.body, maxSteps, result)) {
+        // Half a tick's pictures are worse than none: the game stops with what it showed.
+        result.interval = kStoppedDelay;
+        result.steps = 0;
+        result.pictureCount = 0;
+        host_->garbage("a tick of GlowTileSimStep and GetPicture");
+    }
+}
+
+Expected<BoundLibrary, std::string> bindHostedLibrary(const std::string &dllPath,
+                                                      const HostSettings &settings) {
+    auto library = std::make_shared<HostedLibrary>(dllPath, settings);
+    const Expected<void, std::string> started = library->start();
+    if (!started) {
+        if (library->refused())
+            return failure(started.error());
+        return failure("The simulation library GlowTileSimDll at " + dllPath +
+                       " could not be used: " + started.error() + ".");
+    }
+    return BoundLibrary{library, dllPath, true, false, library};
+}
+
+HostStart::HostStart(std::shared_ptr<HostedLibrary> library, std::function<void()> done)
+    : library_(std::move(library)) {
+    library_->allowStart();
+    thread_ = std::thread([this, done = std::move(done)] {
+        const Expected<void, std::string> started = library_->start();
+        if (started)
+            result_.emplace();
+        else if (library_->refused())
+            result_.emplace(failure(started.error()));
+        else
+            result_.emplace(failure("The simulation library GlowTileSimDll at " +
+                                    library_->dllPath() + " could not be used: " + started.error() +
+                                    "."));
         finished_ = true;
         if (done)
             done();
@@ -511,9 +558,5 @@ HostStart::~HostStart() {
 
 void HostStart::cancel() {
     if (!finished_)
-        HostClient::cancelStart();
-}
-
-long hostedLibraryProcessId() {
-    return host ? host->processId() : -1;
+        library_->cancelStart();
 }

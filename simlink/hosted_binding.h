@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The seven functions of a 32-bit Windows library that this process cannot load, served by the
-// library host (glowtile-simhost.exe; through Wine on Linux). One host at a time per process.
+// A 32-bit Windows library that this process cannot load, run in the library host, and the
+// host's start.
 #pragma once
 
 #include "simlink/library_binding.h"
+#include "simproto/host_protocol.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,45 +42,90 @@ struct HostSettings {
 
 inline constexpr const char *kHostProgramName = "glowtile-simhost.exe";
 
-// The default command for a host beside the executable, or empty with why (Wine is missing,
+// The default command for a host beside the executable, or why there is none (Wine is missing,
 // the host program is missing).
-std::vector<std::string> defaultHostCommand(const std::string &executableDir, std::string &why);
+Expected<std::vector<std::string>, std::string>
+defaultHostCommand(const std::string &executableDir);
 
 // The program's settings for a host beside the executable: the command and, under Wine, the
-// simulator's own prefix kept warm, with the wait for Wine bound to its progress. An empty
-// command with why when there is no host to start.
-HostSettings defaultHostSettings(const std::string &executableDir, std::string &why);
+// simulator's own prefix kept warm, with the wait for Wine bound to its progress; or why there
+// is no host to start.
+Expected<HostSettings, std::string> defaultHostSettings(const std::string &executableDir);
 
 // What the user is told while the host starts, in words.
 std::string hostStartNote(const HostSettings &settings);
 
-// Starts the host for the library at dllPath and fills the table from it. Replaces the host
-// started by an earlier call. On failure the message names the library and what went wrong.
+class HostClient;
+
+// A 32-bit Windows library that this process cannot load, served by its own host
+// (glowtile-simhost.exe; through Wine on Linux). Any failure of the host stops the game: from
+// then on the calls do nothing and fault() says why, until the next init starts a fresh host.
+// No call may be made before start() has succeeded.
+class HostedLibrary : public SimLibrary {
+  public:
+    HostedLibrary(std::string dllPath, HostSettings settings);
+    ~HostedLibrary() override;
+    HostedLibrary(const HostedLibrary &) = delete;
+    HostedLibrary &operator=(const HostedLibrary &) = delete;
+
+    // Starts the host and waits for its greeting.
+    Expected<void, std::string> start();
+    // The host ran but could not bind the library; start()'s message says it all.
+    bool refused() const;
+    // From another thread: a start under way ends at once, its host stopped.
+    void cancelStart();
+    // A start from now on may run again.
+    void allowStart();
+
+    const std::string &dllPath() const;
+    const HostSettings &settings() const;
+    // The running host's process id (for measurements), or -1.
+    long processId() const;
+    // A tick as separate Step and GetPicture exchanges (for measurements).
+    void setOneCallAtATime(bool separate) { oneCallAtATime_ = separate; }
+
+    std::uint32_t init(const char *path) override;
+    std::int32_t exit(std::uint32_t handle) override;
+    std::uint16_t step(std::uint32_t handle) override;
+    std::uint16_t getPicture(std::uint32_t handle, std::uint8_t *picture) override;
+    std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override;
+    std::int32_t setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                 std::uint16_t state) override;
+    std::int32_t info(char *buffer, std::int32_t size) override;
+    void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+              const PictureArrived &arrived) override;
+    bool hosted() const override { return true; }
+    const char *fault() const override;
+
+  private:
+    bool fixedReply(simproto::Writer &request, simproto::Kind kind, const char *function,
+                    std::uint32_t &value);
+
+    std::unique_ptr<HostClient> host_;
+    bool oneCallAtATime_ = false;
+};
+
+// Starts a host for the library at dllPath and waits until it is ready. On failure the message
+// names the library and what went wrong.
 LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings &settings);
 
-// The table of the hosted library, for a run that starts before its host is ready; no call
-// may be made before HostStart has finished with success.
-SimFunctions hostedFunctions();
-
-// Starts the host on a thread of its own, so that the window need not wait for Wine. done()
-// runs on that thread once the host is ready or has failed; result() tells which.
+// Starts a library's host on a thread of its own, so that the window need not wait for Wine.
+// done() runs on that thread once the host is ready or has failed; result() tells which.
 class HostStart {
   public:
-    HostStart(std::string dllPath, HostSettings settings, std::function<void()> done);
+    HostStart(std::shared_ptr<HostedLibrary> library, std::function<void()> done);
     // Ends a start still under way (the host is stopped) and waits for the thread.
     ~HostStart();
     HostStart(const HostStart &) = delete;
     HostStart &operator=(const HostStart &) = delete;
 
     void cancel();
-    // Only once done() has run.
-    const LibraryBinding &result() const { return *result_; }
+    // Only once done() has run: success, or the message for the user.
+    const Expected<void, std::string> &result() const { return *result_; }
 
   private:
-    std::optional<LibraryBinding> result_;
+    std::shared_ptr<HostedLibrary> library_;
+    std::optional<Expected<void, std::string>> result_;
     std::atomic<bool> finished_{false};
     std::thread thread_;
 };
-
-// The running host's process id (for measurements), or -1.
-long hostedLibraryProcessId();

@@ -143,7 +143,8 @@ std::optional<LibraryBinding> bindInProcess(const std::string &path, bool system
             "The simulation library GlowTileSimDll found at " + place + " lacks the function " +
             missing + ". Places searched:" + report + "\n  " + place + ": found, but incomplete"));
     }
-    return LibraryBinding(BoundLibrary{functions, path});
+    return LibraryBinding(
+        BoundLibrary{std::make_shared<InProcessLibrary>(functions), path, false, false, nullptr});
 }
 
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
@@ -152,17 +153,14 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
                               PeKind kind, bool hostLater) {
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
-        std::string why;
-        const HostSettings settings = defaultHostSettings(executableDir, why);
-        if (!settings.command.empty() && hostLater) {
-            BoundLibrary pending{hostedFunctions(), path, true};
-            pending.hostPending = true;
-            return pending;
-        }
-        if (!settings.command.empty())
-            return bindHostedLibrary(path, settings);
-        return failure("The simulation library GlowTileSimDll at " + path +
-                       " could not be used: " + why + ".");
+        const Expected<HostSettings, std::string> settings = defaultHostSettings(executableDir);
+        if (!settings)
+            return failure("The simulation library GlowTileSimDll at " + path +
+                           " could not be used: " + settings.error() + ".");
+        if (!hostLater)
+            return bindHostedLibrary(path, *settings);
+        auto library = std::make_shared<HostedLibrary>(path, *settings);
+        return BoundLibrary{library, path, true, true, library};
     }
     return failure("The simulation library GlowTileSimDll at " + path + " could not be used: " +
                    (kind == PeKind::Dll64

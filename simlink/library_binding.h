@@ -1,21 +1,26 @@
 // SPDX-License-Identifier: MIT
-// Finds the simulation library at run time and fills the function table from it.
+// Finds the simulation library at run time and makes the library object for it.
 #pragma once
 
 #include "base/expected.h"
 #include "simapi/sim_functions.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class HostedLibrary;
+
 struct BoundLibrary {
-    SimFunctions functions;
+    std::shared_ptr<SimLibrary> library;
     std::string loadedFrom;
     // The library runs in the library host, not in this process.
     bool hosted = false;
-    // Asked to start the host later: it has not been started yet (HostStart starts it, for the
-    // library at loadedFrom); the table may not be called before.
+    // Asked to start the host later: it has not been started yet (HostStart starts it); the
+    // library may not be called before.
     bool hostPending = false;
+    // The same library as the host's client, when hosted.
+    std::shared_ptr<HostedLibrary> host;
 };
 
 // A library bound, or a complete message for the user naming the library, the missing function

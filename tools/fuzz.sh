@@ -28,8 +28,7 @@ targets=(
              tests/display-standin/fuzz/request_fuzz_target.cpp
            | -max_len=2048"
     "host_message | tests/simhost/corpus
-           | simhost/host_protocol.cpp simhost/host_server.cpp simhost/library_path.cpp
-             loop/picture.cpp
+           | simproto/host_protocol.cpp simhost/host_server.cpp simproto/library_path.cpp
              tests/simhost/fuzz/host_message_fuzz_target.cpp
            | -max_len=70000"
     "replay | tests/replay/corpus

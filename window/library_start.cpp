@@ -7,16 +7,14 @@
 
 #include <QMetaObject>
 
-LibraryStart::LibraryStart(const BoundLibrary &binding, const std::string &executableDir,
+LibraryStart::LibraryStart(const BoundLibrary &binding,
                            std::function<void(const std::string &why)> failed)
     : failed_(std::move(failed)) {
-    if (!binding.hostPending)
+    if (!binding.hostPending || !binding.host)
         return;
-    std::string why;
-    HostSettings settings = defaultHostSettings(executableDir, why);
-    note_ = QString::fromStdString(hostStartNote(settings));
+    note_ = QString::fromStdString(hostStartNote(binding.host->settings()));
     // done() comes on the starting thread; the run hears of it on the GUI thread.
-    start_ = std::make_unique<HostStart>(binding.loadedFrom, std::move(settings), [this] {
+    start_ = std::make_unique<HostStart>(binding.host, [this] {
         QMetaObject::invokeMethod(this, &LibraryStart::hostFinished, Qt::QueuedConnection);
     });
 }
@@ -38,7 +36,7 @@ void LibraryStart::hostFinished() {
     ready_ = true;
     if (window_)
         window_->setLibraryNote({});
-    const LibraryBinding &result = start_->result();
+    const Expected<void, std::string> &result = start_->result();
     if (!result.ok()) {
         failed_(result.error());
         return;

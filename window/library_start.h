@@ -20,8 +20,7 @@ class LibraryStart : public QObject {
   public:
     // For a binding whose host is pending, starts it at once; otherwise does nothing. failed()
     // gets the binding's message when the host cannot be started.
-    LibraryStart(const BoundLibrary &binding, const std::string &executableDir,
-                 std::function<void(const std::string &why)> failed);
+    LibraryStart(const BoundLibrary &binding, std::function<void(const std::string &why)> failed);
     // A start still under way is ended, its host stopped: Quit need not wait for Wine.
     ~LibraryStart() override;
 

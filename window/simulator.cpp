@@ -317,7 +317,7 @@ void Simulator::onMenuFQClick() {
 void Simulator::onMenuOAClick() {
     // During a hosted tick the toggle comes after it, as it would between ticks: the tick's
     // pictures go where the output stood when it began.
-    session_.whenNoTick([this] {
+    session_.whenLibraryFree([this] {
         deviceOutput_.toggle();
         outputItem_->setChecked(deviceOutput_.checked());
         showOutputState();
@@ -331,8 +331,11 @@ void Simulator::onMenuIKClick() {
 }
 
 void Simulator::onMenuHIClick() {
-    const auto buffer = session_.info();
-    infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
+    // Asked inside another library call (the library's own message loop), Info comes after it.
+    session_.whenLibraryFree([this] {
+        const auto buffer = session_.info();
+        infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
+    });
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
@@ -347,9 +350,9 @@ void Simulator::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-void Simulator::inputChanged(DeviceInput input) {
+void Simulator::inputChanged(DeviceInput input, bool held) {
     const DeviceInputInfo &info = inputInfo(input);
-    const bool shown = session_.held(input);
+    const bool shown = held;
     PanelState &state = panel_->state();
     if (info.group == InputGroup::Buttons) {
         state.keyPressedBorder[info.indicator] = shown;
@@ -815,11 +818,11 @@ void Simulator::showOutputState() {
 
 // --- A library that failed ---
 
-void Simulator::gameStopped() {
+void Simulator::gameStopped(const std::string &why) {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
     // that nothing of the run waits on the user. It is told even when a game has been loaded
     // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
-    const QString reason = QString::fromStdString(session_.stopReason());
+    const QString reason = QString::fromStdString(why);
     const QString what = session_.gamePath() ? QStringLiteral("The game has stopped.")
                                              : QStringLiteral("The simulation library stopped "
                                                               "before a game was loaded.");

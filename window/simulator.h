@@ -7,7 +7,7 @@
 #include "record/capture_controller.h"
 #include "reload/game_file_watcher.h"
 #include "replay/input_recorder.h"
-#include "session/session_observer.h"
+#include "session/session_events.h"
 #include "window/caption.h"
 #include "window/panel_widget.h"
 #include "window/recent_games.h"
@@ -54,7 +54,7 @@ struct SimulatorParts {
     QSettings *settings = nullptr;
 };
 
-class Simulator : public QMainWindow, private SessionObserver {
+class Simulator : public QMainWindow, private SessionEvents {
   public:
     static constexpr const char *kCaption = ::kCaption;
 
@@ -100,7 +100,7 @@ class Simulator : public QMainWindow, private SessionObserver {
     void setScreenArea(std::function<QSize()> area);
 
     // What hears the session's news: the window, for whoever wires it to the session.
-    SessionObserver &sessionObserver() { return *this; }
+    SessionEvents &sessionEvents() { return *this; }
 
     // What is on screen, for tests and tools.
     const PanelState &panel() const { return panel_->state(); }
@@ -147,11 +147,11 @@ class Simulator : public QMainWindow, private SessionObserver {
     void showOutputState();
     void tellGameStopped(const QString &message);
 
-    // SessionObserver
-    void inputChanged(DeviceInput input) override;
+    // SessionEvents
+    void inputChanged(DeviceInput input, bool held) override;
     void tickEnded() override;
     void keyMapChanged() override;
-    void gameStopped() override;
+    void gameStopped(const std::string &why) override;
     void playbackEnded() override;
 
     RunSession &session_;

@@ -9,6 +9,7 @@
 // Uses the platform Qt picks (run under Xvfb with DISPLAY set for X11 figures, or with
 // QT_QPA_PLATFORM=offscreen).
 #include "app/program.h"
+#include "simapi/sim_functions.h"
 #include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
 
@@ -121,7 +122,7 @@ int32_t GLOWTILE_CALL sSetSnes(uint32_t, uint8_t, uint16_t) {
 int32_t GLOWTILE_CALL sInfo(char *, int32_t) {
     return 0;
 }
-const SimFunctions kScripted{sInit, sExit, sStep, sGetPicture, sSetKeys, sSetSnes, sInfo};
+InProcessLibrary kScripted{{sInit, sExit, sStep, sGetPicture, sSetKeys, sSetSnes, sInfo}};
 
 void runFor(int ms) {
     QEventLoop loop;
@@ -134,7 +135,7 @@ struct Window {
     FakeOpenDialog dialog;
     FakeInfoBox info;
     Program run;
-    explicit Window(const SimFunctions &sim, FolderDialog *folderDialog = nullptr,
+    explicit Window(SimLibrary &sim, FolderDialog *folderDialog = nullptr,
                     const CaptureFolder::Places *pictures = nullptr)
         : run(sim, {.deviceLink = &device,
                     .openDialog = &dialog,
@@ -245,7 +246,7 @@ void benchRecording(bool ball) {
                 files.isEmpty() ? -1LL : (long long)(files.front().size() / 1024));
 }
 
-void benchIdle(const SimFunctions &sim) {
+void benchIdle(SimLibrary &sim) {
     // No game loaded: the library gets handle 0 and answers with its idle delay.
     FakeDeviceLink device;
     FakeOpenDialog dialog;
@@ -275,7 +276,7 @@ int startupChild(int argc, char **argv, const char *game) {
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
-    Program run(binding->functions,
+    Program run(*binding->library,
                 {.deviceLink = &device, .openDialog = &dialog, .infoBox = &info});
     struct PaintWatch : QObject {
         bool eventFilter(QObject *, QEvent *event) override {
@@ -343,7 +344,7 @@ int main(int argc, char **argv) {
     if (what == "idle" || what == "all") {
         const LibraryBinding binding = bindSimLibrary(dir);
         if (binding.ok())
-            benchIdle(binding->functions);
+            benchIdle(*binding->library);
         else
             std::fprintf(stderr, "%s\n", binding.error().c_str());
     }

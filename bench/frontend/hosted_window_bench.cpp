@@ -13,6 +13,7 @@
 #include "session/thread_tick_worker.h"
 #include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
+#include "tests/support/forwarding_library.h"
 #include "window/library_start.h"
 
 #include <QApplication>
@@ -83,12 +84,15 @@ struct PaintWatch : QObject {
 
 // When each SetKeyState call came back, for the key figure.
 double keyStateDoneAt = -1;
-GlowTileSimSetKeyStateFn realSetKeyState = nullptr;
-std::int32_t GLOWTILE_CALL timedSetKeyState(std::uint32_t handle, std::uint8_t keys) {
-    const std::int32_t result = realSetKeyState(handle, keys);
-    keyStateDoneAt = nowMs();
-    return result;
-}
+class TimedKeys : public ForwardingLibrary {
+  public:
+    using ForwardingLibrary::ForwardingLibrary;
+    std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override {
+        const std::int32_t result = inner_.setKeyState(handle, keys);
+        keyStateDoneAt = nowMs();
+        return result;
+    }
+};
 
 // Start: prints "window MS picture MS" (times since the process began, from the parent's clock
 // handed over in argv) and ends. Keys: once the game runs, presses and releases button 1 at
@@ -101,20 +105,19 @@ int child(int argc, char **argv, bool keys, const std::string &folder, const std
         std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
-    LibraryStart libraryStart(*binding, folder, [&](const std::string &why) {
+    LibraryStart libraryStart(*binding, [&](const std::string &why) {
         std::fprintf(stderr, "%s\n", why.c_str());
         QCoreApplication::exit(1);
     });
-    realSetKeyState = binding->functions.setKeyState;
-    binding->functions.setKeyState = timedSetKeyState;
+    TimedKeys library(*binding->library);
     FakeDeviceLink device;
     FakeOpenDialog dialog;
     FakeInfoBox info;
     ThreadTickWorker tickWorker;
-    Program run(binding->functions, {.deviceLink = &device,
-                                     .openDialog = &dialog,
-                                     .infoBox = &info,
-                                     .tickWorker = binding->hosted ? &tickWorker : nullptr});
+    Program run(library, {.deviceLink = &device,
+                          .openDialog = &dialog,
+                          .infoBox = &info,
+                          .tickWorker = binding->hosted ? &tickWorker : nullptr});
     libraryStart.attach(run.session(), run.window());
     FirstPicture firstPicture;
     run.session().addOutput(firstPicture);

@@ -23,7 +23,7 @@
 namespace {
 
 // A player who presses or lets go of something about four times a second of game time.
-void record(const SimFunctions &sim, const QString &game, const QString &file, double seconds) {
+void record(SimLibrary &sim, const QString &game, const QString &file, double seconds) {
     ManualStepTimer timer;
     RunSession session(sim, timer);
     InputRecorder recorder;
@@ -48,7 +48,7 @@ void record(const SimFunctions &sim, const QString &game, const QString &file, d
     session.removeListener(recorder);
 }
 
-HeadlessReplay::Figures playBack(const SimFunctions &sim, const QString &file, int &status) {
+HeadlessReplay::Figures playBack(SimLibrary &sim, const QString &file, int &status) {
     ReplayOptions options;
     options.replay = file.toLocal8Bit().toStdString();
     options.headless = true;
@@ -77,16 +77,17 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", local.error().c_str());
         return 1;
     }
-    std::optional<SimFunctions> hosted;
+    std::shared_ptr<SimLibrary> hosted;
     if (argc > 3) {
         HostSettings settings;
-        std::string why;
-        settings.command = defaultHostCommand(argv[3], why);
-        if (!settings.command.empty()) {
+        const Expected<std::vector<std::string>, std::string> command = defaultHostCommand(argv[3]);
+        std::string why = command.errorOrEmpty();
+        if (command) {
+            settings.command = *command;
             const LibraryBinding binding =
                 bindHostedLibrary(std::string(argv[3]) + "/GlowTileSimDll.dll", settings);
             if (binding)
-                hosted = binding->functions;
+                hosted = binding->library;
             else
                 why = binding.error();
         }
@@ -104,11 +105,11 @@ int main(int argc, char **argv) {
     for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
         const QString game = games.filePath(name);
         const QString file = folder.filePath(name + QStringLiteral(".gtreplay"));
-        record(local->functions, game, file, seconds);
+        record(*local->library, game, file, seconds);
         // The recording's game is looked for beside it.
         QFile::copy(game, folder.filePath(name));
         int status = 0;
-        const HeadlessReplay::Figures in = playBack(local->functions, file, status);
+        const HeadlessReplay::Figures in = playBack(*local->library, file, status);
         worst = std::max(worst, status);
         std::printf("  %-8s %9llu %9llu %12.3f %8.0f", name.chopped(6).toLocal8Bit().constData(),
                     static_cast<unsigned long long>(in.steps),

@@ -100,7 +100,7 @@ struct Figures {
     double tickMicroseconds = 0;
 };
 
-Figures run(const SimFunctions &sim, double seconds, long hostPid, long serverPid) {
+Figures run(SimLibrary &sim, double seconds, long hostPid, long serverPid) {
     LoopTimer timer;
     RunSession session(sim, timer);
     CountingOutput output;
@@ -144,30 +144,31 @@ int main(int argc, char **argv) {
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 5.0;
     const LibraryBinding local = bindSimLibraryFile(argv[1]);
-    std::string why;
-    const HostSettings settings = defaultHostSettings(argv[2], why);
-    if (!local.ok() || settings.command.empty()) {
-        std::fprintf(stderr, "%s%s\n", local.errorOrEmpty().c_str(), why.c_str());
+    const Expected<HostSettings, std::string> settings = defaultHostSettings(argv[2]);
+    if (!local.ok() || !settings) {
+        std::fprintf(stderr, "%s%s\n", local.errorOrEmpty().c_str(),
+                     settings.errorOrEmpty().c_str());
         return 1;
     }
     const LibraryBinding hosted = bindHostedLibrary(
-        std::string(argv[2]) + "/bench-libraries/busy/GlowTileSimDll.dll", settings);
+        std::string(argv[2]) + "/bench-libraries/busy/GlowTileSimDll.dll", *settings);
     if (!hosted) {
         std::fprintf(stderr, "%s\n", hosted.error().c_str());
         return 1;
     }
-    SimFunctions oneCallAtATime = hosted->functions;
-    oneCallAtATime.tick = nullptr;
-    const long hostPid = hostedLibraryProcessId();
+    HostedLibrary &host = *hosted->host;
+    const long hostPid = host.processId();
     const long serverPid = wineServerPid();
 
     // Alternating short runs, so a change in the machine's load touches all three alike.
     Figures in, batched, single;
     const int rounds = 3;
     for (int r = 0; r < rounds; ++r) {
-        const Figures a = run(local->functions, seconds / rounds, -1, -1);
-        const Figures b = run(hosted->functions, seconds / rounds, hostPid, serverPid);
-        const Figures c = run(oneCallAtATime, seconds / rounds, hostPid, serverPid);
+        const Figures a = run(*local->library, seconds / rounds, -1, -1);
+        const Figures b = run(host, seconds / rounds, hostPid, serverPid);
+        host.setOneCallAtATime(true);
+        const Figures c = run(host, seconds / rounds, hostPid, serverPid);
+        host.setOneCallAtATime(false);
         for (auto [sum, add] :
              {std::pair{&in, &a}, std::pair{&batched, &b}, std::pair{&single, &c}}) {
             sum->stepsPerSecond += add->stepsPerSecond / rounds;

@@ -71,6 +71,7 @@ std::int32_t GLOWTILE_CALL info(char *, std::int32_t) {
     return 0;
 }
 constexpr SimFunctions table{init, exit, step, getPicture, setKeyState, setSnesKeyState, info};
+InProcessLibrary library{table};
 } // namespace scripted
 
 // Passes every call on and keeps the frame of the last picture the device took whole, so
@@ -158,13 +159,15 @@ class DisplayDeviceTest : public QObject {
     void startStandIn(const QString &recordFile);
     // Starts the stand-in; the window then comes with the real device link and the given
     // library behind a recorder, its output switched on.
-    void start(const SimFunctions &library, const char *game);
+    void start(SimLibrary &library, const char *game);
     // Stops the stand-in and returns the counts it printed.
     QString stopStandIn();
 
     std::unique_ptr<TempFolder> folder_;
     QString recordPath_;
     std::unique_ptr<QProcess> standIn_;
+    // The bound library, alive until the run has ended.
+    std::shared_ptr<SimLibrary> bound_;
     std::unique_ptr<RecordingLibrary> library_;
     std::unique_ptr<WatchedLink> link_;
     FakeOpenDialog dialog_;
@@ -193,6 +196,7 @@ void DisplayDeviceTest::cleanup() {
     run_.reset();
     link_.reset();
     library_.reset();
+    bound_.reset();
     if (standIn_ && standIn_->state() != QProcess::NotRunning) {
         standIn_->kill();
         standIn_->waitForFinished(30000);
@@ -217,14 +221,14 @@ void DisplayDeviceTest::startStandIn(const QString &recordFile) {
     QVERIFY2(standIn_->state() == QProcess::Running, standIn_->readAllStandardError().constData());
 }
 
-void DisplayDeviceTest::start(const SimFunctions &library, const char *game) {
+void DisplayDeviceTest::start(SimLibrary &library, const char *game) {
     startStandIn(recordPath_);
     if (QTest::currentTestFailed())
         return;
     library_ = std::make_unique<RecordingLibrary>(library);
     link_ = std::make_unique<WatchedLink>(makePlatformDeviceLink());
     run_ = std::make_unique<Program>(
-        library_->table(),
+        *library_,
         ProgramParts{.deviceLink = link_.get(), .openDialog = &dialog_, .infoBox = &infoBox_});
     run_->window().load(game);
     QVERIFY(run_->session().simHandle() != 0);
@@ -252,7 +256,8 @@ void DisplayDeviceTest::framesArriveInOrder() {
     QFETCH(bool, standInLibrary);
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    start(standInLibrary ? binding->functions : scripted::table,
+    bound_ = binding->library;
+    start(standInLibrary ? *binding->library : scripted::library,
           GLOWTILE_BIN_DIR "/games/demo.gtbin");
     if (QTest::currentTestFailed())
         return;
@@ -287,7 +292,8 @@ void DisplayDeviceTest::framesArriveInOrder() {
 void DisplayDeviceTest::killedDeviceStopsNothing() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    start(binding->functions, GLOWTILE_BIN_DIR "/games/demo.gtbin");
+    bound_ = binding->library;
+    start(*binding->library, GLOWTILE_BIN_DIR "/games/demo.gtbin");
     if (QTest::currentTestFailed())
         return;
     for (int tick = 0; tick < kTicks / 2; ++tick)

@@ -84,12 +84,12 @@ void GamePadsPongTest::cleanupTestCase() {
 void GamePadsPongTest::init() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding->functions);
+    library_ = std::make_unique<RecordingLibrary>(binding->library);
     pads_ = std::make_unique<GamePadPoller>();
-    run_ = std::make_unique<Program>(library_->table(), ProgramParts{.deviceLink = &device_,
-                                                                     .openDialog = &dialog_,
-                                                                     .infoBox = &infoBox_,
-                                                                     .gamePads = pads_.get()});
+    run_ = std::make_unique<Program>(*library_, ProgramParts{.deviceLink = &device_,
+                                                             .openDialog = &dialog_,
+                                                             .infoBox = &infoBox_,
+                                                             .gamePads = pads_.get()});
     run_->window().load(GLOWTILE_BIN_DIR "/games/pong.gtbin");
     QVERIFY(run_->session().simHandle() != 0);
     QVERIFY(pads_->polling());

@@ -161,9 +161,9 @@ void KeyboardX11Test::initTestCase() {
 
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding->functions);
+    library_ = std::make_unique<RecordingLibrary>(binding->library);
     run_ = std::make_unique<Program>(
-        library_->table(),
+        *library_,
         ProgramParts{.deviceLink = &device_, .openDialog = &dialog_, .infoBox = &infoBox_});
     window_ = &run_->window();
     window_->installEventFilter(&typed_);

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A function table that passes every call on to another one and records what went through:
-// the key states handed to the library, the steps run and the pictures delivered.
+// A library that passes every call on to another one and records what went through: the key
+// states handed to the library, the steps run and the pictures delivered.
 #pragma once
 
 #include "loop/picture.h"
-#include "simapi/sim_functions.h"
+#include "tests/support/forwarding_library.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // One SetKeyState (pad -1) or SetSnesKeyState (pad 0 or 1) call.
@@ -16,17 +17,14 @@ struct KeyCall {
     friend bool operator==(const KeyCall &, const KeyCall &) = default;
 };
 
-// Only one recorder can be live at a time: the table's plain C functions find it through a
-// static pointer.
-class RecordingLibrary {
+class RecordingLibrary : public ForwardingLibrary {
   public:
-    explicit RecordingLibrary(const SimFunctions &inner);
-    ~RecordingLibrary();
+    explicit RecordingLibrary(SimLibrary &inner) : ForwardingLibrary(inner) {}
+    // Keeps the inner library alive as long as this one.
+    explicit RecordingLibrary(std::shared_ptr<SimLibrary> inner)
+        : ForwardingLibrary(*inner), owned_(std::move(inner)) {}
     RecordingLibrary(const RecordingLibrary &) = delete;
     RecordingLibrary &operator=(const RecordingLibrary &) = delete;
-
-    // The table to hand to the window.
-    const SimFunctions &table() const { return table_; }
 
     std::vector<KeyCall> keyCalls;
     int steps = 0;
@@ -36,14 +34,12 @@ class RecordingLibrary {
     // last one recorded stays the newest.
     bool withholdPictures = false;
 
-  private:
-    static RecordingLibrary *current_;
-    static std::uint16_t GLOWTILE_CALL step(std::uint32_t handle);
-    static std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t handle, std::uint8_t *picture);
-    static std::int32_t GLOWTILE_CALL setKeyState(std::uint32_t handle, std::uint8_t keys);
-    static std::int32_t GLOWTILE_CALL setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
-                                                      std::uint16_t state);
+    std::uint16_t step(std::uint32_t handle) override;
+    std::uint16_t getPicture(std::uint32_t handle, std::uint8_t *picture) override;
+    std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override;
+    std::int32_t setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                 std::uint16_t state) override;
 
-    SimFunctions inner_;
-    SimFunctions table_;
+  private:
+    std::shared_ptr<SimLibrary> owned_;
 };

@@ -60,12 +60,12 @@ class ReplayPongTest : public QObject {
 
         std::vector<std::string> recorded;
         {
-            CallLogLibrary log(binding->functions);
+            CallLogLibrary log(*binding->library);
             GamePadPoller pads;
-            Program run(log.table(), {.deviceLink = &device,
-                                      .openDialog = &dialog,
-                                      .infoBox = &infoBox,
-                                      .gamePads = &pads});
+            Program run(log, {.deviceLink = &device,
+                              .openDialog = &dialog,
+                              .infoBox = &infoBox,
+                              .gamePads = &pads});
             Simulator &window = run.window();
             RunSession &session = run.session();
             Expected<NewFile, QString> output =
@@ -113,9 +113,8 @@ class ReplayPongTest : public QObject {
 
         // In a window: the same calls up to the recording's end, whatever keys meanwhile.
         {
-            CallLogLibrary log(binding->functions);
-            Program run(log.table(),
-                        {.deviceLink = &device, .openDialog = &dialog, .infoBox = &infoBox});
+            CallLogLibrary log(*binding->library);
+            Program run(log, {.deviceLink = &device, .openDialog = &dialog, .infoBox = &infoBox});
             Simulator &window = run.window();
             ReplayScript script(loaded->replay);
             run.session().playScript(&script);
@@ -136,12 +135,12 @@ class ReplayPongTest : public QObject {
         }
 
         // Headless: the same calls, the end's Exit included.
-        CallLogLibrary log(binding->functions);
+        CallLogLibrary log(*binding->library);
         ReplayOptions options;
         options.replay = file;
         options.headless = true;
         options.check = true;
-        HeadlessReplay headless(log.table(), options);
+        HeadlessReplay headless(log, options);
         std::FILE *out = std::tmpfile();
         QCOMPARE(headless.run({}, out, stderr), HeadlessReplay::kAllMatched);
         std::fclose(out);

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One tick of the step scheduler and the LED colour rule, over a scripted Step function.
-#include "loop/step_scheduler.h"
+// One tick of the step scheduler and the LED colour rule, over the fake library.
 #include "tests/support/fake_sim_library.h"
 
 #include <QTest>
@@ -34,15 +33,15 @@ class StepSchedulerTest : public QObject {
         QFETCH(int, interval);
         FakeSimLibrary fake;
         fake.stepResults.assign(results.begin(), results.end());
-        std::vector<std::string> order;
-        const int next =
-            runTick(FakeSimLibrary::table().step, 3, [&] { order.push_back(fake.calls.back()); });
-        QCOMPARE(next, interval);
-        QCOMPARE(fake.count("Step(3)"), steps);
-        // Exactly one picture update after each step, the last step's included.
-        QCOMPARE(int(order.size()), steps);
-        for (const auto &call : order)
-            QCOMPARE(QString::fromStdString(call), QStringLiteral("Step(3)"));
+        SimTickResult result;
+        fake.tick(3, kMaxStepsPerTick, result, {});
+        QCOMPARE(result.interval, interval);
+        QCOMPARE(result.steps, steps);
+        // Exactly one picture fetch after each step, the last step's included.
+        QCOMPARE(int(fake.calls.size()), 2 * steps);
+        for (std::size_t i = 0; i < fake.calls.size(); ++i)
+            QCOMPARE(QString::fromStdString(fake.calls[i]),
+                     i % 2 ? QStringLiteral("GetPicture(3)") : QStringLiteral("Step(3)"));
     }
 
     void ledColourRule_data() {
@@ -58,19 +57,35 @@ class StepSchedulerTest : public QObject {
         QCOMPARE(int(ledRed(std::uint8_t(value))), red);
     }
 
-    void fetchPictureTakesAnyNonZeroResultAsNew() {
+    void aTickTakesAnyNonZeroPictureResultAsNew() {
         FakeSimLibrary fake;
         Picture delivered{};
         delivered[519] = 9;
-        fake.pictureResults = {0, 0xFFFF, 0x8000};
+        fake.stepResults = {0, 0, 0, 25};
+        fake.pictureResults = {0, 0xFFFF, 0x8000, 1};
+        // The last new picture is left unwritten: its buffer must be a fresh, zeroed one.
         fake.pictures = {delivered, delivered};
-        Picture picture;
-        picture.fill(0xEE);
-        QVERIFY(!fetchPicture(FakeSimLibrary::table(), 1, picture));
-        QCOMPARE(picture, Picture{}); // a fresh zeroed buffer every time
-        QVERIFY(fetchPicture(FakeSimLibrary::table(), 1, picture));
-        QCOMPARE(picture, delivered);
-        QVERIFY(fetchPicture(FakeSimLibrary::table(), 1, picture));
+        SimTickResult result;
+        for (auto &picture : result.pictures)
+            picture.fill(0xEE);
+        fake.tick(1, kMaxStepsPerTick, result, {});
+        QCOMPARE(result.pictureCount, 3);
+        QCOMPARE(int(result.pictureSteps[0]), 2);
+        QCOMPARE(int(result.pictureSteps[1]), 3);
+        QCOMPARE(int(result.pictureSteps[2]), 4);
+        QCOMPARE(Picture(result.pictures[0]), delivered);
+        QCOMPARE(Picture(result.pictures[1]), delivered);
+        QCOMPARE(Picture(result.pictures[2]), Picture{});
+    }
+
+    // A playback's tick ends where a recorded key is due, as if that step had asked for none.
+    void aShortTickEndsAtItsLimit() {
+        FakeSimLibrary fake;
+        SimTickResult result;
+        fake.stepResults = {0, 0, 0, 0};
+        fake.tick(1, 2, result, {});
+        QCOMPARE(result.steps, 2);
+        QCOMPARE(result.interval, kMinTickIntervalMs);
     }
 };
 

@@ -1,40 +1,31 @@
 // SPDX-License-Identifier: MIT
-// A function table that passes every call on to another one and writes each down as a line,
-// so that two runs can be compared call by call. A batched tick is written as the steps and
-// picture fetches it made in the host.
+// A library that passes every call on to another one and writes each down as a line, so that
+// two runs can be compared call by call. A hosted tick is written as the steps and picture
+// fetches it made in the host.
 #pragma once
 
-#include "simapi/sim_functions.h"
+#include "tests/support/forwarding_library.h"
 
 #include <string>
 #include <vector>
 
-// Only one log can be live at a time: the table's plain C functions find it through a static
-// pointer.
-class CallLogLibrary {
+class CallLogLibrary : public ForwardingLibrary {
   public:
-    explicit CallLogLibrary(const SimFunctions &inner);
-    ~CallLogLibrary();
+    explicit CallLogLibrary(SimLibrary &inner) : ForwardingLibrary(inner) {}
     CallLogLibrary(const CallLogLibrary &) = delete;
     CallLogLibrary &operator=(const CallLogLibrary &) = delete;
-
-    const SimFunctions &table() const { return table_; }
 
     // "Init(pong.gtbin)", "Step", "Picture(3fa0...)", "NoPicture", "Keys(129)",
     // "Pad(1,32768)", "Exit"; handles are left out, since every Init may hand out another.
     std::vector<std::string> calls;
 
-  private:
-    static CallLogLibrary *current_;
-    static std::uint32_t GLOWTILE_CALL init(const char *path);
-    static std::int32_t GLOWTILE_CALL exitSim(std::uint32_t handle);
-    static std::uint16_t GLOWTILE_CALL step(std::uint32_t handle);
-    static std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t handle, std::uint8_t *picture);
-    static std::int32_t GLOWTILE_CALL setKeyState(std::uint32_t handle, std::uint8_t keys);
-    static std::int32_t GLOWTILE_CALL setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
-                                                      std::uint16_t state);
-    static void tick(std::uint32_t handle, int maxSteps, SimTickResult *result);
-
-    SimFunctions inner_;
-    SimFunctions table_;
+    std::uint32_t init(const char *path) override;
+    std::int32_t exit(std::uint32_t handle) override;
+    std::uint16_t step(std::uint32_t handle) override;
+    std::uint16_t getPicture(std::uint32_t handle, std::uint8_t *picture) override;
+    std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override;
+    std::int32_t setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                 std::uint16_t state) override;
+    void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+              const PictureArrived &arrived) override;
 };

@@ -33,12 +33,12 @@ namespace {
 std::string libraryFolder = STANDIN_DIR;
 bool hosted = false;
 
-const SimFunctions &library() {
+SimLibrary &library() {
     static const LibraryBinding binding = bindSimLibrary(libraryFolder);
     if (!binding || binding->hosted != hosted)
         qFatal("the library does not run %s: %s", hosted ? "hosted" : "in-process",
                binding.errorOrEmpty().c_str());
-    return binding->functions;
+    return *binding->library;
 }
 
 NewFile newFile(const std::string &path) {
@@ -88,7 +88,7 @@ std::vector<std::string> record(const std::string &game, const std::string &file
                                 const std::vector<Press> &presses, int ticks) {
     CallLogLibrary log(library());
     FakeStepTimer timer;
-    RunSession session(log.table(), timer);
+    RunSession session(log, timer);
     InputRecorder recorder;
     session.addListener(recorder);
     recorder.arm(newFile(file));
@@ -113,7 +113,7 @@ struct Played {
 
 Played playHeadless(const ReplayOptions &options, const std::string &game = {}) {
     CallLogLibrary log(library());
-    HeadlessReplay replay(log.table(), options);
+    HeadlessReplay replay(log, options);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     Played played;
@@ -152,8 +152,8 @@ std::string changedKeysGame(const TempFolder &folder) {
     return game;
 }
 
-// LibraryCallListener that keeps the panel after every step.
-struct PanelByStep : LibraryCallListener {
+// A listener that keeps the panel after every step.
+struct PanelByStep : SessionEvents {
     std::map<std::uint64_t, Picture> pictures;
     void pictureFetched(std::uint64_t step, const Picture &picture) override {
         pictures[step] = picture;
@@ -164,12 +164,9 @@ struct PanelByStep : LibraryCallListener {
     }
 };
 
-class LoggingObserver : public SessionObserver {
+class LoggingObserver : public SessionEvents {
   public:
     int playbackEnds = 0;
-    void inputChanged(DeviceInput) override {}
-    void tickEnded() override {}
-    void keyMapChanged() override {}
     void playbackEnded() override { ++playbackEnds; }
 };
 
@@ -315,7 +312,7 @@ class ReplaySessionTest : public QObject {
         // The same run once more, to know the panel after each step.
         CallLogLibrary log(library());
         ManualStepTimer timer;
-        RunSession session(log.table(), timer);
+        RunSession session(log, timer);
         PanelByStep panel;
         session.addListener(panel);
         const Replay replay = *parseReplay(readAll(file));
@@ -364,9 +361,9 @@ class ReplaySessionTest : public QObject {
     void aPlaybackHoldsBackLiveInputs() {
         FakeSimLibrary fake;
         FakeStepTimer timer;
-        RunSession session(FakeSimLibrary::table(), timer);
+        RunSession session(fake, timer);
         LoggingObserver observer;
-        session.setObserver(&observer);
+        session.addListener(observer);
         Replay replay;
         replay.events = {{ReplayEventKind::Keys, 0, 0, 0x01, 0, ReplaySource::Keyboard},
                          {ReplayEventKind::Pad, 2, 1, 0x8000, 0, ReplaySource::SecondPad}};
@@ -422,9 +419,8 @@ class ReplaySessionTest : public QObject {
         Expected<NewFile, QString> output =
             createNamedOutput(QString::fromStdString(file), kRecordingOutput, {}, disk);
         QVERIFY(output);
-        const SimFunctions game = library();
         FakeStepTimer timer;
-        RunSession session(game, timer);
+        RunSession session(library(), timer);
         InputRecorder recorder([&] { return now; });
         std::vector<QString> ends;
         recorder.setEndHandler(
@@ -480,7 +476,7 @@ class ReplaySessionTest : public QObject {
         FakeStepTimer timer;
         TempFolder folder;
         const std::string game = folder.write("g.gtbin", std::string("game"));
-        RunSession session(FakeSimLibrary::table(), timer);
+        RunSession session(fake, timer);
         InputRecorder recorder;
         int ends = 0;
         recorder.setEndHandler(

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The run session without a window, through the fake library table and a fake timer: inputs
+// The run session without a window, through the fake library and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
+#include "session/qt_step_timer.h"
 #include "session/run_session.h"
 #include "session/thread_tick_worker.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 
+#include <QEventLoop>
 #include <QTest>
 
 #include <algorithm>
@@ -33,16 +35,21 @@ class LoggingOutput : public PictureOutput {
     std::vector<std::string> &log_;
 };
 
-class LoggingObserver : public SessionObserver {
+class LoggingObserver : public SessionEvents {
   public:
     explicit LoggingObserver(const RunSession &session) : session_(session) {}
     std::vector<std::string> log;
-    void inputChanged(DeviceInput input) override {
-        log.push_back(std::string(inputInfo(input).id) + (session_.held(input) ? " on" : " off"));
+    void inputChanged(DeviceInput input, bool held) override {
+        // What the window is told is what the session holds.
+        QCOMPARE(held, session_.held(input));
+        log.push_back(std::string(inputInfo(input).id) + (held ? " on" : " off"));
     }
     void tickEnded() override { log.push_back("tick"); }
     void keyMapChanged() override { log.push_back("key map"); }
-    void gameStopped() override { log.push_back("stopped: " + session_.stopReason()); }
+    void gameStopped(const std::string &why) override {
+        QCOMPARE(why, session_.stopReason());
+        log.push_back("stopped: " + why);
+    }
 
   private:
     const RunSession &session_;
@@ -51,11 +58,11 @@ class LoggingObserver : public SessionObserver {
 struct Run {
     FakeSimLibrary fakeSim;
     FakeStepTimer timer;
-    RunSession session{FakeSimLibrary::table(), timer};
+    RunSession session{fakeSim, timer};
     LoggingObserver observer{session};
 
     Run() {
-        session.setObserver(&observer);
+        session.addListener(observer);
         session.initGame("game.gtbin");
         fakeSim.calls.clear();
     }
@@ -68,6 +75,39 @@ Picture pictureOf(std::uint8_t value) {
 }
 
 constexpr DeviceInput kFirstUp = padInput(0, 4);
+
+// The program's Qt timer, with a word each time it fires.
+class CountingTimer : public QtStepTimer {
+  public:
+    std::function<void()> fired;
+    void setTickHandler(std::function<void()> handler) override {
+        QtStepTimer::setTickHandler([this, handler = std::move(handler)] {
+            if (handler)
+                handler();
+            if (fired)
+                fired();
+        });
+    }
+};
+
+// Which source each key call went out for.
+class SourceLog : public SessionEvents {
+  public:
+    Calls sent;
+    void keyStateSent(std::uint64_t, std::uint8_t keys, InputSource source) override {
+        sent.push_back("keys " + std::to_string(keys) + " for " + name(source));
+    }
+    void snesKeyStateSent(std::uint64_t, int pad, std::uint16_t word, InputSource source) override {
+        sent.push_back("pad " + std::to_string(pad) + " " + std::to_string(word) + " for " +
+                       name(source));
+    }
+
+  private:
+    static std::string name(InputSource source) {
+        const char *const names[] = {"keyboard", "first pad", "second pad", "replay"};
+        return names[static_cast<int>(source)];
+    }
+};
 constexpr DeviceInput kFirstB = padInput(0, 0);
 constexpr DeviceInput kSecondB = padInput(1, 0);
 constexpr DeviceInput kSecondA = padInput(1, 8);
@@ -143,9 +183,9 @@ class RunSessionTest : public QObject {
     void startUpClearsInputsWithoutACall() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         LoggingObserver observer(s);
-        s.setObserver(&observer);
+        s.addListener(observer);
         s.keyboardKey(0x31, true); // before any game: handle 0
         s.clearInputs();
         QCOMPARE(fakeSim.calls, Calls{"SetKeyState(0,1)"});
@@ -189,7 +229,7 @@ class RunSessionTest : public QObject {
     void ticksAndKeysBeforeAnyGameUseHandleZero() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         QCOMPARE(timer.starts, std::vector<int>{20}); // paced from its creation
         fakeSim.stepResults = {5};
         timer.fire();
@@ -202,7 +242,7 @@ class RunSessionTest : public QObject {
     void openingAndReloading() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         s.reloadGame(); // nothing loaded yet: nothing to reload
         QVERIFY(fakeSim.calls.empty());
 
@@ -332,7 +372,7 @@ class RunSessionTest : public QObject {
         QFETCH(bool, atStartUp);
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         fakeSim.faultText = "host gone";
         s.tick();
         QVERIFY(s.gameStopped());
@@ -366,7 +406,7 @@ class RunSessionTest : public QObject {
         QFETCH(Calls, whenReady);
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         s.awaitLibrary();
         QVERIFY(s.awaitingLibrary());
         if (loads >= 1)
@@ -392,10 +432,97 @@ class RunSessionTest : public QObject {
         QCOMPARE(fakeSim.calls, (Calls{"Step(" + handle + ")", "GetPicture(" + handle + ")"}));
     }
 
+    // Each group of inputs held meanwhile goes out once, on behalf of a source that holds it.
+    void keysHeldWhileTheLibraryStartsNameTheirSource() {
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        SourceLog log;
+        s.addListener(log);
+        s.awaitLibrary();
+        s.initGame("a.gtbin");
+        s.keyboardKey(0x31, true);                              // button 1
+        s.setPadButton(InputSource::FirstGamePad, 0, 4, true);  // Up on the first pad
+        s.setPadButton(InputSource::SecondGamePad, 1, 0, true); // B on the second
+        s.setPadButton(InputSource::FirstGamePad, 1, 1, true);  // and Y there, too
+        s.takeStartedLibrary();
+        QCOMPARE(log.sent, (Calls{"keys 1 for keyboard", "pad 0 2048 for first pad",
+                                  "pad 1 49152 for first pad"}));
+        s.removeListener(log);
+    }
+
+    // A library that shows a window of its own inside a call runs its message loop there,
+    // which lets the step timer and the user in. No call starts before the one running has
+    // returned: the ticks that came meanwhile are dropped, not made up for in a burst; keys
+    // reach the library afterwards, in order, each once; a load, Info or the end come after.
+    void aCallRunningItsOwnMessageLoopIsNeverEntered_data() {
+        QTest::addColumn<int>("meanwhile"); // 0: keys, 1: File/Open, 2: Info, 3: the end
+        QTest::addColumn<Calls>("after");
+        QTest::newRow("keys") << 0
+                              << Calls{"SetKeyState(7,1)", "SetKeyState(7,0)", "SetKeyState(7,2)"};
+        QTest::newRow("File/Open") << 1 << Calls{"Exit(7)", "Init(b.gtbin)"};
+        QTest::newRow("Info") << 2 << Calls{"Info(1024)"};
+        QTest::newRow("the end") << 3 << Calls{"out.close", "Exit(7)"};
+    }
+    void aCallRunningItsOwnMessageLoopIsNeverEntered() {
+        QFETCH(int, meanwhile);
+        QFETCH(Calls, after);
+        FakeSimLibrary fakeSim;
+        CountingTimer timer;
+        RunSession s(fakeSim, timer);
+        LoggingOutput out("out", fakeSim.calls);
+        s.addOutput(out);
+        int fires = 0;
+        bool heldInside = false;
+        std::array<char, GLOWTILE_INFO_SIZE> infoInside{};
+        infoInside[0] = 'x';
+        fakeSim.duringCall = [&](const std::string &call) {
+            if (call != "Init(a.gtbin)")
+                return;
+            QEventLoop library;
+            timer.fired = [&] {
+                if (++fires == 3)
+                    library.quit();
+            };
+            library.exec();
+            if (meanwhile == 0) {
+                s.keyboardKey(0x31, true);
+                heldInside = s.held(buttonInput(0));
+                s.keyboardKey(0x31, false);
+                s.keyboardKey(0x32, true);
+            } else if (meanwhile == 1) {
+                s.openGame("b.gtbin");
+            } else if (meanwhile == 2) {
+                infoInside = s.info();
+                s.whenLibraryFree([&] { s.info(); });
+            } else {
+                s.end();
+            }
+            QVERIFY(s.libraryBusy());
+        };
+        s.initGame("a.gtbin");
+        fakeSim.duringCall = {};
+
+        Calls expected{"Init(a.gtbin)"};
+        expected.insert(expected.end(), after.begin(), after.end());
+        QCOMPARE(fakeSim.calls, expected);
+        QVERIFY(!fakeSim.nested);
+        QCOMPARE(fires, 3);
+        QCOMPARE(heldInside, meanwhile == 0); // the window shows it at once
+        QCOMPARE(infoInside[0], meanwhile == 2 ? '\0' : 'x');
+        if (meanwhile == 3)
+            return;
+        // The next fire is one tick again.
+        QEventLoop loop;
+        timer.fired = [&] { loop.quit(); };
+        loop.exec();
+        QCOMPARE(fakeSim.count("Step("), 1);
+    }
+
     void closingWhileTheLibraryStartsMakesNoCall() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        RunSession s(FakeSimLibrary::table(), timer);
+        RunSession s(fakeSim, timer);
         s.awaitLibrary();
         s.initGame("a.gtbin");
         s.end();
@@ -416,20 +543,19 @@ class RunSessionTest : public QObject {
         QVERIFY(!r.timer.isActive());
     }
 
-    // The library gets the same calls from the table's tick as from its own functions.
+    // A hosted library's tick is one exchange; its pictures come as the in-process ones do.
     void aBatchedTickShowsEveryPictureInOrder() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        SimFunctions table = FakeSimLibrary::table();
-        table.tick = [](std::uint32_t handle, int, SimTickResult *result) {
-            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
-            result->interval = 15;
-            result->steps = 3;
-            result->pictureCount = 2;
-            result->pictures[0].fill(4);
-            result->pictures[1].fill(9);
+        fakeSim.hostedTick = [&](std::uint32_t handle, int, SimTickResult &result) {
+            fakeSim.calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result.interval = 15;
+            result.steps = 3;
+            result.pictureCount = 2;
+            result.pictures[0].fill(4);
+            result.pictures[1].fill(9);
         };
-        RunSession s(table, timer);
+        RunSession s(fakeSim, timer);
         LoggingOutput out("out", fakeSim.calls);
         s.addOutput(out);
         s.initGame("game.gtbin");
@@ -475,15 +601,14 @@ class RunSessionTest : public QObject {
         } worker;
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
-        SimFunctions table = FakeSimLibrary::table();
-        table.tick = [](std::uint32_t handle, int, SimTickResult *result) {
-            FakeSimLibrary::current->calls.push_back("Tick(" + std::to_string(handle) + ")");
-            result->interval = 15;
-            result->steps = 1;
-            result->pictureCount = 1;
-            result->pictures[0].fill(4);
+        fakeSim.hostedTick = [&](std::uint32_t handle, int, SimTickResult &result) {
+            fakeSim.calls.push_back("Tick(" + std::to_string(handle) + ")");
+            result.interval = 15;
+            result.steps = 1;
+            result.pictureCount = 1;
+            result.pictures[0].fill(4);
         };
-        RunSession s(table, timer);
+        RunSession s(fakeSim, timer);
         s.setTickWorker(&worker);
         LoggingOutput out("out", fakeSim.calls);
         s.addOutput(out);
@@ -498,7 +623,7 @@ class RunSessionTest : public QObject {
         QVERIFY(s.held(buttonInput(0))); // the indicator's state changes at once
         s.keyboardKey(0x31, false);
         s.keyboardKey(0x32, true);
-        s.whenNoTick([&] { fakeSim.calls.push_back("toggle"); });
+        s.whenLibraryFree([&] { fakeSim.calls.push_back("toggle"); });
         QVERIFY(fakeSim.calls.empty());
 
         if (endedBy == 0)

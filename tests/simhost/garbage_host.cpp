@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A library host gone wrong, for the binding's tests: it greets properly, then answers every
 // request with a reply of the right kind whose body makes no sense.
-#include "simhost/host_protocol.h"
+#include "simproto/host_protocol.h"
 
 #include <cstdio>
 
@@ -15,25 +15,25 @@ int main() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    auto send = [](simhost::Writer &w) {
+    auto send = [](simproto::Writer &w) {
         const auto &bytes = w.message();
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         std::fflush(stdout);
     };
-    simhost::Writer hello(simhost::Kind::Hello);
-    hello.u32(simhost::kProtocolVersion).u8(1);
+    simproto::Writer hello(simproto::Kind::Hello);
+    hello.u32(simproto::kProtocolVersion).u8(1);
     send(hello);
-    unsigned char header[simhost::kHeaderSize];
+    unsigned char header[simproto::kHeaderSize];
     while (std::fread(header, 1, sizeof header, stdin) == sizeof header) {
-        simhost::Kind kind;
+        simproto::Kind kind;
         std::uint32_t length = 0;
-        if (!simhost::parseHeader(header, kind, length))
+        if (!simproto::parseHeader(header, kind, length))
             return 1;
         for (std::uint32_t i = 0; i < length; ++i)
             std::fgetc(stdin);
         // Init is answered properly, so that the test reaches a tick.
-        simhost::Writer reply(kind);
-        if (kind == simhost::Kind::Init)
+        simproto::Writer reply(kind);
+        if (kind == simproto::Kind::Init)
             reply.u32(1);
         else
             reply.u16(5).u8(200).u8(7);

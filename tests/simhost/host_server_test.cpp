@@ -2,10 +2,11 @@
 // The host's answers over a recording fake library: a batched tick makes exactly the calls the
 // front end's own tick makes, replies decode to what the library returned, and requests or
 // replies that are not whole are refused.
-#include "loop/step_scheduler.h"
-#include "simhost/host_protocol.h"
+#include "loop/picture.h"
+#include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
-#include "simhost/library_path.h"
+#include "simproto/host_protocol.h"
+#include "simproto/library_path.h"
 #include <QTest>
 
 #include <optional>
@@ -56,8 +57,8 @@ std::int32_t GLOWTILE_CALL fakeInfo(char *buffer, std::int32_t size) {
     return 3;
 }
 
-const SimFunctions fake{fakeInit,    fakeExit,   fakeStep, fakeGetPicture,
-                        fakeSetKeys, fakeSetPad, fakeInfo};
+InProcessLibrary fake{
+    {fakeInit, fakeExit, fakeStep, fakeGetPicture, fakeSetKeys, fakeSetPad, fakeInfo}};
 
 void reset(std::vector<std::uint16_t> stepDelays) {
     calls.clear();
@@ -66,10 +67,10 @@ void reset(std::vector<std::uint16_t> stepDelays) {
     stepCount = 0;
 }
 
-simhost::Frame frameOf(const std::vector<std::uint8_t> &message) {
-    simhost::Frame frame;
-    frame.kind = static_cast<simhost::Kind>(message[4]);
-    frame.body.assign(message.begin() + simhost::kHeaderSize, message.end());
+simproto::Frame frameOf(const std::vector<std::uint8_t> &message) {
+    simproto::Frame frame;
+    frame.kind = static_cast<simproto::Kind>(message[4]);
+    frame.body.assign(message.begin() + simproto::kHeaderSize, message.end());
     return frame;
 }
 
@@ -90,15 +91,16 @@ void testTickMatchesTheFrontEndsTick() {
         reset(script);
         std::vector<Picture> expectedPictures;
         std::vector<int> expectedSteps;
-        const TickSteps expected =
-            runCountedTick(fake, 42, maxSteps, [&](const Picture &p, int step) {
-                expectedPictures.push_back(p);
-                expectedSteps.push_back(step);
-            });
+        SimTickResult expected;
+        fake.tick(42, maxSteps, expected);
+        for (int i = 0; i < expected.pictureCount; ++i) {
+            expectedPictures.push_back(expected.pictures[std::size_t(i)]);
+            expectedSteps.push_back(expected.pictureSteps[std::size_t(i)]);
+        }
         const std::vector<std::string> expectedCalls = calls;
 
         reset(script);
-        simhost::Writer request(simhost::Kind::Tick);
+        simproto::Writer request(simproto::Kind::Tick);
         request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
         std::vector<std::uint8_t> reply;
         QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
@@ -106,9 +108,9 @@ void testTickMatchesTheFrontEndsTick() {
         QVERIFY2(calls == expectedCalls,
                  std::string(what + ": the library sees the same calls").c_str());
         SimTickResult result;
-        const simhost::Frame replyFrame = frameOf(reply);
-        QVERIFY2(replyFrame.kind == simhost::Kind::Tick &&
-                     simhost::decodeTickReply(replyFrame.body, maxSteps, result),
+        const simproto::Frame replyFrame = frameOf(reply);
+        QVERIFY2(replyFrame.kind == simproto::Kind::Tick &&
+                     simproto::decodeTickReply(replyFrame.body, maxSteps, result),
                  std::string(what + ": the reply decodes").c_str());
         QVERIFY2((result.interval) == (expected.interval),
                  std::string(what + ": interval").c_str());
@@ -126,21 +128,21 @@ void testTickMatchesTheFrontEndsTick() {
 void testSingleCalls() {
     reset({});
     std::vector<std::uint8_t> reply;
-    simhost::Writer pad(simhost::Kind::SetSnesKeyState);
+    simproto::Writer pad(simproto::Kind::SetSnesKeyState);
     pad.u32(9).u8(1).u16(0x8010);
     QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
              std::string("pad answered").c_str());
-    simhost::Writer init(simhost::Kind::Init);
+    simproto::Writer init(simproto::Kind::Init);
     init.text("/games/pong.gtbin");
     QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
              std::string("init answered").c_str());
-    QVERIFY2(simhost::Reader(frameOf(reply).body).u32() == 42,
+    QVERIFY2(simproto::Reader(frameOf(reply).body).u32() == 42,
              std::string("init returns the handle").c_str());
-    simhost::Writer info(simhost::Kind::Info);
+    simproto::Writer info(simproto::Kind::Info);
     info.u32(GLOWTILE_INFO_SIZE);
     QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
-                 reply.size() == simhost::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
-                 reply[simhost::kHeaderSize + 4] == 'x',
+                 reply.size() == simproto::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
+                 reply[simproto::kHeaderSize + 4] == 'x',
              std::string("info hands back the whole buffer").c_str());
     const std::vector<std::string> expected = {"pad 9 1 32784", "init /games/pong.gtbin",
                                                "info 1024"};
@@ -150,24 +152,24 @@ void testSingleCalls() {
 void testRefusedRequests() {
     struct Case {
         const char *what;
-        simhost::Kind kind;
+        simproto::Kind kind;
         std::vector<std::uint8_t> body;
     };
     const Case cases[] = {
-        {"unknown kind", static_cast<simhost::Kind>(99), {1, 2, 3, 4}},
-        {"short handle", simhost::Kind::Step, {1, 2}},
-        {"extra bytes", simhost::Kind::Exit, {1, 0, 0, 0, 5}},
-        {"tick without its step limit", simhost::Kind::Tick, {1, 0, 0, 0}},
-        {"tick of 31 steps", simhost::Kind::Tick, {1, 0, 0, 0, 31}},
-        {"tick of no step", simhost::Kind::Tick, {1, 0, 0, 0, 0}},
-        {"path with a zero byte", simhost::Kind::Init, {'a', 0, 'b'}},
-        {"negative info size", simhost::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
-        {"host's own message", simhost::Kind::Hello, {}},
+        {"unknown kind", static_cast<simproto::Kind>(99), {1, 2, 3, 4}},
+        {"short handle", simproto::Kind::Step, {1, 2}},
+        {"extra bytes", simproto::Kind::Exit, {1, 0, 0, 0, 5}},
+        {"tick without its step limit", simproto::Kind::Tick, {1, 0, 0, 0}},
+        {"tick of 31 steps", simproto::Kind::Tick, {1, 0, 0, 0, 31}},
+        {"tick of no step", simproto::Kind::Tick, {1, 0, 0, 0, 0}},
+        {"path with a zero byte", simproto::Kind::Init, {'a', 0, 'b'}},
+        {"negative info size", simproto::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
+        {"host's own message", simproto::Kind::Hello, {}},
     };
     for (const Case &c : cases) {
         reset({});
         std::vector<std::uint8_t> reply;
-        QVERIFY2(!simhost::answer(fake, simhost::Frame{c.kind, c.body}, reply) && calls.empty(),
+        QVERIFY2(!simhost::answer(fake, simproto::Frame{c.kind, c.body}, reply) && calls.empty(),
                  std::string(std::string(c.what) + ": refused without a library call").c_str());
     }
 }
@@ -182,23 +184,23 @@ void testRefusedPaths() {
         const char *words;
     };
     const simhost::PathForLibrary unspellable = [](const std::string &) {
-        return simhost::LibraryPath{false, {}, "no short name"};
+        return simproto::LibraryPath{false, {}, "no short name"};
     };
     const Case cases[] = {
         {"40,000 characters", std::string(40'000, 'a'), nullptr, "40000 characters long"},
-        {"one too many", std::string(simhost::kMaxHandedPath + 1, 'a'), nullptr, "32768"},
+        {"one too many", std::string(simproto::kMaxHandedPath + 1, 'a'), nullptr, "32768"},
         {"no spelling", "/games/x.gtbin", unspellable, "no short name"},
     };
     for (const Case &c : cases) {
         reset({});
-        simhost::Writer init(simhost::Kind::Init);
+        simproto::Writer init(simproto::Kind::Init);
         init.text(c.path);
         std::vector<std::uint8_t> reply;
         QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
                  std::string(std::string(c.what) + ": answered").c_str());
-        const simhost::Frame frame = frameOf(reply);
+        const simproto::Frame frame = frameOf(reply);
         const std::string text(frame.body.begin(), frame.body.end());
-        QVERIFY2(frame.kind == simhost::Kind::Refused && text.find(c.words) != std::string::npos &&
+        QVERIFY2(frame.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
                      calls.empty(),
                  std::string(std::string(c.what) + ": refused in words, no library call: " + text)
                      .c_str());
@@ -222,16 +224,16 @@ void testPathSpelling() {
         {"not in the code page", std::nullopt, "C:\\GAMES~1\\PONG.GTB", true,
          "C:\\GAMES~1\\PONG.GTB", ""},
         {"too long", lengthy, "C:\\XXXX~1\\GAME.GTB", true, "C:\\XXXX~1\\GAME.GTB", ""},
-        {"exactly the limit", std::string(simhost::kMaxLibraryPath, 'a'), std::nullopt, true,
-         std::string(simhost::kMaxLibraryPath, 'a'), ""},
+        {"exactly the limit", std::string(simproto::kMaxLibraryPath, 'a'), std::nullopt, true,
+         std::string(simproto::kMaxLibraryPath, 'a'), ""},
         {"not in the code page, no short name", std::nullopt, std::nullopt, false, "", "code page"},
         {"too long, no short name", lengthy, std::nullopt, false, "", "314 characters long"},
         {"short name too long as well", lengthy, lengthy, false, "", "314 characters long"},
     };
     for (const Case &c : cases) {
         bool askedForShort = false;
-        const simhost::LibraryPath spelled =
-            simhost::spellForLibrary(c.longForm, c.longForm ? c.longForm->size() : 20, [&] {
+        const simproto::LibraryPath spelled =
+            simproto::spellForLibrary(c.longForm, c.longForm ? c.longForm->size() : 20, [&] {
                 askedForShort = true;
                 return c.shortForm;
             });
@@ -251,7 +253,7 @@ void testBrokenTickReplies() {
     // Pictures after the given steps of the tick; lastBytes cuts or lengthens the last one.
     auto reply = [](std::uint16_t interval, int steps, std::vector<std::uint8_t> pictureSteps,
                     int lastBytes = 520) {
-        simhost::Writer w(simhost::Kind::Tick);
+        simproto::Writer w(simproto::Kind::Tick);
         w.u16(interval)
             .u8(static_cast<std::uint8_t>(steps))
             .u8(static_cast<std::uint8_t>(pictureSteps.size()));
@@ -284,7 +286,7 @@ void testBrokenTickReplies() {
     };
     for (const Case &c : cases) {
         SimTickResult result;
-        QVERIFY2((simhost::decodeTickReply(c.body, c.maxSteps, result)) == (c.ok),
+        QVERIFY2((simproto::decodeTickReply(c.body, c.maxSteps, result)) == (c.ok),
                  std::string(c.what).c_str());
     }
 }

@@ -5,10 +5,9 @@
 // Windows library cannot take as they are reach it in a form it can open, or are refused in
 // words; and a host whose front end is gone ends by itself.
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
-#include "loop/step_scheduler.h"
-#include "simhost/host_protocol.h"
 #include "simlink/host_process.h"
 #include "simlink/hosted_binding.h"
+#include "simproto/host_protocol.h"
 #include "tests/support/temp_folder.h"
 #include <QTest>
 
@@ -36,15 +35,16 @@ std::string misbehaving() {
 }
 
 HostSettings settings(std::chrono::milliseconds callLimit = kHostCallLimit) {
-    std::string why;
-    HostSettings s = defaultHostSettings(bin, why);
-    if (s.command.empty())
-        QTest::qFail(("the host command: " + why).c_str(), __FILE__, __LINE__);
-    s.callLimit = callLimit;
-    return s;
+    Expected<HostSettings, std::string> s = defaultHostSettings(bin);
+    if (!s) {
+        QTest::qFail(("the host command: " + s.error()).c_str(), __FILE__, __LINE__);
+        return {};
+    }
+    s->callLimit = callLimit;
+    return *s;
 }
 
-std::string faultOf(const SimFunctions &sim) {
+std::string faultOf(const SimLibrary &sim) {
     const char *text = sim.fault();
     return text ? text : "";
 }
@@ -54,14 +54,14 @@ bool contains(const std::string &text, const std::string &part) {
 }
 
 // A tick that shows pictures means the host plays.
-bool plays(const SimFunctions &sim, std::uint32_t handle) {
-    int pictures = 0;
-    const int interval = runTick(sim, handle, [&](const Picture &) { ++pictures; });
-    return pictures == 4 && interval == 15 && sim.fault() == nullptr;
+bool plays(SimLibrary &sim, std::uint32_t handle) {
+    SimTickResult tick;
+    sim.tick(handle, kMaxStepsPerTick, tick);
+    return tick.pictureCount == 4 && tick.interval == 15 && sim.fault() == nullptr;
 }
 
-void killHost() {
-    const long pid = hostedLibraryProcessId();
+void killHost(const HostedLibrary &library) {
+    const long pid = library.processId();
 #if defined(_WIN32)
     const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
     TerminateProcess(process, 9);
@@ -73,8 +73,7 @@ void killHost() {
 }
 
 // After a fault: every call returns at once, the message stays, a new Init plays again.
-void expectStoppedThenRestart(const SimFunctions &sim, const std::string &what,
-                              const std::string &words) {
+void expectStoppedThenRestart(SimLibrary &sim, const std::string &what, const std::string &words) {
     const std::string fault = faultOf(sim);
     QVERIFY2(contains(fault, words) && contains(fault, "open a game"),
              std::string(what + ": the fault says what happened: " + fault).c_str());
@@ -105,35 +104,57 @@ void testLibraryFaults() {
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
         QVERIFY2(binding.ok(),
                  std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
-        const SimFunctions &sim = binding->functions;
+        SimLibrary &sim = *binding->library;
         QVERIFY2(plays(sim, sim.init("play")),
                  std::string(std::string(c.game) + ": plays at first").c_str());
         const std::uint32_t handle = sim.init(c.game);
         SimTickResult tick;
-        sim.tick(handle, kMaxStepsPerTick, &tick);
+        sim.tick(handle, kMaxStepsPerTick, tick);
         QVERIFY2((tick.pictureCount) == (0),
                  std::string(std::string(c.game) + ": no pictures from the tick").c_str());
         expectStoppedThenRestart(sim, c.game, c.words);
     }
     const LibraryBinding crashing = bindHostedLibrary(misbehaving(), settings());
     QVERIFY2(crashing.ok(), std::string("crashing: binds: " + crashing.errorOrEmpty()).c_str());
-    crashing->functions.step(crashing->functions.init("crash"));
+    crashing->library->step(crashing->library->init("crash"));
     QVERIFY2(
-        contains(faultOf(crashing->functions), "in the simulation library"),
-        std::string("a crash inside the library is the library's: " + faultOf(crashing->functions))
+        contains(faultOf(*crashing->library), "in the simulation library"),
+        std::string("a crash inside the library is the library's: " + faultOf(*crashing->library))
             .c_str());
 }
 
 void testKilledHost() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
     QVERIFY2(binding.ok(), std::string("killed: binds: " + binding.errorOrEmpty()).c_str());
-    const SimFunctions &sim = binding->functions;
+    SimLibrary &sim = *binding->library;
     const std::uint32_t handle = sim.init("play");
     QVERIFY2(plays(sim, handle), std::string("killed: plays before").c_str());
-    killHost();
+    killHost(*binding->host);
     SimTickResult tick;
-    sim.tick(handle, kMaxStepsPerTick, &tick);
+    sim.tick(handle, kMaxStepsPerTick, tick);
     expectStoppedThenRestart(sim, "killed", "ended during a tick");
+}
+
+// Each library has a host of its own: two run side by side, and one whose host is killed leaves
+// the other playing.
+void testTwoHostsAtOnce() {
+    const LibraryBinding first = bindHostedLibrary(misbehaving(), settings());
+    const LibraryBinding second = bindHostedLibrary(misbehaving(), settings());
+    QVERIFY2(
+        first.ok() && second.ok(),
+        std::string("two hosts bind: " + first.errorOrEmpty() + second.errorOrEmpty()).c_str());
+    QVERIFY2(first->host->processId() != second->host->processId(),
+             std::string("each has its own host").c_str());
+    const std::uint32_t a = first->library->init("play");
+    const std::uint32_t b = second->library->init("play");
+    QVERIFY2(plays(*first->library, a) && plays(*second->library, b),
+             std::string("both play").c_str());
+    killHost(*first->host);
+    SimTickResult tick;
+    first->library->tick(a, kMaxStepsPerTick, tick);
+    QVERIFY2(contains(faultOf(*first->library), "ended during a tick"),
+             std::string("the killed one stops: " + faultOf(*first->library)).c_str());
+    QVERIFY2(plays(*second->library, b), std::string("the other plays on").c_str());
 }
 
 void testGarbage() {
@@ -141,11 +162,11 @@ void testGarbage() {
     s.command = {garbageHost};
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), s);
     QVERIFY2(binding.ok(), std::string("garbage host greets: " + binding.errorOrEmpty()).c_str());
-    const SimFunctions &sim = binding->functions;
+    SimLibrary &sim = *binding->library;
     const std::uint32_t handle = sim.init("play");
-    int pictures = 0;
-    runTick(sim, handle, [&](const Picture &) { ++pictures; });
-    QVERIFY2((pictures) == (0), std::string("garbage: no picture is shown").c_str());
+    SimTickResult tick;
+    sim.tick(handle, kMaxStepsPerTick, tick);
+    QVERIFY2((tick.pictureCount) == (0), std::string("garbage: no picture is shown").c_str());
     QVERIFY2(contains(faultOf(sim), "no answer"),
              std::string("garbage: told: " + faultOf(sim)).c_str());
 }
@@ -159,14 +180,14 @@ void testRefusals() {
     const LibraryBinding absent = bindHostedLibrary(bin + "/no-such.dll", settings());
     QVERIFY2(!absent && contains(absent.errorOrEmpty(), "could not be loaded"),
              std::string("a missing DLL is told in words: " + absent.errorOrEmpty()).c_str());
-    std::string why;
-    QVERIFY2(defaultHostCommand(bin + "/test-libraries", why).empty() &&
-                 contains(why, "glowtile-simhost.exe is missing"),
+    std::string why = defaultHostCommand(bin + "/test-libraries").errorOrEmpty();
+    QVERIFY2(contains(why, "glowtile-simhost.exe is missing"),
              std::string("a missing host program is named: " + why).c_str());
 #if !defined(_WIN32)
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", "/nonexistent", 1);
-    const bool named = defaultHostCommand(bin, why).empty() && contains(why, "wine32:i386");
+    why = defaultHostCommand(bin).errorOrEmpty();
+    const bool named = contains(why, "wine32:i386");
     setenv("PATH", path.c_str(), 1);
     QVERIFY2(named, std::string("missing Wine names the packages: " + why).c_str());
 #endif
@@ -191,7 +212,7 @@ const OddFolder kOddFolders[] = {
 void testGamePaths() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
     QVERIFY2(binding.ok(), std::string("paths: binds: " + binding.errorOrEmpty()).c_str());
-    const SimFunctions &sim = binding->functions;
+    SimLibrary &sim = *binding->library;
     TempFolder folder;
     for (const OddFolder &odd : kOddFolders) {
         std::filesystem::create_directories(folder / odd.name);
@@ -208,12 +229,12 @@ void testGamePaths() {
              std::string("a relative path with an accent opens").c_str());
     std::filesystem::current_path(before);
 
-    const long hostBefore = hostedLibraryProcessId();
+    const long hostBefore = binding->host->processId();
     sim.init(std::string(40'000, 'a').c_str());
     const std::string fault = faultOf(sim);
     QVERIFY2(contains(fault, "40000 characters long") && contains(fault, "move the file"),
              std::string("a 40,000-character path is refused in words: " + fault).c_str());
-    QVERIFY2(plays(sim, sim.init("play")) && hostedLibraryProcessId() == hostBefore,
+    QVERIFY2(plays(sim, sim.init("play")) && binding->host->processId() == hostBefore,
              std::string("the same host plays the next game").c_str());
 }
 
@@ -251,14 +272,15 @@ void testStartWaitsForWine() {
     }
 }
 
-// The start beside the window: done() comes once the host is ready and the table plays; a start
+// The start beside the window: done() comes once the host is ready and the library plays; a start
 // still waiting when the program closes ends at once with its host.
 void testStartOnItsOwnThread() {
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
     {
-        HostStart start(misbehaving(), settings(), [&] {
+        const auto library = std::make_shared<HostedLibrary>(misbehaving(), settings());
+        HostStart start(library, [&] {
             std::lock_guard lock(mutex);
             done = true;
             finished.notify_all();
@@ -266,8 +288,7 @@ void testStartOnItsOwnThread() {
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return done; });
         QVERIFY2(
-            start.result().ok() &&
-                plays(start.result()->functions, start.result()->functions.init("play")),
+            start.result().ok() && plays(*library, library->init("play")),
             std::string("a host started on its own thread plays: " + start.result().errorOrEmpty())
                 .c_str());
     }
@@ -275,7 +296,7 @@ void testStartOnItsOwnThread() {
     never.command = {"/bin/sh", "-c", "exec cat", "host"};
     never.progress = [](long) { return std::uint64_t{0}; };
     const auto before = std::chrono::steady_clock::now();
-    { HostStart start("library.dll", never, nullptr); }
+    { HostStart start(std::make_shared<HostedLibrary>("library.dll", never), nullptr); }
     QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
              std::string("closing ends a start that waits for its host").c_str());
 }
@@ -289,18 +310,17 @@ void testHostFolders() {
         std::filesystem::create_directories(dir);
         std::filesystem::copy_file(bin + "/" + kHostProgramName, dir + "/" + kHostProgramName);
         std::filesystem::copy_file(misbehaving(), dir + "/GlowTileSimDll.dll");
-        std::string why;
-        const HostSettings s = defaultHostSettings(dir, why);
+        const Expected<HostSettings, std::string> s = defaultHostSettings(dir);
+        const std::string why = s.errorOrEmpty().c_str();
         if (odd.name.find('"') != std::string::npos) {
-            QVERIFY2(s.command.empty() && contains(why, "the character \"") &&
-                         contains(why, "move the simulator"),
+            QVERIFY2(!s && contains(why, "the character \"") && contains(why, "move the simulator"),
                      std::string(std::string(odd.what) +
                                  ": the host's folder is refused in words: " + why)
                          .c_str());
             continue;
         }
-        const LibraryBinding binding = bindHostedLibrary(dir + "/GlowTileSimDll.dll", s);
-        QVERIFY2(binding.ok() && plays(binding->functions, binding->functions.init("play")),
+        const LibraryBinding binding = bindHostedLibrary(dir + "/GlowTileSimDll.dll", *s);
+        QVERIFY2(binding.ok() && plays(*binding->library, binding->library->init("play")),
                  std::string(std::string(odd.what) +
                              ": the host runs the library from there: " + binding.errorOrEmpty())
                      .c_str());
@@ -319,27 +339,27 @@ void testHostEndsWithItsFrontEnd() {
     QVERIFY2(process.start(argv, s.environment, why),
              std::string("the host starts: " + why).c_str());
     const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
-    auto send = [&](simhost::Writer &request) {
+    auto send = [&](simproto::Writer &request) {
         const auto &bytes = request.message();
         return process.write(bytes.data(), bytes.size(), deadline);
     };
-    auto receive = [&](simhost::Kind expected) {
-        std::uint8_t header[simhost::kHeaderSize];
-        simhost::Kind kind{};
+    auto receive = [&](simproto::Kind expected) {
+        std::uint8_t header[simproto::kHeaderSize];
+        simproto::Kind kind{};
         std::uint32_t length = 0;
         std::vector<std::uint8_t> body;
         if (!process.read(header, sizeof header, deadline) ||
-            !simhost::parseHeader(header, kind, length))
+            !simproto::parseHeader(header, kind, length))
             return false;
         body.resize(length);
         return (length == 0 || process.read(body.data(), length, deadline)) && kind == expected;
     };
-    simhost::Writer init(simhost::Kind::Init);
+    simproto::Writer init(simproto::Kind::Init);
     init.text("hang");
-    simhost::Writer tick(simhost::Kind::Tick);
+    simproto::Writer tick(simproto::Kind::Tick);
     tick.u32(7);
-    QVERIFY2(receive(simhost::Kind::Started) && receive(simhost::Kind::Hello) && send(init) &&
-                 receive(simhost::Kind::Init) && send(tick),
+    QVERIFY2(receive(simproto::Kind::Started) && receive(simproto::Kind::Hello) && send(init) &&
+                 receive(simproto::Kind::Init) && send(tick),
              std::string("the host takes the tick that hangs").c_str());
     const std::string how = process.stop();
     QVERIFY2(contains(how, "exited"),
@@ -353,6 +373,7 @@ class HostedFaultsTest : public QObject {
   private slots:
     void libraryFaults() { testLibraryFaults(); }
     void killedHost() { testKilledHost(); }
+    void twoHostsAtOnce() { testTwoHostsAtOnce(); }
     void garbage() { testGarbage(); }
     void refusals() { testRefusals(); }
     void gamePaths() {

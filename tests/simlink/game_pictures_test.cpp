@@ -3,7 +3,8 @@
 // and compares a digest of all pictures with the digests the stand-in gives on every platform
 // and build: in-process on Linux and Windows (32 and 64 bits), and through the library host.
 // Usage: game_pictures_test LIBRARY_FOLDER GAMES_FOLDER in-process|hosted
-#include "loop/step_scheduler.h"
+#include "loop/picture.h"
+#include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
 #include <QTest>
 
@@ -40,7 +41,7 @@ constexpr Game kGames[] = {
 constexpr int kTicks = 240;
 
 // Keys change between ticks, as they do between the window's timer events.
-void pressKeys(const SimFunctions &sim, std::uint32_t handle, int tick) {
+void pressKeys(SimLibrary &sim, std::uint32_t handle, int tick) {
     switch (tick) {
     case 40:
         sim.setKeyState(handle, 0x01);
@@ -61,12 +62,15 @@ void pressKeys(const SimFunctions &sim, std::uint32_t handle, int tick) {
     }
 }
 
-Digest play(const SimFunctions &sim, const std::string &path) {
+Digest play(SimLibrary &sim, const std::string &path) {
     Digest digest;
     const std::uint32_t handle = sim.init(path.c_str());
     for (int tick = 0; tick < kTicks; ++tick) {
         pressKeys(sim, handle, tick);
-        runTick(sim, handle, [&](const Picture &picture) { digest.add(picture); });
+        SimTickResult result;
+        sim.tick(handle, kMaxStepsPerTick, result);
+        for (int i = 0; i < result.pictureCount; ++i)
+            digest.add(result.pictures[std::size_t(i)]);
     }
     sim.exit(handle);
     return digest;
@@ -93,8 +97,7 @@ class GamePicturesTest : public QObject {
         binding_.emplace(bindSimLibrary(libraryFolder_));
         QVERIFY2(*binding_, binding_->errorOrEmpty().c_str());
         QCOMPARE(bound().hosted, hosted_);
-        // Only the hosted binding brings a batched tick.
-        QCOMPARE(bound().functions.tick != nullptr, hosted_);
+        QCOMPARE(bound().library->hosted(), hosted_);
     }
 
     void pictures_data() {
@@ -107,21 +110,19 @@ class GamePicturesTest : public QObject {
         QFETCH(QString, name);
         QFETCH(quint64, digest);
         const std::string path = games_ + "/" + name.toStdString() + ".gtbin";
-        const Digest played = play(bound().functions, path);
+        const Digest played = play(*bound().library, path);
         QVERIFY(played.pictures > 100);
         QCOMPARE(hex(played.value), hex(digest));
         // The hosted binding's single calls must give the very same pictures as its ticks.
         if (hosted_) {
-            SimFunctions oneCallAtATime = bound().functions;
-            oneCallAtATime.tick = nullptr;
-            QCOMPARE(hex(play(oneCallAtATime, path).value), hex(digest));
+            bound().host->setOneCallAtATime(true);
+            const Digest single = play(*bound().library, path);
+            bound().host->setOneCallAtATime(false);
+            QCOMPARE(hex(single.value), hex(digest));
         }
     }
 
-    void cleanupTestCase() {
-        if (bound().functions.fault)
-            QVERIFY(bound().functions.fault() == nullptr);
-    }
+    void cleanupTestCase() { QVERIFY(bound().library->fault() == nullptr); }
 
   private:
     const BoundLibrary &bound() const { return **binding_; }

@@ -44,9 +44,9 @@ class LibraryBindingTest : public QObject {
         QCOMPARE(QDir::fromNativeSeparators(QString::fromStdString(binding->loadedFrom)),
                  QStringLiteral(STANDIN_DIR "/" LIBRARY_FILE_NAME));
         char info[GLOWTILE_INFO_SIZE] = {};
-        binding->functions.info(info, GLOWTILE_INFO_SIZE);
+        binding->library->info(info, GLOWTILE_INFO_SIZE);
         QVERIFY(info[0] != 0);
-        QCOMPARE(binding->functions.step(0), std::uint16_t(20));
+        QCOMPARE(binding->library->step(0), std::uint16_t(20));
     }
 };
 

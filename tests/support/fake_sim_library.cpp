@@ -6,80 +6,106 @@
 #include <cstring>
 #include <utility>
 
-FakeSimLibrary *FakeSimLibrary::current = nullptr;
-
 namespace {
 
-FakeSimLibrary &fake() {
-    return *FakeSimLibrary::current;
-}
-void record(std::string call) {
-    if (fake().beforeEachCall)
-        fake().beforeEachCall();
-    fake().calls.push_back(std::move(call));
-}
 std::string num(unsigned value) {
     return std::to_string(value);
 }
 
-uint32_t GLOWTILE_CALL fakeInit(const char *path) {
-    record("Init(" + std::string(path) + ")");
-    if (!fake().faultSurvivesInit)
-        fake().faultText.clear();
-    return fake().nextHandle++;
-}
-int32_t GLOWTILE_CALL fakeExit(uint32_t handle) {
-    record("Exit(" + num(handle) + ")");
-    return 0;
-}
-uint16_t GLOWTILE_CALL fakeStep(uint32_t handle) {
-    if (fake().recordSteps)
-        record("Step(" + num(handle) + ")");
-    auto &results = fake().stepResults;
-    if (results.empty())
-        return 20;
-    const uint16_t r = results.front();
-    results.pop_front();
-    return r;
-}
-uint16_t GLOWTILE_CALL fakeGetPicture(uint32_t handle, uint8_t *picture) {
-    if (fake().recordSteps)
-        record("GetPicture(" + num(handle) + ")");
-    auto &results = fake().pictureResults;
-    if (results.empty())
-        return 0;
-    const uint16_t r = results.front();
-    results.pop_front();
-    if (r != 0 && !fake().pictures.empty()) {
-        std::memcpy(picture, fake().pictures.front().data(), GLOWTILE_PICTURE_SIZE);
-        fake().pictures.pop_front();
+// Marks a call as running for as long as it lasts.
+class Running {
+  public:
+    Running(int &count, bool &nested) : count_(count) {
+        if (count_++ > 0)
+            nested = true;
     }
-    return r;
-}
-int32_t GLOWTILE_CALL fakeSetKeyState(uint32_t handle, uint8_t keys) {
-    record("SetKeyState(" + num(handle) + "," + num(keys) + ")");
-    return 0;
-}
-int32_t GLOWTILE_CALL fakeSetSnesKeyState(uint32_t handle, uint8_t pad, uint16_t state) {
-    record("SetSnesKeyState(" + num(handle) + "," + num(pad) + "," + num(state) + ")");
-    return 0;
-}
-int32_t GLOWTILE_CALL fakeInfo(char *buffer, int32_t size) {
-    record("Info(" + std::to_string(size) + ")");
-    const auto &bytes = fake().infoBytes;
-    std::memcpy(buffer, bytes.data(), std::min<std::size_t>(bytes.size(), std::size_t(size)));
-    return 0;
-}
+    ~Running() { --count_; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
 
-const char *fakeFault() {
-    return fake().faultText.empty() ? nullptr : fake().faultText.c_str();
-}
+  private:
+    int &count_;
+};
 
 } // namespace
 
-SimFunctions FakeSimLibrary::table() {
-    return {fakeInit, fakeExit, fakeStep, fakeGetPicture, fakeSetKeyState, fakeSetSnesKeyState,
-            fakeInfo, nullptr,  fakeFault};
+void FakeSimLibrary::record(std::string call) {
+    if (beforeEachCall)
+        beforeEachCall();
+    calls.push_back(call);
+    if (duringCall)
+        duringCall(call);
+}
+
+std::uint32_t FakeSimLibrary::init(const char *path) {
+    Running running(running_, nested);
+    record("Init(" + std::string(path) + ")");
+    if (!faultSurvivesInit)
+        faultText.clear();
+    return nextHandle++;
+}
+
+std::int32_t FakeSimLibrary::exit(std::uint32_t handle) {
+    Running running(running_, nested);
+    record("Exit(" + num(handle) + ")");
+    return 0;
+}
+
+std::uint16_t FakeSimLibrary::step(std::uint32_t handle) {
+    Running running(running_, nested);
+    if (recordSteps)
+        record("Step(" + num(handle) + ")");
+    if (stepResults.empty())
+        return 20;
+    const std::uint16_t r = stepResults.front();
+    stepResults.pop_front();
+    return r;
+}
+
+std::uint16_t FakeSimLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
+    Running running(running_, nested);
+    if (recordSteps)
+        record("GetPicture(" + num(handle) + ")");
+    if (pictureResults.empty())
+        return 0;
+    const std::uint16_t r = pictureResults.front();
+    pictureResults.pop_front();
+    if (r != 0 && !pictures.empty()) {
+        std::memcpy(picture, pictures.front().data(), GLOWTILE_PICTURE_SIZE);
+        pictures.pop_front();
+    }
+    return r;
+}
+
+std::int32_t FakeSimLibrary::setKeyState(std::uint32_t handle, std::uint8_t keys) {
+    Running running(running_, nested);
+    record("SetKeyState(" + num(handle) + "," + num(keys) + ")");
+    return 0;
+}
+
+std::int32_t FakeSimLibrary::setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                             std::uint16_t state) {
+    Running running(running_, nested);
+    record("SetSnesKeyState(" + num(handle) + "," + num(pad) + "," + num(state) + ")");
+    return 0;
+}
+
+std::int32_t FakeSimLibrary::info(char *buffer, std::int32_t size) {
+    Running running(running_, nested);
+    record("Info(" + std::to_string(size) + ")");
+    std::memcpy(buffer, infoBytes.data(),
+                std::min<std::size_t>(infoBytes.size(), std::size_t(size)));
+    return 0;
+}
+
+void FakeSimLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+                          const PictureArrived &arrived) {
+    if (!hostedTick) {
+        SimLibrary::tick(handle, maxSteps, result, arrived);
+        return;
+    }
+    Running running(running_, nested);
+    hostedTick(handle, maxSteps, result);
 }
 
 std::vector<std::string> FakeSimLibrary::callsWithoutTicks() const {

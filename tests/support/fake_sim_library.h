@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
-// A fake simulation library behind the real function table: it records every call as a line
-// of text and answers from scripted results.
+// A fake simulation library: it records every call as a line of text and answers from scripted
+// results.
 #pragma once
 
 #include "loop/picture.h"
-#include "simapi/sim_functions.h"
+#include "simapi/sim_library.h"
 
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
-struct FakeSimLibrary {
+class FakeSimLibrary : public SimLibrary {
+  public:
     // Calls in order, e.g. "Init(game.gtbin)", "Step(7)", "SetSnesKeyState(7,0,32768)".
     std::vector<std::string> calls;
     std::uint32_t nextHandle = 7;
@@ -31,17 +32,37 @@ struct FakeSimLibrary {
     // worker is idle, so that the device's calls, shared in one log, stand in the order their
     // cause came in.
     std::function<void()> beforeEachCall;
+    // Runs inside each call, after it is recorded, with the call's line: a library that does
+    // something of its own meanwhile (shows a window of its own, runs a message loop).
+    std::function<void(const std::string &call)> duringCall;
+    // When set, the library is a hosted one: a tick is this one exchange instead of its steps.
+    std::function<void(std::uint32_t handle, int maxSteps, SimTickResult &result)> hostedTick;
+    // Whether a call ever began while another was running.
+    bool nested = false;
 
-    // The table the front end is handed; its functions reach the current fake.
-    static SimFunctions table();
-    static FakeSimLibrary *current;
-
-    FakeSimLibrary() { current = this; }
-    ~FakeSimLibrary() { current = nullptr; }
+    FakeSimLibrary() = default;
     FakeSimLibrary(const FakeSimLibrary &) = delete;
     FakeSimLibrary &operator=(const FakeSimLibrary &) = delete;
+
+    std::uint32_t init(const char *path) override;
+    std::int32_t exit(std::uint32_t handle) override;
+    std::uint16_t step(std::uint32_t handle) override;
+    std::uint16_t getPicture(std::uint32_t handle, std::uint8_t *picture) override;
+    std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override;
+    std::int32_t setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                 std::uint16_t state) override;
+    std::int32_t info(char *buffer, std::int32_t size) override;
+    void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+              const PictureArrived &arrived) override;
+    bool hosted() const override { return bool(hostedTick); }
+    const char *fault() const override { return faultText.empty() ? nullptr : faultText.c_str(); }
 
     // The recorded calls without Step and GetPicture, which the running timer may add.
     std::vector<std::string> callsWithoutTicks() const;
     int count(const std::string &prefix) const;
+
+  private:
+    void record(std::string call);
+    // Calls that have begun and not yet returned: more than one is a nested call.
+    int running_ = 0;
 };

@@ -12,7 +12,6 @@
 
 struct SimulatorFixture {
     FakeSimLibrary fakeSim;
-    SimFunctions table = FakeSimLibrary::table();
     FakeDeviceLink device{&fakeSim.calls};
     FakeOpenDialog dialog;
     FakeInfoBox infoBox;
@@ -48,7 +47,7 @@ struct SimulatorFixture {
         parts.deviceLink = &device;
         parts.openDialog = &dialog;
         parts.infoBox = &infoBox;
-        return std::make_unique<Program>(table, parts);
+        return std::make_unique<Program>(fakeSim, parts);
     }
 };
 

@@ -2,8 +2,9 @@
 // The host's pipe messages under fuzzing: any byte stream is served by the host's own loop over
 // a library that checks every buffer it is handed, and also decoded as a tick reply, without
 // reading or writing out of bounds.
-#include "simhost/host_protocol.h"
+#include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
+#include "simproto/host_protocol.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,7 +24,7 @@ class BytesStream final : public simhost::ByteStream {
     }
     bool writeAll(const void *, std::size_t n) override {
         // Every reply fits the front end's limit.
-        if (n < simhost::kHeaderSize || n - simhost::kHeaderSize > simhost::kMaxBody)
+        if (n < simproto::kHeaderSize || n - simproto::kHeaderSize > simproto::kMaxBody)
             std::abort();
         return true;
     }
@@ -62,7 +63,7 @@ std::int32_t GLOWTILE_CALL info(char *buffer, std::int32_t size) {
     return 0;
 }
 
-const SimFunctions library{init, exitSim, step, getPicture, setKeys, setPad, info};
+InProcessLibrary library{{init, exitSim, step, getPicture, setKeys, setPad, info}};
 
 } // namespace
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     SimTickResult result;
     const int maxSteps = size > 1 ? 1 + data[1] % kMaxStepsPerTick : kMaxStepsPerTick;
-    if (simhost::decodeTickReply({data, size}, maxSteps, result)) {
+    if (simproto::decodeTickReply({data, size}, maxSteps, result)) {
         if (result.pictureCount > result.steps || result.steps > maxSteps)
             std::abort();
         for (int i = 0; i < result.pictureCount; ++i)

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Encoding and decoding of the host's messages.
-#include "simhost/host_protocol.h"
+#include "simproto/host_protocol.h"
 
-#include "loop/step_scheduler.h"
+#include "simapi/sim_library.h"
 
 #include <algorithm>
 
-namespace simhost {
+namespace simproto {
 
 Writer::Writer(Kind kind) {
     bytes_.resize(kHeaderSize);
@@ -109,4 +109,12 @@ bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickRe
     return in.atEnd();
 }
 
-} // namespace simhost
+void encodeTickReply(const SimTickResult &result, Writer &out) {
+    out.u16(static_cast<std::uint16_t>(result.interval))
+        .u8(static_cast<std::uint8_t>(result.steps))
+        .u8(static_cast<std::uint8_t>(result.pictureCount));
+    for (int i = 0; i < result.pictureCount; ++i)
+        out.u8(result.pictureSteps[std::size_t(i)]).bytes(result.pictures[std::size_t(i)]);
+}
+
+} // namespace simproto

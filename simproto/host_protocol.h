@@ -3,7 +3,7 @@
 // little-endian body length, a kind byte, then the body. A reply carries its request's kind.
 #pragma once
 
-#include "simapi/sim_functions.h"
+#include "simapi/sim_library.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace simhost {
+namespace simproto {
 
 enum class Kind : std::uint8_t {
     Init = 1,            // path bytes                -> u32 handle
@@ -85,4 +85,7 @@ bool parseHeader(const std::uint8_t (&header)[kHeaderSize], Kind &kind, std::uin
 // nothing after it.
 bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickResult &result);
 
-} // namespace simhost
+// A tick's result as the body of its reply.
+void encodeTickReply(const SimTickResult &result, Writer &out);
+
+} // namespace simproto

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Choosing the spelling of a path for the library.
-#include "simhost/library_path.h"
+#include "simproto/library_path.h"
 
-namespace simhost {
+namespace simproto {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string pathTooLongReason(std::size_t length) {
            std::to_string(kMaxHandedPath) + ")" + kWayOut;
 }
 
-} // namespace simhost
+} // namespace simproto

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace simhost {
+namespace simproto {
 
 // The longest path, in bytes of the code page, that a library's 8-bit file calls open.
 inline constexpr std::size_t kMaxLibraryPath = 259;
@@ -32,4 +32,4 @@ LibraryPath spellForLibrary(const std::optional<std::string> &longForm, std::siz
 // Why a path of this many bytes is not even handed to the host.
 std::string pathTooLongReason(std::size_t length);
 
-} // namespace simhost
+} // namespace simproto
