@@ -79,14 +79,20 @@ void InputRecorder::endAtAProblem() {
 }
 
 void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) {
-    writer_.add({ReplayEventKind::Keys, steps, 0, keys, 0, replaySource(source)});
+    writer_.add({.kind = ReplayEventKind::Keys,
+                 .source = replaySource(source),
+                 .value = keys,
+                 .step = steps});
     endAtAProblem();
 }
 
 void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                                      InputSource source) {
-    writer_.add({ReplayEventKind::Pad, steps, static_cast<std::uint8_t>(pad), word, 0,
-                 replaySource(source)});
+    writer_.add({.kind = ReplayEventKind::Pad,
+                 .pad = static_cast<std::uint8_t>(pad),
+                 .source = replaySource(source),
+                 .value = word,
+                 .step = steps});
     endAtAProblem();
 }
 
@@ -94,7 +100,7 @@ void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
     if (!writer_.isOpen())
         return;
     writer_.add(
-        {ReplayEventKind::Picture, step, 0, 0, pictureChecksum(picture), ReplaySource::Keyboard});
+        {.kind = ReplayEventKind::Picture, .step = step, .checksum = pictureChecksum(picture)});
     endAtAProblem();
 }
 

@@ -30,18 +30,20 @@ enum class ReplayEventKind : std::uint8_t {
     Picture, // a new picture came from the GetPicture after that step
 };
 
+// Small, since a long recording holds millions: the fields stand in the order that packs them.
 struct ReplayEvent {
     ReplayEventKind kind = ReplayEventKind::Keys;
+    std::uint8_t pad = 0;
+    ReplaySource source = ReplaySource::Keyboard;
+    std::uint16_t value = 0; // the button byte or the pad word
     // Step calls completed since Init when the call reached the library; for a picture, the
     // step it came after (1 for the first step).
     std::uint64_t step = 0;
-    std::uint8_t pad = 0;
-    std::uint16_t value = 0; // the button byte or the pad word
     std::uint64_t checksum = 0;
-    ReplaySource source = ReplaySource::Keyboard;
 
     bool operator==(const ReplayEvent &) const = default;
 };
+static_assert(sizeof(ReplayEvent) <= 24);
 
 struct Replay {
     std::string gameName;            // the file name only, no folder

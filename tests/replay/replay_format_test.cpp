@@ -21,14 +21,14 @@ const std::string kHeader = "glowtile-replay 1\ngame pong.gtbin\nsha256 " + kSha
 
 ReplayEvent keys(std::uint64_t step, std::uint8_t value,
                  ReplaySource source = ReplaySource::Keyboard) {
-    return {ReplayEventKind::Keys, step, 0, value, 0, source};
+    return {.kind = ReplayEventKind::Keys, .source = source, .value = value, .step = step};
 }
 ReplayEvent pad(std::uint64_t step, std::uint8_t p, std::uint16_t value,
                 ReplaySource source = ReplaySource::FirstPad) {
-    return {ReplayEventKind::Pad, step, p, value, 0, source};
+    return {.kind = ReplayEventKind::Pad, .pad = p, .source = source, .value = value, .step = step};
 }
 ReplayEvent picture(std::uint64_t step, std::uint64_t checksum) {
-    return {ReplayEventKind::Picture, step, 0, 0, checksum, ReplaySource::Keyboard};
+    return {.kind = ReplayEventKind::Picture, .step = step, .checksum = checksum};
 }
 
 Replay sample() {

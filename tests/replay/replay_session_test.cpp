@@ -365,8 +365,15 @@ class ReplaySessionTest : public QObject {
         LoggingObserver observer;
         session.addListener(observer);
         Replay replay;
-        replay.events = {{ReplayEventKind::Keys, 0, 0, 0x01, 0, ReplaySource::Keyboard},
-                         {ReplayEventKind::Pad, 2, 1, 0x8000, 0, ReplaySource::SecondPad}};
+        replay.events = {{.kind = ReplayEventKind::Keys,
+                          .source = ReplaySource::Keyboard,
+                          .value = 0x01,
+                          .step = 0},
+                         {.kind = ReplayEventKind::Pad,
+                          .pad = 1,
+                          .source = ReplaySource::SecondPad,
+                          .value = 0x8000,
+                          .step = 2}};
         replay.endStep = 3;
         fake.stepResults = {0, 0, 0, 0, 0, 0};
         ReplayScript script(replay);
