@@ -15,7 +15,8 @@
 #   run      tools/run.sh --version, then tools/run.sh under the offscreen platform for a few
 #            seconds: the window must start and keep running; nothing for the tests, the
 #            Windows builds or packaging may have been installed, and no test built
-#   package  tools/package.sh, then the package installed with apt and its programs run
+#   package  tools/package.sh, then the package installed with apt (Wine with it, as recommended),
+#            its programs run and the library host in place
 #   test     tools/test.sh
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -215,7 +216,8 @@ provePackage() { # ROOT LOG
         inRoot "$root" 'DEBIAN_FRONTEND=noninteractive apt-get install -y \
             ./build-package/glowtile-simulator_*_amd64.deb &&
             glowtile-simulator --version &&
-            gtrun /usr/share/glowtile-simulator/games/demo.gtbin 5 >/dev/null' >>"$log" 2>&1 ||
+            gtrun /usr/share/glowtile-simulator/games/demo.gtbin 5 >/dev/null &&
+            test -f /usr/lib/glowtile-simulator/glowtile-simhost.exe' >>"$log" 2>&1 ||
             problem="the package does not install or its programs do not run"
     fi
     if [ -z "$problem" ]; then

@@ -23,12 +23,23 @@ root=$stage$prefix
 
 for f in bin/gtasm bin/gtrun bin/glowtile-display lib/glowtile-simulator/glowtile-simulator \
     lib/glowtile-simulator/libGlowTileSimDll.so share/glowtile-simulator/games/demo.gtbin \
-    share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+    share/applications/$id.desktop share/applications/$id.Replay.desktop \
+    share/metainfo/$id.metainfo.xml \
     share/mime/packages/glowtile-simulator.xml share/icons/hicolor/scalable/apps/$id.svg \
     share/icons/hicolor/48x48/apps/$id.png share/man/man1/glowtile-simulator.1 \
     share/doc/glowtile-simulator/README.md; do
     [ -e "$root/$f" ] || fail "not installed: $f"
 done
+# The library host for the makers' 32-bit DLL, where the front end looks for it, whenever the
+# build made it.
+if grep -q '^GLOWTILE_WINDOWS_HOST:BOOL=ON' "$build/CMakeCache.txt"; then
+    host=$root/lib/glowtile-simulator/glowtile-simhost.exe
+    if [ ! -f "$host" ]; then
+        fail "not installed: lib/glowtile-simulator/glowtile-simhost.exe"
+    elif i686-w64-mingw32-objdump -h "$host" | grep -q '\.debug_'; then
+        fail "the installed library host keeps its debugging sections"
+    fi
+fi
 [ "$(readlink "$root/bin/glowtile-simulator")" = ../lib/glowtile-simulator/glowtile-simulator ] ||
     fail "bin/glowtile-simulator is not the relative link into lib/glowtile-simulator"
 
@@ -44,7 +55,9 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/glowtile-simulator" \
 [ "$status" -eq 124 ] || fail "installed glowtile-simulator did not keep running: $(cat "$build/start.err")"
 
 # The validators.
-desktop-file-validate "$root/share/applications/$id.desktop" || fail "desktop entry"
+for entry in $id $id.Replay; do
+    desktop-file-validate "$root/share/applications/$entry.desktop" || fail "desktop entry $entry"
+done
 appstreamcli validate --no-net --explain "$root/share/metainfo/$id.metainfo.xml" ||
     fail "AppStream metainfo"
 xmllint --noout "$root/share/mime/packages/glowtile-simulator.xml" \
@@ -54,18 +67,20 @@ for page in "$root"/share/man/man1/*.1; do
     [ -z "$warnings" ] || fail "manual page $(basename "$page"): $warnings"
 done
 
-# The game type as the desktop sees it: by the magic bytes without the extension, and by the
-# extension alone.
+# The two file types as the desktop sees them: by the first bytes without the extension, and
+# by the extension alone.
 mime=$build/mime-check
 rm -rf "$mime" && mkdir -p "$mime/share/mime/packages"
 cp "$root/share/mime/packages/glowtile-simulator.xml" "$mime/share/mime/packages/"
 XDG_DATA_DIRS=$mime/share:/usr/share update-mime-database "$mime/share/mime"
 cp "$root/share/glowtile-simulator/games/demo.gtbin" "$mime/no-extension"
 printf 'not a game' >"$mime/other.gtbin"
-for f in no-extension other.gtbin; do
-    type=$(XDG_DATA_DIRS=$mime/share:/usr/share gio info -a standard::content-type "$mime/$f" |
-        sed -n 's/.*content-type: //p')
-    [ "$type" = application/x-glowtile-gtbin ] || fail "$f is seen as $type"
+printf 'glowtile-replay 1\ngame demo.gtbin\n' >"$mime/replay-no-extension"
+printf 'not a recording\n' >"$mime/other.gtreplay"
+for f in no-extension:gtbin other.gtbin:gtbin replay-no-extension:replay other.gtreplay:replay; do
+    type=$(XDG_DATA_DIRS=$mime/share:/usr/share gio info -a standard::content-type \
+        "$mime/${f%%:*}" | sed -n 's/.*content-type: //p')
+    [ "$type" = "application/x-glowtile-${f#*:}" ] || fail "${f%%:*} is seen as $type"
 done
 
 # The project taken in by another one through add_subdirectory: the programs still build.

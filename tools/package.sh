@@ -7,8 +7,19 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top/build-package}" && cd "${1:-$top/build-package}" && pwd)
 
-# The package's build dependencies (debian/control) and the packaging tools.
-"$top/tools/install-packages.sh" packages.txt packages-package.txt
+# The packaging tools, then the build dependencies as debian/control names them, and only
+# those: a dependency missing there then fails here as on a clean build machine.
+"$top/tools/install-packages.sh" packages-package.txt
+if ! unmet=$(cd "$top" && dpkg-checkbuilddeps 2>&1); then
+    missing=$(sed -n 's/.*Unmet build dependencies: //p' <<<"$unmet" | sed "s/([^)]*)//g")
+    [ -n "$missing" ] || { echo "$unmet" >&2; exit 1; }
+    echo "Installing missing build dependencies: $missing"
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update
+    # shellcheck disable=SC2086 # one word per package
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+fi
 
 # dpkg-buildpackage writes its results beside the source folder, so it builds a copy of the
 # tracked files (as they are now, changes included) in a folder of its own.
@@ -23,7 +34,9 @@ else
         tar -xf - -C "$work/glowtile-simulator"
 fi
 
-(cd "$work/glowtile-simulator" && DEB_BUILD_OPTIONS="parallel=$(nproc 2>/dev/null || echo 2)" \
+# DEB_BUILD_OPTIONS, when given, chooses the jobs (parallel=N) instead.
+(cd "$work/glowtile-simulator" &&
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc 2>/dev/null || echo 2)}" \
     dpkg-buildpackage --build=binary --no-sign)
 
 rm -f "$out"/*.deb "$out"/*.buildinfo "$out"/*.changes

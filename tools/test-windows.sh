@@ -7,7 +7,9 @@
 #  - the release (tools/windows-release.sh), played end to end on an X server of its own with
 #    the 32-bit stand-in through the host and with the 64-bit one in-process;
 #  - the installer: installed silently in a fresh prefix, a game opened through the file type,
-#    uninstalled, and nothing left behind.
+#    uninstalled, and nothing left behind; then in a folder of the user's (whose files stay as
+#    they are), over a copy left running (refused), and over a sample game the user changed
+#    (kept, by the uninstaller too).
 # Usage: tools/test-windows.sh [BUILD_ROOT (default build-windows)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -112,6 +114,7 @@ left=()
 [ ! -e "$installed" ] || left+=("$installed")
 [ ! -e "$startMenu/GLOWtile Simulator.lnk" ] || left+=("the Start-menu entry")
 for key in 'HKCU\Software\Classes\.gtbin' 'HKCU\Software\Classes\GLOWtile.Game' \
+    'HKCU\Software\Classes\.gtreplay' 'HKCU\Software\Classes\GLOWtile.Replay' \
     'HKCU\Software\GLOWtile' \
     'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtileSimulator'; do
     ! wine reg query "$key" >/dev/null 2>&1 || left+=("$key")
@@ -120,4 +123,83 @@ if [ ${#left[@]} -gt 0 ]; then
     printf 'test-windows: the uninstaller left %s\n' "${left[@]}" >&2
     exit 1
 fi
+
+step "the installer beside the user's files"
+# A folder of the user's with files of the same names as the release's: the installer goes
+# into a folder of its own inside it and never touches them.
+mine=$(windowsPath '%LOCALAPPDATA%')/MyStuff
+mkdir -p "$mine/games"
+for f in README.md LICENSE games/pong.gtbin; do echo "the user's $f" >"$mine/$f"; done
+(cd "$mine" && find . -type f -exec sha256sum {} +) | sort >"$root/mine.sums"
+installInto() { # FOLDER: the installer's exit status
+    local status=0
+    # Through cmd: /D= takes the rest of the command line as it is, and Wine would put a
+    # folder with a space in quotes.
+    wine cmd /c "$(winepath -w "$installer") /S /D=$(winepath -w "$1")" || status=$?
+    return "$status"
+}
+mineUnchanged() {
+    (cd "$mine" && find . -path './GLOWtile Simulator' -prune -o -type f -exec sha256sum {} +) |
+        sort | cmp -s - "$root/mine.sums" || { echo "test-windows: $1 changed the user's files" >&2; exit 1; }
+}
+installInto "$mine" || { echo "test-windows: the installer failed in a folder of the user's" >&2; exit 1; }
+ours=$mine/GLOWtile\ Simulator
+diff -r "$folder" "$ours" --exclude=uninstall.exe >/dev/null ||
+    { echo "test-windows: the installer did not go into a folder of its own" >&2; exit 1; }
+mineUnchanged "installing"
+# A folder of the program's name that holds something else is refused.
+other=$(windowsPath '%LOCALAPPDATA%')/Other/GLOWtile\ Simulator
+mkdir -p "$other" && echo "the user's notes" >"$other/notes.txt"
+! installInto "$other" && [ "$(ls "$other")" = notes.txt ] ||
+    { echo "test-windows: the installer did not refuse a folder holding other files" >&2; exit 1; }
+
+# A copy left running (a waiting stand-in in the program's place): the installer and the
+# uninstaller stop without a change; once it ended, the installer puts the program back.
+x86_64-w64-mingw32-gcc -O1 -o "$root/stdin_waiter.exe" "$top/tests/windows/stdin_waiter.c"
+cp "$root/stdin_waiter.exe" "$ours/glowtile-simulator.exe"
+rm -f "$root/waiter-input" && mkfifo "$root/waiter-input"
+wine "$ours/glowtile-simulator.exe" <"$root/waiter-input" &
+waiter=$!
+exec 7>"$root/waiter-input"
+! installInto "$mine" && cmp -s "$root/stdin_waiter.exe" "$ours/glowtile-simulator.exe" ||
+    { echo "test-windows: the installer went on over a running copy" >&2; exit 1; }
+# In place (_?=): it then ends before wine returns.
+wine "$ours/uninstall.exe" /S "_?=$(winepath -w "$ours")" || true
+[ -e "$ours/games/demo.gtbin" ] && [ -e "$ours/Qt6Core.dll" ] ||
+    { echo "test-windows: the uninstaller went on with a running copy" >&2; exit 1; }
+exec 7>&-
+wait "$waiter"
+wineserver -w
+
+# A sample game the user changed is kept by the next installation and by the uninstaller;
+# the unchanged ones are replaced and removed.
+echo "the user's change" >>"$ours/games/snake.gtbin"
+cp "$ours/games/snake.gtbin" "$root/snake-changed.gtbin"
+rm "$ours/games/keys.gtbin"
+installInto "$mine" || { echo "test-windows: the installer failed over its own installation" >&2; exit 1; }
+cmp -s "$ours/glowtile-simulator.exe" "$folder/glowtile-simulator.exe" &&
+    cmp -s "$ours/games/keys.gtbin" "$folder/games/keys.gtbin" &&
+    cmp -s "$ours/games/snake.gtbin" "$root/snake-changed.gtbin" ||
+    { echo "test-windows: reinstalling did not renew the program and keep the changed game" >&2; exit 1; }
+[ "$(query 'HKCU\Software\Classes\.gtreplay')" = GLOWtile.Replay ] &&
+    wine reg query 'HKCU\Software\Classes\GLOWtile.Replay\shell\open\command' /ve 2>/dev/null |
+    grep -q -- '--replay "%1"' ||
+    { echo "test-windows: the .gtreplay file type is not registered for playback" >&2; exit 1; }
+# The registered command plays a recording back (headless here, so that it ends by itself).
+mkdir -p "$root/replay-check"
+cp "$top/tests/replay/corpus/pong-real.gtreplay" "$folder/games/pong.gtbin" "$root/replay-check/"
+open=$(wine reg query 'HKCU\Software\Classes\GLOWtile.Replay\shell\open\command' /ve |
+    tr -d '\r' | sed -n 's/.*REG_SZ *//p')
+printf '@%s --headless\r\n' "${open//%1/$(winepath -w "$root/replay-check/pong-real.gtreplay")}" \
+    >"$root/replay-check/open.bat"
+wine cmd /c "$(winepath -w "$root/replay-check/open.bat")" | grep -q '^played 18 steps' ||
+    { echo "test-windows: a recording opened through its file type does not play" >&2; exit 1; }
+wine reg query "HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtileSimulator" \
+    /v EstimatedSize 2>/dev/null | grep -q 'REG_DWORD *0x[1-9a-f]' ||
+    { echo "test-windows: the uninstall entry has no EstimatedSize" >&2; exit 1; }
+wine "$ours/uninstall.exe" /S
+wineserver -w
+[ "$(cd "$ours" && find . -type f)" = ./games/snake.gtbin ] ||
+    { echo "test-windows: the uninstaller did not remove exactly the unchanged files" >&2; exit 1; }
+mineUnchanged "uninstalling"
 step ""

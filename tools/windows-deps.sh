@@ -37,6 +37,34 @@ elapsed() { # LABEL START
     echo "windows-deps: $1 took $(($(date +%s) - $2)) s" >&2
 }
 
+# What made a step fail, from its log. A parallel build's last lines are other jobs' output,
+# so the report is Ninja's first failed command with its first error, or CMake's first error;
+# the whole log stays for the rest.
+explain_failure() { # LABEL LOG
+    local label=$1 log=$2
+    echo "windows-deps: $label failed" >&2
+    if grep -q '^FAILED: ' "$log"; then
+        # Ninja prints a failed job's line, its command and its output together, before the
+        # next progress line.
+        awk '/^FAILED: / && !found { found = 1; print; if (getline > 0) print; next }
+             !found { next }
+             /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { exit }
+             shown { print; if (++after == 8) exit; next }
+             /(^|[^a-z])(error|Error|ERROR)([: ]|$)/ {
+                 for (i = n - 3; i < n; i++) if (i >= 0) print last[i % 3]
+                 print; shown = 1; next }
+             { last[n++ % 3] = $0 }
+             END { if (found && !shown) print "(the job printed no line naming an error)" }' \
+            "$log" >&2
+    elif grep -q 'CMake Error' "$log"; then
+        grep -m1 -A 12 'CMake Error' "$log" >&2
+    else
+        tail -40 "$log" >&2
+    fi
+    echo "windows-deps: the whole log is $log" >&2
+    exit 1
+}
+
 fetched=$cache/sources
 fetch_sources() {
     [ -e "$fetched/.done" ] && return
@@ -109,9 +137,10 @@ build_qt() {
         -DFEATURE_tabletevent=OFF -DFEATURE_directwrite3=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF \
         -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF >"$build.log" 2>&1 ||
-        { tail -40 "$build.log" >&2; exit 1; }
-    cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 || { tail -40 "$build.log" >&2; exit 1; }
-    cmake --install "$build" >>"$build.log" 2>&1
+        explain_failure "configuring qtbase" "$build.log"
+    cmake --build "$build" -j "$jobs" >>"$build.log" 2>&1 ||
+        explain_failure "building qtbase" "$build.log"
+    cmake --install "$build" >>"$build.log" 2>&1 || explain_failure "installing qtbase" "$build.log"
     rm -rf "$build" "$build.log"
     touch "$prefix/.qtbase"
     elapsed "qtbase for $triple" "$start"
@@ -148,9 +177,10 @@ build_sdl() {
         -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-$arch.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF >"$src.log" 2>&1 ||
-        { tail -40 "$src.log" >&2; exit 1; }
-    cmake --build "$src/build" -j "$jobs" >>"$src.log" 2>&1 || { tail -40 "$src.log" >&2; exit 1; }
-    cmake --install "$src/build" >>"$src.log" 2>&1
+        explain_failure "configuring SDL2" "$src.log"
+    cmake --build "$src/build" -j "$jobs" >>"$src.log" 2>&1 ||
+        explain_failure "building SDL2" "$src.log"
+    cmake --install "$src/build" >>"$src.log" 2>&1 || explain_failure "installing SDL2" "$src.log"
     rm -rf "$src" "$src.log"
     touch "$prefix/.sdl2"
     elapsed "SDL2 for $triple" "$start"

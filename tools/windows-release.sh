@@ -85,9 +85,16 @@ while read -r folder; do
     rel=${folder#.}
     echo "SetOutPath \"\$INSTDIR${rel//\//\\}\"" >>"$files"
     find "$stage/$folder" -maxdepth 1 -type f | sort | while read -r file; do
-        echo "File \"$file\"" >>"$files"
         base=$(basename "$file")
-        echo "Delete \"\$INSTDIR${rel//\//\\}\\$base\"" >>"$unfiles"
+        sub=${rel#/}
+        if [[ "$sub" == games || "$sub" == games/* ]]; then
+            # The user may change a sample game: the installer keeps a changed one.
+            echo "!insertmacro SampleGame \"${sub//\//\\}\" \"$base\" \"$file\"" >>"$files"
+            echo "!insertmacro UnSampleGame \"${sub//\//\\}\" \"$base\"" >>"$unfiles"
+        else
+            echo "File \"$file\"" >>"$files"
+            echo "Delete \"\$INSTDIR${rel//\//\\}\\$base\"" >>"$unfiles"
+        fi
     done
 done < <(cd "$stage" && find . -type d | sort)
 (cd "$stage" && find . -mindepth 1 -type d | sort -r) | while read -r folder; do
