@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "app/stop_signals.h"
 #include "app/toolkit_options.h"
+#include "app/utf8_arguments.h"
 #include "gamepad/game_pad_poller.h"
 #include "gamepad/pad_map_settings.h"
 #include "input/auto_repeat.h"
@@ -78,7 +79,7 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
                          usageText().c_str());
             return 2;
         }
-        paths << QString::fromLocal8Bit(argv[i]);
+        paths << QString::fromUtf8(argv[i]);
     }
     // A game among the paths is the one every recording plays.
     QString game;
@@ -95,8 +96,8 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
         .program = QCoreApplication::applicationFilePath(),
         .jobs = options.jobs.value_or(unsigned(std::max(1, QThread::idealThreadCount()))),
         .game = game,
-        .junit = options.junit ? std::optional(QString::fromLocal8Bit(options.junit->c_str()))
-                               : std::nullopt};
+        .junit =
+            options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt};
     return runRecordingSuite(paths, suite, stdout, stderr);
 }
 
@@ -110,6 +111,10 @@ int refuse(const QString &why) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Before any DLL loads by name: none may come from the current folder.
+    keepCurrentFolderOutOfDllSearch();
+    // Paths are UTF-8 from here on, on every system.
+    const Utf8Arguments utf8(argc, argv);
     // The recording and playback options first: what remains is read as it always was.
     const ReplayOptions replayOptions = takeReplayOptions(argc, argv);
     // Help, the version and an unknown option are answered before the toolkit starts, so that
@@ -143,7 +148,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", why.c_str());
         QMessageBox::critical(QApplication::activeWindow(),
                               QString::fromLatin1(Simulator::kCaption),
-                              QString::fromLocal8Bit(why.c_str()));
+                              QString::fromUtf8(why.c_str()));
     };
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
@@ -163,8 +168,8 @@ int main(int argc, char **argv) {
     std::optional<LoadedReplay> playback;
     if (replayOptions.replay) {
         Expected<LoadedReplay, QString> loaded =
-            loadReplay(QString::fromLocal8Bit(replayOptions.replay->c_str()),
-                       gamePathOf(argumentText), replayOptions.force);
+            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()), gamePathOf(argumentText),
+                       replayOptions.force);
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
@@ -176,18 +181,18 @@ int main(int argc, char **argv) {
         if (!naming)
             return refuse(QStringLiteral("the game's path %1 has a double quote and spaces at "
                                          "its ends: it cannot be handed to the start-up")
-                              .arg(QString::fromLocal8Bit(playback->gamePath.c_str())));
+                              .arg(QString::fromStdString(playback->gamePath)));
         argumentText = *naming;
     }
     NewFile recording;
     if (replayOptions.recordInputs) {
         QStringList inputs;
         if (!argumentText.empty())
-            inputs << QString::fromLocal8Bit(gamePathOf(argumentText).c_str());
+            inputs << QString::fromStdString(gamePathOf(argumentText));
         if (replayOptions.replay)
-            inputs << QString::fromLocal8Bit(replayOptions.replay->c_str());
+            inputs << QString::fromStdString(*replayOptions.replay);
         Expected<NewFile, QString> file = createNamedOutput(
-            QString::fromLocal8Bit(replayOptions.recordInputs->c_str()), kRecordingOutput, inputs);
+            QString::fromStdString(*replayOptions.recordInputs), kRecordingOutput, inputs);
         if (!file)
             return refuse(file.error());
         recording = std::move(*file);

@@ -62,7 +62,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     std::optional<LoadedReplay> loaded;
     std::string gamePath = gamePathGiven;
     if (options_.replay) {
-        inputs_ << QString::fromLocal8Bit(options_.replay->c_str());
+        inputs_ << QString::fromStdString(*options_.replay);
         Expected<LoadedReplay, QString> opened =
             loadReplay(inputs_.front(), gamePathGiven, options_.force);
         if (!opened)
@@ -73,12 +73,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             print(err, QStringLiteral("glowtile-simulator: ") + loaded->note);
     } else if (gamePath.empty()) {
         return fail(err, QStringLiteral("--headless without --replay plays a game: name it"));
-    } else if (const Expected<void, QString> game =
-                   checkGameFile(QString::fromLocal8Bit(gamePath.c_str()));
+    } else if (const Expected<void, QString> game = checkGameFile(QString::fromStdString(gamePath));
                !game) {
         return fail(err, game.error());
     }
-    inputs_ << QString::fromLocal8Bit(gamePath.c_str());
+    inputs_ << QString::fromStdString(gamePath);
 
     const std::uint64_t lastPicture = pending_.empty() ? 0 : pending_.back().step;
     if (options_.untilStep && lastPicture > *options_.untilStep)
@@ -90,10 +89,10 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
 
     QStringList pictures;
     for (const PictureAt &at : pending_)
-        pictures << QString::fromLocal8Bit(at.path.c_str());
+        pictures << QString::fromStdString(at.path);
     if (options_.checkPictures)
         for (const char *end : {"-agreed.png", "-played.png"})
-            pictures << QString::fromLocal8Bit((*options_.checkPictures + end).c_str());
+            pictures << QString::fromStdString(*options_.checkPictures + end);
     for (const QString &picture : pictures)
         if (const Expected<void, QString> free = checkNamedOutput(picture, kPngOutput, inputs_);
             !free)
@@ -109,7 +108,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     GifRecorder gif(options_.zoom);
     if (options_.gif) {
         Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromLocal8Bit(options_.gif->c_str()), kGifOutput, inputs_);
+            createNamedOutput(QString::fromStdString(*options_.gif), kGifOutput, inputs_);
         if (!file)
             return fail(err, file.error());
         if (const auto started = gif.start(std::move(*file), {}); !started)
@@ -120,7 +119,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     InputRecorder recorder;
     if (options_.recordInputs) {
         Expected<NewFile, QString> file = createNamedOutput(
-            QString::fromLocal8Bit(options_.recordInputs->c_str()), kRecordingOutput, inputs_);
+            QString::fromStdString(*options_.recordInputs), kRecordingOutput, inputs_);
         if (!file)
             return fail(err, file.error());
         recorder.arm(std::move(*file));
@@ -186,7 +185,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             print(out, QStringLiteral("the panel before step %1 is %2-agreed.png, the panel the "
                                       "playback showed %2-played.png")
                            .arg(d.step)
-                           .arg(QString::fromLocal8Bit(options_.checkPictures->c_str())));
+                           .arg(QString::fromStdString(*options_.checkPictures)));
         status = kDiffered;
     }
     if (interrupted) {
@@ -290,7 +289,7 @@ void HeadlessReplay::savePicturesUpTo(std::uint64_t step) {
 }
 
 bool HeadlessReplay::savePng(const Picture &picture, const std::string &path) {
-    const QString name = QString::fromLocal8Bit(path.c_str());
+    const QString name = QString::fromStdString(path);
     // Encoded in memory first, so that a failure to write is the system's own, which says why.
     QByteArray png;
     QBuffer buffer(&png);

@@ -43,7 +43,7 @@ Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
 void InputRecorder::gameStarted(const std::string &gamePath) {
     if (!armed_.isOpen())
         return;
-    const Expected<void, QString> started = start(QString::fromLocal8Bit(gamePath.c_str()));
+    const Expected<void, QString> started = start(QString::fromStdString(gamePath));
     if (!started && onEnd_)
         onEnd_(started);
 }

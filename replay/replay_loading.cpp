@@ -37,9 +37,8 @@ Expected<LoadedReplay, QString> loadReplay(const QString &replayPath, const std:
         loaded.gamePath = QFileInfo(replayPath)
                               .dir()
                               .filePath(QString::fromStdString(loaded.replay.gameName))
-                              .toLocal8Bit()
                               .toStdString();
-    const QString game = QString::fromLocal8Bit(loaded.gamePath.c_str());
+    const QString game = QString::fromStdString(loaded.gamePath);
     const Expected<std::string, QString> digest = gameFileSha256(game);
     if (!digest)
         return failure(digest.error());

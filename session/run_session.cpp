@@ -263,7 +263,7 @@ void RunSession::finishTick() {
 }
 
 void RunSession::restartTimer() {
-    // start() restarts the countdown, so the pause is measured from the end of this tick.
+    // After a tick counted from its beginning, else from now (see StepTimer::start).
     if (!paused_ && !gameStopped_)
         stepTimer_.start(interval_);
 }

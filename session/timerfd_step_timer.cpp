@@ -4,6 +4,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cstdint>
 
 #include <sys/timerfd.h>
@@ -23,33 +24,39 @@ TimerFdStepTimer::~TimerFdStepTimer() {
         close(fd_);
 }
 
-void TimerFdStepTimer::arm(int intervalMs) {
-    if (fd_ < 0)
+void TimerFdStepTimer::arm(const std::optional<TickPace::Arm> &arm) {
+    if (fd_ < 0 || !arm)
         return;
-    // Repeating at the interval, as a timer does until it is restarted; zero disarms.
-    const timespec every{intervalMs / 1000, long(intervalMs % 1000) * 1000000L};
-    const itimerspec spec{every, every};
+    // Repeating at the period after the first expiry; all zero disarms, so a first expiry of
+    // zero is made the shortest there is.
+    const auto first = std::max(arm->first, std::chrono::nanoseconds(arm->periodMs ? 1 : 0));
+    const timespec every{arm->periodMs / 1000, long(arm->periodMs % 1000) * 1000000L};
+    const timespec after{static_cast<time_t>(first.count() / 1000000000),
+                         static_cast<long>(first.count() % 1000000000)};
+    const itimerspec spec{every, after};
     timerfd_settime(fd_, 0, &spec, nullptr);
 }
 
 void TimerFdStepTimer::start(int intervalMs) {
-    // A timer of 0 ms would never be armed; the session never asks for less than 10.
-    interval_ = intervalMs;
-    active_ = true;
-    arm(intervalMs > 0 ? intervalMs : 1);
+    arm(pace_.start(intervalMs, std::chrono::steady_clock::now()));
 }
 
 void TimerFdStepTimer::stop() {
-    active_ = false;
-    arm(0);
+    arm(pace_.stop());
 }
 
 void TimerFdStepTimer::expired() {
     // Setting the timer anew forgets expiries not read yet, so a stop or restart between the
     // expiry and this notification leaves nothing to read and no tick.
     std::uint64_t expiries = 0;
-    if (read(fd_, &expiries, sizeof expiries) != sizeof expiries || !active_)
+    if (read(fd_, &expiries, sizeof expiries) != sizeof expiries)
         return;
-    if (handler_)
-        handler_();
+    std::optional<TickPace::Arm> rearm;
+    if (pace_.fired(std::chrono::steady_clock::now(), rearm)) {
+        if (handler_)
+            handler_();
+        pace_.handled();
+        return;
+    }
+    arm(rearm);
 }

@@ -2,10 +2,11 @@
 // The step timer on Linux: a timerfd watched by the event loop. Qt's own timers round every
 // wait up to a whole millisecond from whenever the loop last looked, so work done after a
 // tick (painting) would make the next tick late by up to that long; a timerfd wakes the loop
-// at its deadline to the microsecond.
+// at its deadline to the microsecond. Paced as TickPace says.
 #pragma once
 
 #include "session/step_timer.h"
+#include "session/tick_pace.h"
 
 #include <memory>
 
@@ -24,16 +25,15 @@ class TimerFdStepTimer : public StepTimer {
     void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
     void start(int intervalMs) override;
     void stop() override;
-    bool isActive() const override { return active_; }
-    int interval() const override { return interval_; }
+    bool isActive() const override { return pace_.active(); }
+    int interval() const override { return pace_.interval(); }
 
   private:
-    void arm(int intervalMs);
+    void arm(const std::optional<TickPace::Arm> &arm);
     void expired();
 
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> handler_;
-    int interval_ = 0;
-    bool active_ = false;
+    TickPace pace_;
 };

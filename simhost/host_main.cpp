@@ -3,6 +3,7 @@
 // the standard input and output it was started with, which the front end holds privately.
 #include "simhost/host_server.h"
 #include "simlink/library_binding.h"
+#include "simlink/windows_paths.h"
 #include "simproto/host_protocol.h"
 #include "simproto/library_path.h"
 
@@ -37,16 +38,38 @@ class PipeStream final : public simhost::ByteStream {
         std::thread([this] { readUntilClosed(); }).detach();
     }
     bool readAll(void *data, std::size_t size) override {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [&] { return received_.size() >= size; });
-        std::copy_n(received_.begin(), size, static_cast<char *>(data));
-        received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(size));
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return received_.size() >= size; });
+            std::copy_n(received_.begin(), size, static_cast<char *>(data));
+            received_.erase(received_.begin(),
+                            received_.begin() + static_cast<std::ptrdiff_t>(size));
+        }
+        // A request came: the library's call runs until the reply goes.
+        std::lock_guard lock(frontEndMutex);
+        if (!callRunning) {
+            callRunning = true;
+            ++callNumber;
+        }
         return true;
     }
     bool writeAll(const void *data, std::size_t size) override {
-        return writeToFrontEnd(data, size);
+        std::lock_guard lock(frontEndMutex);
+        callRunning = false;
+        return writeLocked(data, size);
     }
     static bool writeToFrontEnd(const void *data, std::size_t size) {
+        std::lock_guard lock(frontEndMutex);
+        return writeLocked(data, size);
+    }
+
+    // One message at a time goes to the front end, and the window watch's only while a call
+    // runs, so that none comes after the call's reply.
+    static std::mutex frontEndMutex;
+    static bool callRunning;
+    static unsigned callNumber;
+
+    static bool writeLocked(const void *data, std::size_t size) {
         const auto *p = static_cast<const char *>(data);
         while (size > 0) {
             DWORD put = 0;
@@ -77,6 +100,50 @@ class PipeStream final : public simhost::ByteStream {
     std::condition_variable arrived_;
     std::deque<char> received_;
 };
+
+std::mutex PipeStream::frontEndMutex;
+bool PipeStream::callRunning = false;
+unsigned PipeStream::callNumber = 0;
+
+BOOL CALLBACK findVisible(HWND window, LPARAM found) {
+    if (!IsWindowVisible(window))
+        return TRUE;
+    *reinterpret_cast<HWND *>(found) = window;
+    return FALSE;
+}
+
+// A library that shows a window of its own inside a call (a message box telling the user about
+// a bad file, say) waits for the user, which may take long: the front end is told, so that it
+// does not take the wait for a hang, and the window is brought to the front. Looked at five
+// times a second, and only while a call runs; a call that ends sooner is never looked at.
+[[noreturn]] void watchTheLibrarysWindows(DWORD libraryThread) {
+    unsigned toldFor = 0;
+    bool told = false;
+    for (;;) {
+        Sleep(200);
+        HWND shown = nullptr;
+        EnumThreadWindows(libraryThread, findVisible, reinterpret_cast<LPARAM>(&shown));
+        std::lock_guard lock(PipeStream::frontEndMutex);
+        if (!PipeStream::callRunning)
+            continue;
+        if (toldFor != PipeStream::callNumber) {
+            toldFor = PipeStream::callNumber;
+            told = false;
+        }
+        if ((shown != nullptr) == told)
+            continue;
+        told = shown != nullptr;
+        simproto::Writer message(simproto::Kind::Window);
+        message.u8(told ? 1 : 0);
+        const auto &bytes = message.message();
+        PipeStream::writeLocked(bytes.data(), bytes.size());
+        // Asked of the window's own thread without waiting for it: a call that waits for the
+        // library's thread (as SetForegroundWindow does) can stall the box's own loop.
+        if (shown)
+            SetWindowPos(shown, HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_ASYNCWINDOWPOS);
+    }
+}
 
 constexpr struct {
     DWORD code;
@@ -121,52 +188,9 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-std::optional<std::string> inCodePage(const std::wstring &wide) {
-    if (wide.empty())
-        return std::string();
-    BOOL lossy = FALSE;
-    const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0,
-                                         nullptr, &lossy);
-    if (size <= 0 || lossy)
-        return std::nullopt;
-    std::string result(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, result.data(), size,
-                        nullptr, &lossy);
-    result.resize(std::strlen(result.c_str()));
-    if (lossy)
-        return std::nullopt;
-    return result;
-}
-
-std::wstring fromCodePage(UINT codePage, const std::string &text) {
-    const int n =
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            n);
-    return wide;
-}
-
-// The short (8.3) form of an existing file's full path; the \\?\ form reaches past MAX_PATH.
-std::optional<std::string> shortForm(const std::wstring &full) {
-    const std::wstring lengthy = full.rfind(L"\\\\", 0) == 0 ? full : L"\\\\?\\" + full;
-    const DWORD size = GetShortPathNameW(lengthy.c_str(), nullptr, 0);
-    if (size == 0)
-        return std::nullopt;
-    std::wstring shortened(size, L'\0');
-    const DWORD got = GetShortPathNameW(lengthy.c_str(), shortened.data(), size);
-    if (got == 0 || got >= size)
-        return std::nullopt;
-    shortened.resize(got);
-    if (shortened.rfind(L"\\\\?\\", 0) == 0 && lengthy != full)
-        shortened.erase(0, 4);
-    return inCodePage(shortened);
-}
-
 // A path from the front end as Windows spells it, absolute: under Wine the front end hands over
 // Linux paths (in the Linux encoding), which Wine turns into DOS ones; a Windows front end hands
-// over its own code page's text.
+// over UTF-8, which spells every name.
 std::wstring windowsPath(const std::string &path) {
     std::wstring wide;
     if (!path.empty() && path[0] == '/') {
@@ -179,31 +203,12 @@ std::wstring windowsPath(const std::string &path) {
         }
     }
     if (wide.empty())
-        wide = fromCodePage(CP_ACP, path);
-    if (wide.empty())
-        return wide;
-    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0)
-        return wide;
-    std::wstring full(size, L'\0');
-    const DWORD got = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (got == 0 || got >= size)
-        return wide;
-    full.resize(got);
-    return full;
+        wide = wideFromUtf8(path);
+    return fullWindowsPath(wide);
 }
 
 simproto::LibraryPath pathForLibrary(const std::string &path) {
-    if (path.empty())
-        return {true, path, {}};
-    const std::wstring full = windowsPath(path);
-    // Wine keeps characters that Windows names cannot hold (a Linux name may have them); the
-    // library's file calls would refuse such a path, so only its short form can do.
-    const bool nameable =
-        full.find_first_of(L"\"*<>|") == std::wstring::npos &&
-        full.find(L'?', full.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0) == std::wstring::npos;
-    return simproto::spellForLibrary(nameable ? inCodePage(full) : std::nullopt, full.size(),
-                                     [&] { return shortForm(full); });
+    return libraryPathFor(windowsPath(path));
 }
 
 // The library's path as this process was given it: through the wide command line, which keeps
@@ -216,8 +221,9 @@ std::string libraryArgument() {
     if (args && count == 2) {
         const std::wstring wide = args[1];
         const bool unixPath = !wide.empty() && wide[0] == L'/';
-        // Wine's code page 65010 (CP_UNIXCP) is the Linux side's encoding.
-        const UINT codePage = unixPath ? 65010 : CP_ACP;
+        // Wine's code page 65010 (CP_UNIXCP) is the Linux side's encoding; a Windows path is
+        // kept in UTF-8, as the front end hands them.
+        const UINT codePage = unixPath ? 65010 : CP_UTF8;
         const int size =
             WideCharToMultiByte(codePage, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
         if (size > 0) {
@@ -257,6 +263,8 @@ bool takeOverStandardStreams() {
 int main(int argc, char **argv) {
     // No dialog boxes: nobody sits before this process.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // The library's own DLLs come from its folder and the system's, never from the current one.
+    keepCurrentFolderOutOfDllSearch();
     if (argc != 2) {
         std::fprintf(stderr, "usage: glowtile-simhost LIBRARY.dll (started by the front end)\n");
         return 2;
@@ -293,6 +301,7 @@ int main(int argc, char **argv) {
             static_cast<const InProcessLibrary &>(*binding->library).functions().init)),
         &library);
     SetUnhandledExceptionFilter(reportCrash);
+    std::thread([thread = GetCurrentThreadId()] { watchTheLibrarysWindows(thread); }).detach();
     simhost::serve(*binding->library, stream, pathForLibrary);
     return 0;
 }

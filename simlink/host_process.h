@@ -36,6 +36,9 @@ class HostProcess {
     // force is set), then kills it. Returns how it ended, in words ("exited with status 3").
     std::string stop(bool force = false);
     bool running() const;
+    // The last of what the host wrote to its standard error (Wine's own complaints about its
+    // prefix, say), which is also passed on to ours; empty where it has none.
+    std::string lastWords() const;
     // The host's process id, for the benchmark's CPU figures.
     long processId() const;
     // Ends a host by its process id at once, from any thread; its reads and writes then fail.

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -15,9 +17,14 @@
 
 extern char **environ;
 
+namespace {
+struct Relay;
+}
+
 class HostProcess::Impl {
   public:
     pid_t pid = -1;
+    std::shared_ptr<Relay> relay;
     int toHost = -1;
     int fromHost = -1;
     bool timedOut = false;
@@ -75,20 +82,58 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings) {
     return pointers;
 }
 
-void relayToStandardError(int fd) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) < 0) {
-            // Nowhere to put it: the text is dropped, as it would be with no standard error.
+// What the host writes for a person (Wine's own complaints among it) goes on to our standard
+// error, and the last of it is kept for the message when the host ends before it is ready.
+// Our standard error may be a pipe that nobody reads: then the text is dropped rather than
+// left to fill the host's pipe, which would stop the library in its next write.
+struct Relay {
+    std::mutex mutex;
+    int fd = -1;
+    std::string tail;
+
+    // Takes in what is there now without waiting; false once the host's end is closed.
+    bool takeLocked() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return true;
+            if (n <= 0)
+                return false;
+            pollfd out{STDERR_FILENO, POLLOUT, 0};
+            if (::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) &&
+                ::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) < 0) {
+                // Nowhere to put it: the text is dropped, as it would be with no standard error.
+            }
+            tail.append(buffer, static_cast<std::size_t>(n));
+            if (tail.size() > 2048)
+                tail.erase(0, tail.size() - 2048);
         }
     }
-    ::close(fd);
-}
+
+    void run() {
+        for (;;) {
+            pollfd in{fd, POLLIN, 0};
+            if (::poll(&in, 1, -1) < 0 && errno != EINTR)
+                break;
+            std::lock_guard lock(mutex);
+            if (!takeLocked())
+                break;
+        }
+        std::lock_guard lock(mutex);
+        ::close(fd);
+        fd = -1;
+    }
+
+    std::string lastWords() {
+        std::lock_guard lock(mutex);
+        if (fd >= 0)
+            takeLocked();
+        return tail;
+    }
+};
 
 } // namespace
 
@@ -157,10 +202,14 @@ bool HostProcess::start(const std::vector<std::string> &argv,
     ::close(out[1]);
     if (relay[1] >= 0) {
         ::close(relay[1]);
-        if (error == 0)
-            std::thread([fd = relay[0]] { relayToStandardError(fd); }).detach();
-        else
+        if (error == 0) {
+            ::fcntl(relay[0], F_SETFL, ::fcntl(relay[0], F_GETFL) | O_NONBLOCK);
+            impl_->relay = std::make_shared<Relay>();
+            impl_->relay->fd = relay[0];
+            std::thread([relay = impl_->relay] { relay->run(); }).detach();
+        } else {
             ::close(relay[0]);
+        }
     }
     if (error != 0) {
         why = std::string(argv[0]) + ": " + std::strerror(error);
@@ -273,6 +322,10 @@ std::string HostProcess::stop(bool force) {
 
 bool HostProcess::running() const {
     return impl_->pid >= 0;
+}
+
+std::string HostProcess::lastWords() const {
+    return impl_->relay ? impl_->relay->lastWords() : std::string();
 }
 
 long HostProcess::processId() const {

@@ -3,6 +3,7 @@
 // handles. Anonymous pipes have no timeouts, so a watchdog thread ends a host that misses a
 // deadline, which breaks the pipe and returns the blocked call.
 #include "simlink/host_process.h"
+#include "simlink/windows_paths.h"
 
 #include <windows.h>
 
@@ -12,13 +13,9 @@
 
 namespace {
 
+// The front end's paths and arguments are UTF-8.
 std::wstring wide(const std::string &s) {
-    if (s.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+    return wideFromUtf8(s);
 }
 
 // Quoting by the rules CommandLineToArgvW and the C runtime use to split a command line.
@@ -68,17 +65,23 @@ class HostProcess::Impl {
     bool armed = false;
     bool quit = false;
     Deadline deadline{};
+    Deadline waitingUntil = Deadline::max();
     std::thread watchdog;
 
+    // Woken only when a deadline comes sooner than the one it waits for: a call extends the
+    // deadline without waking it (ticks come a hundred times a second, each with two
+    // transfers), and it looks again when its wait ends.
     void watch() {
         std::unique_lock lock(mutex);
         while (!quit) {
             if (!armed) {
+                waitingUntil = Deadline::max();
                 changed.wait(lock);
                 continue;
             }
-            if (changed.wait_until(lock, deadline) == std::cv_status::timeout && armed &&
-                std::chrono::steady_clock::now() >= deadline) {
+            waitingUntil = deadline;
+            changed.wait_until(lock, waitingUntil);
+            if (armed && std::chrono::steady_clock::now() >= deadline) {
                 timedOut = true;
                 armed = false;
                 TerminateProcess(process.hProcess, 1);
@@ -90,7 +93,8 @@ class HostProcess::Impl {
         std::lock_guard lock(mutex);
         deadline = when;
         armed = true;
-        changed.notify_one();
+        if (when < waitingUntil)
+            changed.notify_one();
     }
     void disarm() {
         std::lock_guard lock(mutex);
@@ -264,6 +268,11 @@ std::string HostProcess::stop(bool force) {
 
 bool HostProcess::running() const {
     return impl_->process.hProcess != nullptr;
+}
+
+std::string HostProcess::lastWords() const {
+    // The host has no standard error of its own here.
+    return {};
 }
 
 long HostProcess::processId() const {

@@ -7,12 +7,15 @@
 #include "simlink/host_process.h"
 #include "simproto/host_protocol.h"
 #include "simproto/library_path.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "simlink/windows_paths.h"
+#else
 #include "simlink/wine_prefix.h"
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -118,7 +121,8 @@ class HostClient {
                 const std::string how = process_.stop(late);
                 why = late ? "the library host did not load the library within " +
                                  seconds(settings_.startLimit)
-                           : "the library host ended before it was ready (it " + how + ")";
+                           : "the library host ended before it was ready (it " + how + ")" +
+                                 lastLine(process_.lastWords());
                 return false;
             }
             if (hello.kind == Kind::Started && hello.body.empty() && !sawStarted) {
@@ -132,6 +136,17 @@ class HostClient {
             why = "the library host greeted with something that is no greeting";
             return false;
         }
+    }
+
+    // The last line the host wrote for a person (Wine refusing a prefix that is not the user's,
+    // say), to go with the message: ": ..." or nothing.
+    static std::string lastLine(std::string words) {
+        while (!words.empty() && std::isspace(static_cast<unsigned char>(words.back())))
+            words.pop_back();
+        words.erase(0, words.find_last_of('\n') + 1);
+        if (words.size() > 400)
+            words = words.substr(0, 400) + "...";
+        return words.empty() ? std::string() : ": " + words;
     }
 
     // "5 seconds" (or "250 ms" for the tests' short limits).
@@ -158,7 +173,7 @@ class HostClient {
             return false;
         const auto deadline = std::chrono::steady_clock::now() + settings_.callLimit;
         const auto &bytes = request.message();
-        if (!process_.write(bytes.data(), bytes.size(), deadline) || !readFrame(reply, deadline)) {
+        if (!process_.write(bytes.data(), bytes.size(), deadline) || !readReply(reply, deadline)) {
             if (process_.timedOut()) {
                 process_.stop(true);
                 fail(std::string("The simulation library did not answer ") + function + " within " +
@@ -207,6 +222,23 @@ class HostClient {
     const HostSettings &settings() const { return settings_; }
 
   private:
+    // A call's reply. Before it the host may say that the library waits in a window of its
+    // own (a message box for the user): it is not hung then, and no limit applies until the
+    // window goes, when the call has the whole limit again.
+    bool readReply(Frame &reply, HostProcess::Deadline deadline) {
+        for (;;) {
+            if (!readFrame(reply, deadline))
+                return false;
+            if (reply.kind != Kind::Window || reply.body.size() != 1)
+                return true;
+            const auto now = std::chrono::steady_clock::now();
+            deadline = reply.body[0] == 1 ? now + kNoLimit : now + settings_.callLimit;
+        }
+    }
+
+    // A day: as good as none, and still a deadline that every wait can count to.
+    static constexpr std::chrono::hours kNoLimit{24};
+
     bool readFrame(Frame &frame, HostProcess::Deadline deadline) {
         std::uint8_t header[simproto::kHeaderSize];
         std::uint32_t length = 0;
@@ -281,10 +313,16 @@ std::string findOnPath(const std::string &name) {
 
 Expected<std::vector<std::string>, std::string>
 defaultHostCommand(const std::string &executableDir) {
-    const std::string hostProgram =
-        (std::filesystem::path(executableDir) / kHostProgramName).string();
+#if defined(_WIN32)
+    const std::filesystem::path hostFile =
+        std::filesystem::path(wideFromUtf8(executableDir)) / kHostProgramName;
+    const std::string hostProgram = utf8FromWide(hostFile.wstring());
+#else
+    const std::filesystem::path hostFile = std::filesystem::path(executableDir) / kHostProgramName;
+    const std::string hostProgram = hostFile.string();
+#endif
     std::error_code error;
-    if (!std::filesystem::is_regular_file(hostProgram, error)) {
+    if (!std::filesystem::is_regular_file(hostFile, error)) {
         return failure("the library host " + hostProgram + " is missing");
     }
 #if defined(_WIN32)
@@ -322,6 +360,8 @@ Expected<HostSettings, std::string> defaultHostSettings(const std::string &execu
     HostSettings settings;
     settings.command = std::move(*command);
 #if !defined(_WIN32)
+    if (const std::string refusal = winePrefixRefusal(); !refusal.empty())
+        return failure(refusal);
     const std::string prefix = simulatorWinePrefix();
     if (prefix.empty())
         return failure(std::string(

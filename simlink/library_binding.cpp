@@ -4,6 +4,9 @@
 
 #include "simlink/hosted_binding.h"
 #include "simlink/pe_file.h"
+#if defined(_WIN32)
+#include "simlink/windows_paths.h"
+#endif
 
 #include <array>
 #include <filesystem>
@@ -44,9 +47,15 @@ std::string describeLoadError(DWORD code) {
 }
 
 ModuleHandle openModule(const std::string &path, bool systemSearch, std::string &why) {
-    // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS keeps the current directory out of the search.
-    const DWORD flags = systemSearch ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS : 0;
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, flags);
+    // A library's own DLLs come from its folder and the system's: never from the current
+    // folder, which Open sets to the game's, nor from PATH. The folder counts only for a full
+    // path, so a file's path is made full first; a bare name is searched for in the system's.
+    const std::wstring wide = wideFromUtf8(path);
+    const DWORD flags = systemSearch
+                            ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+                            : LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    HMODULE module =
+        LoadLibraryExW(systemSearch ? wide.c_str() : fullWindowsPath(wide).c_str(), nullptr, flags);
     if (!module)
         why = describeLoadError(GetLastError());
     return module;
@@ -57,7 +66,9 @@ void *findSymbol(ModuleHandle module, const char *name) {
 void closeModule(ModuleHandle module) {
     FreeLibrary(module);
 }
-const char *const kSystemSearch = "the system's DLL search path (without the current directory)";
+const char *const kSystemSearch =
+    "the system's DLL search path (the program's folder and the system's; not the current "
+    "directory or PATH)";
 const char kSeparator = '\\';
 #else
 using ModuleHandle = void *;
@@ -170,9 +181,56 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
                    ".");
 }
 
+#if defined(_WIN32)
+// The front end's paths are UTF-8; a library in this process gets what its 8-bit calls can
+// open. A path it cannot be given stops the game, as in the host: Init is not called, and
+// fault() says why until the next Init.
+class LibraryWithWindowsPaths final : public InProcessLibrary {
+  public:
+    using InProcessLibrary::InProcessLibrary;
+
+    std::uint32_t init(const char *path) override {
+        const std::string given = path ? path : "";
+        const simproto::LibraryPath spelled =
+            given.size() > simproto::kMaxHandedPath
+                ? simproto::LibraryPath{false, {}, simproto::pathTooLongReason(given.size())}
+                : libraryPathFor(fullWindowsPath(wideFromUtf8(given)));
+        if (!spelled.ok) {
+            refused_ = "The game " + given.substr(0, 300) +
+                       " cannot be handed to the library: " + spelled.why + ".";
+            return 0;
+        }
+        refused_.clear();
+        return InProcessLibrary::init(spelled.path.c_str());
+    }
+    const char *fault() const override { return refused_.empty() ? nullptr : refused_.c_str(); }
+
+  private:
+    std::string refused_;
+};
+
+LibraryBinding withLibraryPaths(LibraryBinding binding) {
+    if (binding.ok() && !binding->hosted)
+        binding->library = std::make_shared<LibraryWithWindowsPaths>(
+            std::static_pointer_cast<InProcessLibrary>(binding->library)->functions());
+    return binding;
+}
+#endif
+
 } // namespace
 
-LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater) {
+void keepCurrentFolderOutOfDllSearch() {
+#if defined(_WIN32)
+    // Every later load by name searches the program's folder and the system's only, and the
+    // old-style search loses the current folder too.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    SetDllDirectoryW(L"");
+#endif
+}
+
+namespace {
+
+LibraryBinding bindBeside(const std::string &executableDir, bool hostLater) {
     const std::string fileName = simLibraryFileName();
     const std::string beside = besideExecutable(executableDir, fileName);
     std::string report;
@@ -204,6 +262,16 @@ LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater) 
     report += line;
     return failure("The simulation library GlowTileSimDll (" + fileName +
                    ") could not be loaded. Places searched:" + report);
+}
+
+} // namespace
+
+LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater) {
+#if defined(_WIN32)
+    return withLibraryPaths(bindBeside(executableDir, hostLater));
+#else
+    return bindBeside(executableDir, hostLater);
+#endif
 }
 
 LibraryBinding bindSimLibraryFile(const std::string &path) {

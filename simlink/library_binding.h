@@ -35,9 +35,17 @@ std::string simLibraryFileName();
 // Windows DLL that this process cannot load is run in the library host instead (on Linux a
 // GlowTileSimDll.dll beside the executable counts when there is no libGlowTileSimDll.so
 // there). The library stays loaded for the rest of the process.
+// On Windows executableDir is UTF-8, and so are the game paths the bound table takes: its
+// GlowTileSimInit hands the library the code page's spelling or the short (8.3) name.
 // With hostLater, a library for the host is not started here but left to HostStart, so that
 // the window need not wait for it.
 LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater = false);
 
-// Loads exactly this file into this process (the library host uses it).
+// Loads exactly this file into this process (the library host uses it). On Windows the path is
+// UTF-8, and the library's own DLLs are looked for in its folder and the system's only.
 LibraryBinding bindSimLibraryFile(const std::string &path);
+
+// Takes the current folder out of the search for DLLs by name, for the whole process, before
+// any library is loaded: Open makes a game's folder current, and whatever DLLs lie beside a
+// game must never load. Nothing on other systems.
+void keepCurrentFolderOutOfDllSearch();

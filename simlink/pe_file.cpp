@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <fstream>
 
+#if defined(_WIN32)
+#include "simlink/windows_paths.h"
+
+#include <filesystem>
+#endif
+
 namespace {
 
 constexpr std::uint16_t kMachineI386 = 0x014c;
@@ -19,7 +25,11 @@ bool readAt(std::ifstream &in, std::streamoff offset, unsigned char *out, std::s
 } // namespace
 
 PeKind peKindOf(const std::string &path) {
+#if defined(_WIN32)
+    std::ifstream in(std::filesystem::path(wideFromUtf8(path)), std::ios::binary);
+#else
     std::ifstream in(path, std::ios::binary);
+#endif
     if (!in)
         return PeKind::NotFound;
     unsigned char dos[64];

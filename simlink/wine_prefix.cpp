@@ -68,6 +68,15 @@ std::string simulatorWinePrefix() {
     return data + "/glowtile-simulator/wine";
 }
 
+std::string winePrefixRefusal() {
+    const std::string chosen = environmentValue("GLOWTILE_WINEPREFIX");
+    if (chosen.empty() || chosen[0] == '/')
+        return {};
+    return "GLOWTILE_WINEPREFIX is set to \"" + chosen +
+           "\", which is not an absolute path; set it to the absolute path of a folder for "
+           "the Wine prefix, or unset it for the simulator's own";
+}
+
 bool winePrefixIsNew(const std::string &prefix) {
     // wineboot writes it once the prefix is made; the registry files only come when Wine's
     // server leaves, a minute later.

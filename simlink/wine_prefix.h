@@ -11,6 +11,11 @@
 // the user's data folder ($XDG_DATA_HOME, else ~/.local/share). Empty when there is no home.
 std::string simulatorWinePrefix();
 
+// Why the prefix asked for cannot be used, or empty: a relative GLOWTILE_WINEPREFIX is
+// refused rather than taken against whatever folder is current (Open changes it, so each
+// start of the host could find another prefix) or ignored without a word.
+std::string winePrefixRefusal();
+
 // Wine has not made this prefix yet: the next start makes it, which takes a while.
 bool winePrefixIsNew(const std::string &prefix);
 

@@ -27,9 +27,11 @@ enum class Kind : std::uint8_t {
     Refused = 0x42, // reply to Init instead of a handle: text (why the path cannot be handed to
                     // the library); the library was not called
     Started = 0x43, // host's very first message, before it loads the library: no body
+    Window = 0x44,  // while a call runs, before its reply: u8 1 when the library's thread now
+                    // shows a visible window of its own (a message box), 0 when no longer
 };
 
-inline constexpr std::uint32_t kProtocolVersion = 3;
+inline constexpr std::uint32_t kProtocolVersion = 4;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a tick of 30 pictures, an info buffer) with room to
 // spare; anything longer is garbage.

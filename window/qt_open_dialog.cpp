@@ -2,6 +2,7 @@
 // The Open dialog on top of QFileDialog.
 #include "window/qt_open_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -29,5 +30,7 @@ void QtOpenDialog::showOpen(QWidget *parent) {
 
     fileName_.clear();
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        fileName_ = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+        // In the system's own spelling: a Windows library is handed backslashes.
+        fileName_ = QDir::toNativeSeparators(
+            QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath());
 }

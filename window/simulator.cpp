@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -289,7 +288,7 @@ void Simulator::load(const std::string &argumentText) {
         return;
     }
     const std::string path = gamePathFromArgumentText(argumentText);
-    dialog_.setInitialDirectory(QFile::decodeName(QByteArray::fromStdString(path)));
+    dialog_.setInitialDirectory(QString::fromStdString(path));
     session_.initGame(path);
     rememberGame(path);
     afterLoad();
@@ -307,7 +306,7 @@ void Simulator::onMenuFOClick() {
 
     const QString fileName = dialog_.fileName();
     if (!fileName.isEmpty())
-        openGame(QFile::encodeName(fileName).toStdString());
+        openGame(fileName.toStdString());
 }
 
 void Simulator::onMenuFQClick() {
@@ -496,7 +495,7 @@ void Simulator::afterLoad() {
     if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
         return;
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_.watch(QFile::decodeName(QByteArray::fromStdString(*session_.gamePath())));
+    fileWatcher_.watch(QString::fromStdString(*session_.gamePath()));
 }
 
 void Simulator::reloadGame() {
@@ -534,7 +533,7 @@ void Simulator::stepTick() {
 
 namespace {
 QString gameFile(const std::optional<std::string> &path) {
-    return path ? QFile::decodeName(QByteArray::fromStdString(*path)) : QString();
+    return path ? QString::fromStdString(*path) : QString();
 }
 QString fileName(const QString &path) {
     return QFileInfo(path).fileName();
@@ -731,7 +730,7 @@ void Simulator::fitZoomToScreen() {
 // --- Recent games ---
 
 void Simulator::rememberGame(const std::string &path) {
-    recent_.add(QFile::decodeName(QByteArray::fromStdString(path)));
+    recent_.add(QString::fromStdString(path));
     if (settings_)
         saveRecentGames(*settings_, recent_);
 }
@@ -760,7 +759,7 @@ void Simulator::showRecentGames() {
 void Simulator::openRecentGame(const QString &path) {
     // As File/Open with this file chosen: the dialog starts there next time.
     dialog_.setInitialDirectory(path);
-    openGame(QFile::encodeName(path).toStdString());
+    openGame(path.toStdString());
 }
 
 void Simulator::reopenLastGame() {
@@ -784,7 +783,7 @@ void Simulator::clearRecentGames() {
 void Simulator::openDroppedFile(const QString &path) {
     // As File/Open with this file chosen: the dialog starts there next time.
     dialog_.setInitialDirectory(path);
-    openGame(QFile::encodeName(path).toStdString());
+    openGame(path.toStdString());
 }
 
 void Simulator::dragEnterEvent(QDragEnterEvent *event) {

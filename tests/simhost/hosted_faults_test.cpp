@@ -243,7 +243,7 @@ void testGamePaths() {
 // host runs, loading the library has the plain limit. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
-    const char *const hello = "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001";
+    const char *const hello = "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001";
     struct Case {
         const char *what;
         std::string script;
@@ -299,6 +299,66 @@ void testStartOnItsOwnThread() {
     { HostStart start(std::make_shared<HostedLibrary>("library.dll", never), nullptr); }
     QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
              std::string("closing ends a start that waits for its host").c_str());
+}
+
+// What the host writes for a person: Wine's words when it will not start go with the message;
+// a library that writes a lot is not held up when nobody reads our standard error; and a
+// relative GLOWTILE_WINEPREFIX is refused in words.
+void testHostWords() {
+    HostSettings refusing = settings();
+    refusing.command = {"/bin/sh", "-c",
+                        "echo \"wine: '/some/prefix' is not owned by you\" >&2; exit 1", "host"};
+    const LibraryBinding refused = bindHostedLibrary(misbehaving(), refusing);
+    QVERIFY2(!refused && contains(refused.errorOrEmpty(),
+                                  "(it exited with status 1): wine: '/some/prefix' is not owned"),
+             std::string("Wine's reason is told: " + refused.errorOrEmpty()).c_str());
+
+    int unread[2];
+    QVERIFY(::pipe(unread) == 0);
+    const int standardError = ::dup(STDERR_FILENO);
+    ::dup2(unread[1], STDERR_FILENO);
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+    bool played = binding.ok();
+    const std::uint32_t handle = played ? binding->library->init("chatty") : 0;
+    // 512 KiB, far more than the pipes between the library and nobody hold.
+    for (int tick = 0; played && tick < 8; ++tick)
+        played = plays(*binding->library, handle);
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+    ::close(unread[0]);
+    ::close(unread[1]);
+    QVERIFY2(played, std::string("a chatty library plays on: " + binding.errorOrEmpty() + " " +
+                                 (binding ? faultOf(*binding->library) : ""))
+                         .c_str());
+
+    const std::string prefix = std::getenv("GLOWTILE_WINEPREFIX");
+    setenv("GLOWTILE_WINEPREFIX", "relative/wine", 1);
+    const Expected<HostSettings, std::string> relative = defaultHostSettings(bin);
+    setenv("GLOWTILE_WINEPREFIX", prefix.c_str(), 1);
+    QVERIFY2(
+        !relative && contains(relative.errorOrEmpty(),
+                              "GLOWTILE_WINEPREFIX is set to \"relative/wine\", which is "
+                              "not an absolute path"),
+        std::string("a relative prefix is refused in words: " + relative.errorOrEmpty()).c_str());
+}
+
+// A library that shows a message box of its own inside Init for longer than the call limit (4 s, 3
+// s) is waiting for the user, not hung: the game goes on once the box is closed. Wine needs a
+// display for the box.
+void testLibraryWindow() {
+    if (!std::getenv("DISPLAY"))
+        QSKIP("Wine shows windows only with a display (DISPLAY)");
+    const LibraryBinding binding =
+        bindHostedLibrary(misbehaving(), settings(std::chrono::milliseconds(3000)));
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    SimLibrary &sim = *binding->library;
+    QVERIFY2(sim.init("box") == 7u && sim.fault() == nullptr,
+             std::string("a box for 4 s is no hang: " + faultOf(sim)).c_str());
+    QVERIFY2(plays(sim, sim.init("play")), "the game plays after the box");
+    // Without a window the limit holds as before.
+    sim.init("hang");
+    QVERIFY(!plays(sim, 1));
+    QVERIFY2(contains(faultOf(sim), "did not answer"), faultOf(sim).c_str());
 }
 
 // The program installed in such a folder: the host starts from there and loads the library
@@ -388,6 +448,20 @@ class HostedFaultsTest : public QObject {
         QSKIP("This runs under Wine from Linux only");
 #else
         testHostFolders();
+#endif
+    }
+    void hostWords() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testHostWords();
+#endif
+    }
+    void libraryWindow() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testLibraryWindow();
 #endif
     }
     void startWaitsForWine() {

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
-// "exit" ends the process. Init returns 8 for a path it can open as a file, else 7. Built without
-// GlowTileSimInfo it is an incomplete library.
+// "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
+// on; on Windows "box" makes Init show a message box for 4 s, which the library closes itself. Init
+// returns 8 for a path it can open as a file, else 7. Built without GlowTileSimInfo it is an
+// incomplete library.
 #include "simapi/glowtile_sim.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -16,19 +20,46 @@
 
 namespace {
 
-enum class Mode { Play, Crash, Hang, Exit };
+enum class Mode { Play, Crash, Hang, Exit, Chatty };
 Mode mode = Mode::Play;
 uint8_t counter = 0;
+
+#if defined(_WIN32)
+// A message box of the library's own, as such libraries show about a bad file, closed after a
+// while by a timer of the library's thread, which the box's own message loop runs.
+BOOL CALLBACK pressOk(HWND window, LPARAM) {
+    if (IsWindowVisible(window))
+        EndDialog(window, IDOK);
+    return TRUE;
+}
+
+void CALLBACK closeTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    EnumThreadWindows(GetCurrentThreadId(), pressOk, 0);
+    // Wakes the box's loop, which may wait for a message before it sees that it has ended.
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+void showBoxForAWhile() {
+    SetTimer(nullptr, 0, 4000, closeTheBox);
+    MessageBoxA(nullptr, "This game file is damaged.", "GlowTileSimDll", MB_OK);
+}
+#endif
 
 } // namespace
 
 extern "C" {
 GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
-    mode = std::strstr(path, "crash")  ? Mode::Crash
-           : std::strstr(path, "hang") ? Mode::Hang
-           : std::strstr(path, "exit") ? Mode::Exit
-                                       : Mode::Play;
+    mode = std::strstr(path, "crash")    ? Mode::Crash
+           : std::strstr(path, "hang")   ? Mode::Hang
+           : std::strstr(path, "exit")   ? Mode::Exit
+           : std::strstr(path, "chatty") ? Mode::Chatty
+                                         : Mode::Play;
     counter = 0;
+#if defined(_WIN32)
+    if (std::strstr(path, "box"))
+        showBoxForAWhile();
+#endif
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
         return 8;
@@ -59,6 +90,13 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
 #else
         _exit(7);
 #endif
+    case Mode::Chatty: {
+        static const std::string line = std::string(1023, '.') + "\n";
+        for (int i = 0; i < 16; ++i)
+            std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        break;
+    }
     case Mode::Play:
         break;
     }
