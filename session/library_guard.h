@@ -9,6 +9,7 @@
 
 #include "simapi/sim_library.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 
@@ -23,9 +24,14 @@ class LibraryGuard {
 
     // Runs call on the library now, marked busy meanwhile. Only while not busy().
     template <typename Call> decltype(auto) call(Call &&call) {
+        if (calling_ == 0)
+            ++callsBegun_;
         const Running running(calling_);
         return call(library_);
     }
+    // Calls begun on this thread, nested ones not counted: the same number twice, with a call
+    // running both times, means one call has lasted all along.
+    std::uint64_t callsBegun() const { return callsBegun_; }
 
     // A call is running: on this thread (we are inside it) or away on the worker.
     bool busy() const { return calling_ > 0 || away_; }
@@ -55,6 +61,7 @@ class LibraryGuard {
 
     SimLibrary &library_;
     int calling_ = 0;
+    std::uint64_t callsBegun_ = 0;
     bool away_ = false;
     bool settling_ = false;
     std::deque<std::function<void()>> waiting_;

@@ -14,6 +14,12 @@ std::size_t at(InputSource source) {
 
 RunSession::RunSession(SimLibrary &library, StepTimer &stepTimer)
     : guard_(library), stepTimer_(stepTimer) {
+    library.setOwnWindowListener([this](bool shown) {
+        QMetaObject::invokeMethod(
+            &context_, [this, shown] { setOwnWindow(shown); }, Qt::AutoConnection);
+    });
+    if (!library.hosted())
+        windowWatch_.emplace(guard_, [this](bool shown) { setOwnWindow(shown); });
     stepTimer_.setTickHandler([this] { tick(); });
     stepTimer_.start(interval_);
 }
@@ -21,6 +27,7 @@ RunSession::RunSession(SimLibrary &library, StepTimer &stepTimer)
 RunSession::~RunSession() {
     // Its end refers to this session.
     finishTick();
+    guard_.library().setOwnWindowListener({});
     stepTimer_.stop();
     stepTimer_.setTickHandler({});
 }
@@ -255,6 +262,14 @@ TickWorker &RunSession::worker() {
 
 void RunSession::whenLibraryFree(std::function<void()> step) {
     guard_.whenFree(std::move(step));
+}
+
+void RunSession::setOwnWindow(bool shown) {
+    if (shown == ownWindow_)
+        return;
+    ownWindow_ = shown;
+    for (SessionEvents *listener : listeners_)
+        listener->ownWindowChanged(shown);
 }
 
 void RunSession::finishTick() {

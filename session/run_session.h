@@ -8,6 +8,7 @@
 #include "input/key_map.h"
 #include "loop/picture.h"
 #include "loop/picture_output.h"
+#include "session/in_process_window_watch.h"
 #include "session/input_script.h"
 #include "session/input_source.h"
 #include "session/library_guard.h"
@@ -15,6 +16,8 @@
 #include "session/step_timer.h"
 #include "session/tick_worker.h"
 #include "simapi/sim_library.h"
+
+#include <QObject>
 
 #include <array>
 #include <chrono>
@@ -99,6 +102,9 @@ class RunSession {
     bool tickUnderWay() const { return guard_.away(); }
     // Whether a library call is running now (on the worker, or on this thread around us).
     bool libraryBusy() const { return guard_.busy(); }
+    // Whether the library, inside the call that runs now, shows a window of its own and waits
+    // there for the user: told by its host, or seen by a watch in this process on Windows.
+    bool libraryInOwnWindow() const { return ownWindow_; }
     // Runs step now, or once no library call runs, after what came before it.
     void whenLibraryFree(std::function<void()> step);
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
@@ -175,8 +181,13 @@ class RunSession {
     void gameEnding();
     void restartTimer();
     void checkFault();
+    void setOwnWindow(bool shown);
 
     LibraryGuard guard_;
+    // Where the library's word about its own window comes to, from the thread of the call.
+    QObject context_;
+    bool ownWindow_ = false;
+    std::optional<InProcessWindowWatch> windowWatch_;
     StepTimer &stepTimer_;
     std::vector<PictureOutput *> outputs_;
     std::vector<SessionEvents *> listeners_;

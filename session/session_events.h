@@ -49,6 +49,9 @@ class SessionEvents {
     // The library failed and the game has stopped, for this reason. Heard once per game, from
     // inside the call that noticed it (a tick, a key, Info or a load).
     virtual void gameStopped(const std::string &why) { (void)why; }
+    // Inside a call the library shows a window of its own and waits there for the user's answer
+    // (shown), or no longer does: the call is not hung meanwhile.
+    virtual void ownWindowChanged(bool shown) { (void)shown; }
     // A recording's playback has made its last call; the game goes on live.
     virtual void playbackEnded() {}
 };

@@ -29,6 +29,10 @@ struct SimTickResult {
     std::array<std::uint8_t, kMaxStepsPerTick> pictureSteps{};
 };
 
+// Told, on the thread of a call that has not returned yet, that the library shows a window of
+// its own and waits there for the user's answer (true), or no longer does (false).
+using OwnWindowChanged = std::function<void(bool shown)>;
+
 class SimLibrary {
   public:
     virtual ~SimLibrary() = default;
@@ -71,6 +75,9 @@ class SimLibrary {
         }
         result.interval = delay < kMinTickIntervalMs ? kMinTickIntervalMs : delay;
     }
+
+    // Only a library that can see its own windows (one in its host) tells the listener.
+    virtual void setOwnWindowListener(OwnWindowChanged listener) { (void)listener; }
 
     // Whether a tick leaves this process (a library in its host): it may then run on a worker
     // thread while the window goes on.

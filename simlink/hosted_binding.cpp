@@ -218,6 +218,7 @@ class HostClient {
     }
 
     long processId() const { return process_.running() ? process_.processId() : -1; }
+    void setOwnWindowListener(OwnWindowChanged listener) { ownWindow_ = std::move(listener); }
     const std::string &dllPath() const { return dllPath_; }
     const HostSettings &settings() const { return settings_; }
 
@@ -227,12 +228,15 @@ class HostClient {
     // window goes, when the call has the whole limit again.
     bool readReply(Frame &reply, HostProcess::Deadline deadline) {
         for (;;) {
-            if (!readFrame(reply, deadline))
-                return false;
-            if (reply.kind != Kind::Window || reply.body.size() != 1)
-                return true;
+            const bool read = readFrame(reply, deadline);
+            if (!read || reply.kind != Kind::Window || reply.body.size() != 1) {
+                // The reply, or the call's end without one, ends any wait in the window.
+                showOwnWindow(false);
+                return read;
+            }
             const auto now = std::chrono::steady_clock::now();
             deadline = reply.body[0] == 1 ? now + kNoLimit : now + settings_.callLimit;
+            showOwnWindow(reply.body[0] == 1);
         }
     }
 
@@ -259,6 +263,14 @@ class HostClient {
         fault_ = why + kRestartHint;
     }
 
+    void showOwnWindow(bool shown) {
+        if (shown == ownWindowShown_)
+            return;
+        ownWindowShown_ = shown;
+        if (ownWindow_)
+            ownWindow_(shown);
+    }
+
     std::string dllPath_;
     HostSettings settings_;
     HostProcess process_;
@@ -268,6 +280,8 @@ class HostClient {
     bool broken_ = false;
     std::atomic<long> startingPid_{-1};
     std::atomic<bool> cancelled_{false};
+    OwnWindowChanged ownWindow_;
+    bool ownWindowShown_ = false;
 };
 
 namespace {
@@ -420,6 +434,10 @@ const HostSettings &HostedLibrary::settings() const {
 
 long HostedLibrary::processId() const {
     return host_->processId();
+}
+
+void HostedLibrary::setOwnWindowListener(OwnWindowChanged listener) {
+    host_->setOwnWindowListener(std::move(listener));
 }
 
 const char *HostedLibrary::fault() const {

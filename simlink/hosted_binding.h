@@ -95,6 +95,7 @@ class HostedLibrary : public SimLibrary {
     void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
               const PictureArrived &arrived) override;
     bool hosted() const override { return true; }
+    void setOwnWindowListener(OwnWindowChanged listener) override;
     const char *fault() const override;
 
   private:

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -652,6 +653,8 @@ void Simulator::showTitle() {
     QStringList marks;
     if (!libraryNote_.isEmpty())
         marks << libraryNote_;
+    if (session_.libraryInOwnWindow())
+        marks << QString::fromLatin1(kOwnWindowMark);
     if (session_.paused())
         marks << QStringLiteral("paused");
     if (captures_.recording())
@@ -813,6 +816,17 @@ void Simulator::showOutputState() {
     const QString shown = QString::fromStdString(text);
     if (outputStateItem_->text() != shown)
         outputStateItem_->setText(shown);
+}
+
+// --- A library that waits for the user ---
+
+void Simulator::ownWindowChanged(bool shown) {
+    showTitle();
+    // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
+    // window system only once events are handled, so they are, once, here. The gate lets no
+    // library call start meanwhile, and the user's input waits until the call has returned.
+    if (shown && session_.libraryBusy() && !session_.tickUnderWay())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // --- A library that failed ---

@@ -57,6 +57,9 @@ struct SimulatorParts {
 class Simulator : public QMainWindow, private SessionEvents {
   public:
     static constexpr const char *kCaption = ::kCaption;
+    // What the title adds while the library, inside a call, waits in a window of its own.
+    static constexpr const char *kOwnWindowMark =
+        "the library waits for your answer in its own window";
 
     // The window neither adds its panel to the session's outputs nor listens to the session by
     // itself: whoever puts the program together does both, in their order (see app/program.h).
@@ -152,6 +155,7 @@ class Simulator : public QMainWindow, private SessionEvents {
     void tickEnded() override;
     void keyMapChanged() override;
     void gameStopped(const std::string &why) override;
+    void ownWindowChanged(bool shown) override;
     void playbackEnded() override;
 
     RunSession &session_;

@@ -240,7 +240,8 @@ void testGamePaths() {
 
 // Until the host runs, Wine may be making a new prefix: the start waits as long as Wine makes
 // progress, past the start limit, but a start without any progress fails in words; once the
-// host runs, loading the library has the plain limit. The host stands in as a shell script.
+// host runs, loading the library has the plain limit; a host that speaks another version of the
+// messages is refused. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
     const char *const hello = "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001";
@@ -256,6 +257,10 @@ void testStartWaitsForWine() {
         {"no progress at all", "cat", false, "Wine made no progress for 200 ms"},
         {"running, library stuck", std::string("printf '") + started + "'; cat", true,
          "did not load the library within 200 ms"},
+        {"a host of the protocol before",
+         std::string("printf '") + started +
+             "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001'; cat",
+         true, "of another version than this program"},
     };
     for (const Case &c : cases) {
         HostSettings s;
@@ -269,6 +274,47 @@ void testStartWaitsForWine() {
         QVERIFY2(
             *c.outcome ? contains(outcome, c.outcome) : binding.ok(),
             std::string(std::string(c.what) + ": " + (binding.ok() ? "ready" : outcome)).c_str());
+    }
+}
+
+// A host that tells of the library's own window: no call limit applies while it is shown, and
+// once it is gone the limit counts again. The listener hears both, inside the call. The host
+// stands in as a shell script, which leaves the requests unread.
+void testOwnWindowLiftsTheCallLimit() {
+    const std::string greet = "printf '\\000\\000\\000\\000\\103"
+                              "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001'; ";
+    const std::string shown = "printf '\\001\\000\\000\\000\\104\\001'; ";
+    const std::string gone = "printf '\\001\\000\\000\\000\\104\\000'; ";
+    const std::string handle8 = "printf '\\004\\000\\000\\000\\001\\010\\000\\000\\000'; ";
+    struct Case {
+        const char *what;
+        std::string script;
+        std::uint32_t handle;
+        const char *fault; // empty: none
+    };
+    const Case cases[] = {
+        {"a window outlasting the limit",
+         greet + shown + "sleep 0.6; " + gone + handle8 + "cat >/dev/null", 8, ""},
+        {"stuck once the window is gone", greet + shown + gone + "cat >/dev/null", 0,
+         "did not answer GlowTileSimInit within 200 ms"},
+    };
+    for (const Case &c : cases) {
+        HostSettings s;
+        s.command = {"/bin/sh", "-c", c.script, "host"};
+        s.callLimit = std::chrono::milliseconds(200);
+        const LibraryBinding binding = bindHostedLibrary("library.dll", s);
+        QVERIFY2(binding.ok(),
+                 std::string(std::string(c.what) + ": " + binding.errorOrEmpty()).c_str());
+        std::string heard;
+        binding->library->setOwnWindowListener([&](bool on) { heard += on ? "shown " : "gone"; });
+        const std::uint32_t handle = binding->library->init("play");
+        const std::string fault = faultOf(*binding->library);
+        QVERIFY2(
+            handle == c.handle && (*c.fault ? contains(fault, c.fault) : fault.empty()),
+            std::string(std::string(c.what) + ": handle " + std::to_string(handle) + ", " + fault)
+                .c_str());
+        QVERIFY2(heard == "shown gone",
+                 std::string(std::string(c.what) + ": heard " + heard).c_str());
     }
 }
 
@@ -352,7 +398,8 @@ void testLibraryWindow() {
         bindHostedLibrary(misbehaving(), settings(std::chrono::milliseconds(3000)));
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
     SimLibrary &sim = *binding->library;
-    QVERIFY2(sim.init("box") == 7u && sim.fault() == nullptr,
+    TempFolder folder;
+    QVERIFY2(sim.init((folder / "box-init-4").c_str()) == 7u && sim.fault() == nullptr,
              std::string("a box for 4 s is no hang: " + faultOf(sim)).c_str());
     QVERIFY2(plays(sim, sim.init("play")), "the game plays after the box");
     // Without a window the limit holds as before.
@@ -469,6 +516,13 @@ class HostedFaultsTest : public QObject {
         QSKIP("This runs under Wine from Linux only");
 #else
         testStartWaitsForWine();
+#endif
+    }
+    void ownWindowLiftsTheCallLimit() {
+#ifdef _WIN32
+        QSKIP("This runs under Wine from Linux only");
+#else
+        testOwnWindowLiftsTheCallLimit();
 #endif
     }
     void startOnItsOwnThread() {

@@ -2,13 +2,17 @@
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
 // "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
-// on; on Windows "box" makes Init show a message box for 4 s, which the library closes itself. Init
+// on. On Windows, "box-init-N" or "box-step-N" shows a message box for N
+// seconds inside Init or the first Step, as libraries of its era tell of a bad file, and closes
+// it itself; such a game writes its calls, one letter each, to the game's path with ".log"
+// added: B and b where the box opened and closed, ! for a call begun inside another. Init
 // returns 8 for a path it can open as a file, else 7. Built without GlowTileSimInfo it is an
 // incomplete library.
 #include "simapi/glowtile_sim.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,25 +28,69 @@ enum class Mode { Play, Crash, Hang, Exit, Chatty };
 Mode mode = Mode::Play;
 uint8_t counter = 0;
 
+std::FILE *callLog = nullptr;
+int running = 0;
+
+// Writes the call down for as long as it runs.
+class Call {
+  public:
+    explicit Call(char letter) {
+        if (running++ > 0)
+            write('!');
+        write(letter);
+    }
+    ~Call() { --running; }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+    static void write(char letter) {
+        if (callLog) {
+            std::fputc(letter, callLog);
+            std::fflush(callLog);
+        }
+    }
+};
+
 #if defined(_WIN32)
-// A message box of the library's own, as such libraries show about a bad file, closed after a
-// while by a timer of the library's thread, which the box's own message loop runs.
-BOOL CALLBACK pressOk(HWND window, LPARAM) {
-    if (IsWindowVisible(window))
-        EndDialog(window, IDOK);
+int boxInInit = 0;
+int boxInStep = 0;
+
+// The seconds after "box-WHERE-" in the path, or 0.
+int boxSeconds(const char *path, const char *where) {
+    const char *found = std::strstr(path, where);
+    return found ? std::atoi(found + std::strlen(where)) : 0;
+}
+
+struct BoxCloser {
+    DWORD thread;
+    int seconds;
+};
+
+// The box alone: in a program's own process the thread's windows are the program's, too.
+BOOL CALLBACK closeBox(HWND window, LPARAM) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (IsWindowVisible(window) && std::strcmp(name, "#32770") == 0)
+        PostMessageA(window, WM_CLOSE, 0, 0);
     return TRUE;
 }
 
-void CALLBACK closeTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    EnumThreadWindows(GetCurrentThreadId(), pressOk, 0);
-    // Wakes the box's loop, which may wait for a message before it sees that it has ended.
-    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+DWORD WINAPI closeBoxLater(void *argument) {
+    const BoxCloser closer = *static_cast<BoxCloser *>(argument);
+    delete static_cast<BoxCloser *>(argument);
+    Sleep(static_cast<DWORD>(closer.seconds) * 1000);
+    EnumThreadWindows(closer.thread, closeBox, 0);
+    return 0;
 }
 
-void showBoxForAWhile() {
-    SetTimer(nullptr, 0, 4000, closeTheBox);
-    MessageBoxA(nullptr, "This game file is damaged.", "GlowTileSimDll", MB_OK);
+// A plain message box that the user would close; this library closes it itself.
+void showBox(int seconds) {
+    const HANDLE closer = CreateThread(nullptr, 0, closeBoxLater,
+                                       new BoxCloser{GetCurrentThreadId(), seconds}, 0, nullptr);
+    Call::write('B');
+    MessageBoxA(nullptr, "The game file is damaged.", "GlowTileSimDll", MB_OK | MB_ICONWARNING);
+    Call::write('b');
+    WaitForSingleObject(closer, INFINITE);
+    CloseHandle(closer);
 }
 #endif
 
@@ -50,16 +98,25 @@ void showBoxForAWhile() {
 
 extern "C" {
 GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
+#if defined(_WIN32)
+    boxInInit = boxSeconds(path, "box-init-");
+    boxInStep = boxSeconds(path, "box-step-");
+    if (callLog)
+        std::fclose(callLog);
+    callLog =
+        boxInInit || boxInStep ? std::fopen((std::string(path) + ".log").c_str(), "w") : nullptr;
+#endif
+    const Call call('I');
+#if defined(_WIN32)
+    if (boxInInit)
+        showBox(boxInInit);
+#endif
     mode = std::strstr(path, "crash")    ? Mode::Crash
            : std::strstr(path, "hang")   ? Mode::Hang
            : std::strstr(path, "exit")   ? Mode::Exit
            : std::strstr(path, "chatty") ? Mode::Chatty
                                          : Mode::Play;
     counter = 0;
-#if defined(_WIN32)
-    if (std::strstr(path, "box"))
-        showBoxForAWhile();
-#endif
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
         return 8;
@@ -67,9 +124,18 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
     return 7;
 }
 GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimExit(uint32_t) {
+    const Call call('E');
     return 0;
 }
 GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
+    const Call call('S');
+#if defined(_WIN32)
+    if (boxInStep) {
+        const int seconds = boxInStep;
+        boxInStep = 0;
+        showBox(seconds);
+    }
+#endif
     switch (mode) {
     case Mode::Crash: {
         volatile uint8_t *nowhere = nullptr;
@@ -104,17 +170,21 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
     return counter % 4 == 0 ? 15 : 0;
 }
 GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimGetPicture(uint32_t, uint8_t *picture) {
+    const Call call('G');
     std::memset(picture, counter & 15, GLOWTILE_PICTURE_SIZE);
     return 1;
 }
 GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimSetKeyState(uint32_t, uint8_t) {
+    const Call call('K');
     return 0;
 }
 GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimSetSnesKeyState(uint32_t, uint8_t, uint16_t) {
+    const Call call('P');
     return 0;
 }
 #if !defined(WITHOUT_INFO)
 GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimInfo(char *buffer, int32_t size) {
+    const Call call('N');
     std::strncpy(buffer, "misbehaving test library", static_cast<std::size_t>(size - 1));
     return 0;
 }

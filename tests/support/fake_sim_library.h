@@ -39,6 +39,8 @@ class FakeSimLibrary : public SimLibrary {
     std::function<void(std::uint32_t handle, int maxSteps, SimTickResult &result)> hostedTick;
     // Whether a call ever began while another was running.
     bool nested = false;
+    // Whom to tell that the library shows a window of its own (a test tells it from duringCall).
+    OwnWindowChanged ownWindowListener;
 
     FakeSimLibrary() = default;
     FakeSimLibrary(const FakeSimLibrary &) = delete;
@@ -55,6 +57,9 @@ class FakeSimLibrary : public SimLibrary {
     void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
               const PictureArrived &arrived) override;
     bool hosted() const override { return bool(hostedTick); }
+    void setOwnWindowListener(OwnWindowChanged listener) override {
+        ownWindowListener = std::move(listener);
+    }
     const char *fault() const override { return faultText.empty() ? nullptr : faultText.c_str(); }
 
     // The recorded calls without Step and GetPicture, which the running timer may add.

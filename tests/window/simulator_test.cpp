@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <thread>
+
 using Calls = std::vector<std::string>;
 
 class SimulatorTest : public QObject {
@@ -220,6 +222,35 @@ class SimulatorTest : public QObject {
 
     // A library whose host fails mid-game: one message once the tick is over, the game stands
     // still with its window and output, and File/Open brings a fresh one.
+    // A library that waits for the user in a window of its own: the title says so while the call
+    // runs, whether its word comes on this thread (an Init) or from the tick worker's, and no
+    // longer once it is gone.
+    void theTitleSaysWhileTheLibraryWaitsInItsOwnWindow() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        const QString mark = QString::fromLatin1(Simulator::kOwnWindowMark);
+        QString inside;
+        f.fakeSim.duringCall = [&](const std::string &call) {
+            if (call.rfind("Init(", 0) != 0)
+                return;
+            f.fakeSim.ownWindowListener(true);
+            inside = w.windowTitle();
+            f.fakeSim.ownWindowListener(false);
+        };
+        f.session.reloadGame();
+        f.fakeSim.duringCall = {};
+        QCOMPARE(inside, QStringLiteral("GLOWtile-Simulator – ") + mark);
+        QVERIFY(!w.windowTitle().contains(mark));
+
+        std::thread([&] { f.fakeSim.ownWindowListener(true); }).join();
+        QVERIFY(!w.windowTitle().contains(mark)); // it waits for the window's own thread
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(w.windowTitle().contains(mark));
+        std::thread([&] { f.fakeSim.ownWindowListener(false); }).join();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!w.windowTitle().contains(mark));
+    }
+
     void aFailedLibraryIsToldOnceAndOpenResumes() {
         SimulatorFixture f;
         Simulator &w = f.started();
