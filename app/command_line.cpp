@@ -19,6 +19,7 @@ constexpr std::array kOptions = {
     Option{"--help", CommandLine::Action::Help},
     Option{"-h", CommandLine::Action::Help},
     Option{"--version", CommandLine::Action::Version},
+    Option{"--reload-on-change", CommandLine::Action::Run},
 };
 
 bool looksLikeOption(std::string_view arg) {
@@ -54,6 +55,8 @@ CommandLine parseCommandLine(int argc, char **argv) {
                 result.error = "unknown option '" + std::string(arg) + "'";
             continue;
         }
+        if (known->name == "--reload-on-change")
+            result.reloadOnChange = true;
         help = help || known->action == CommandLine::Action::Help;
         version = version || known->action == CommandLine::Action::Version;
     }
@@ -70,22 +73,17 @@ CommandLine parseCommandLine(int argc, char **argv) {
     return result;
 }
 
-std::optional<std::string> argumentTextNaming(const std::string &path) {
-    // As it is where the start-up takes it so; else in quotes, which keep spaces at the ends.
-    for (const std::string &text : {path, '"' + path + '"'})
-        if (!text.empty() && gamePathFromArgumentText(text) == path)
-            return text;
-    return std::nullopt;
-}
-
 std::string usageText() {
     return "Usage: glowtile-simulator [OPTION]... [GAME]\n"
            "Runs a GLOWtile game (a .gtbin file) in the simulator's window; without GAME it\n"
            "asks for one.\n"
            "\n"
-           "  -h, --help     show this help and exit\n"
-           "      --version  show the program's name and version and exit\n"
-           "      --         end the options: everything after it names the game\n"
+           "  -h, --help              show this help and exit\n"
+           "      --version           show the program's name and version and exit\n"
+           "      --reload-on-change  reload the game whenever its file is rewritten, as\n"
+           "                          Game/Reload when the file changes (Shift+F5) does;\n"
+           "                          the choice is kept for the next start\n"
+           "      --                  end the options: everything after it names the game\n"
            "\n"
            "The other arguments, joined by single spaces, name the game; a name that begins\n"
            "with a double quote ends at the next one. Qt's own options, such as -platform,\n"

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The program's own command-line options (--help, --version, --) and the argument text that
-// remains for the start-up once they are taken out.
+// The program's own command-line options (--help, --version, --reload-on-change, --) and the
+// argument text that remains for the start-up once they are taken out.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +13,8 @@ struct CommandLine {
     Action action = Action::Run;
     // For Run: the remaining arguments joined by single spaces, as the start-up reads them.
     std::string argumentText;
+    // --reload-on-change: Game/Reload when the file changes is on from the start.
+    bool reloadOnChange = false;
     // For Error: what was wrong, in one line without the program's name.
     std::string error;
 };
@@ -21,11 +23,6 @@ struct CommandLine {
 // and either wins over an unknown option, wherever they stand, so the answer does not depend
 // on whether the toolkit has taken its own options out yet. A lone "-" is an argument.
 CommandLine parseCommandLine(int argc, char **argv);
-
-// An argument text from which the start-up takes exactly path, or nothing when there is none
-// (a path with a double quote that also needs quotes around it). A path the program has checked
-// is handed on this way, so that it is the very file loaded.
-std::optional<std::string> argumentTextNaming(const std::string &path);
 
 std::string usageText();
 std::string versionText();

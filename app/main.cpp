@@ -8,18 +8,13 @@
 #include "app/stop_signals.h"
 #include "app/toolkit_options.h"
 #include "app/utf8_arguments.h"
-#include "gamepad/game_pad_poller.h"
-#include "gamepad/pad_map_settings.h"
 #include "input/auto_repeat.h"
-#include "input/key_map_settings.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
 #include "replay/recording_suite.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
-#include "replay/replay_script.h"
-#include "session/thread_tick_worker.h"
-#include "settings/settings_file.h"
+#include "settings/settings_record.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
 #include "window/library_start.h"
@@ -27,7 +22,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSettings>
 #include <QThread>
 
 #include <cstdio>
@@ -141,7 +135,6 @@ int main(int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, Simulator::kCaption); status >= 0)
         return status;
-    std::string argumentText = commandLine.argumentText;
 
     const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
     const auto tellUnusable = [](const std::string &why) {
@@ -158,7 +151,7 @@ int main(int argc, char **argv) {
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
-    LibraryStart libraryStart(*binding, [&](const std::string &why) {
+    auto libraryStart = std::make_unique<LibraryStart>(*binding, [&](const std::string &why) {
         tellUnusable(why);
         failed = 1;
         QCoreApplication::exit(1);
@@ -168,27 +161,20 @@ int main(int argc, char **argv) {
     std::optional<LoadedReplay> playback;
     if (replayOptions.replay) {
         Expected<LoadedReplay, QString> loaded =
-            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()), gamePathOf(argumentText),
-                       replayOptions.force);
+            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()),
+                       gamePathOf(commandLine.argumentText), replayOptions.force);
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
         if (!playback->note.isEmpty())
             std::fprintf(stderr, "glowtile-simulator: %s\n",
                          playback->note.toLocal8Bit().constData());
-        // The start-up must take exactly the game whose SHA-256 was checked.
-        const std::optional<std::string> naming = argumentTextNaming(playback->gamePath);
-        if (!naming)
-            return refuse(QStringLiteral("the game's path %1 has a double quote and spaces at "
-                                         "its ends: it cannot be handed to the start-up")
-                              .arg(QString::fromStdString(playback->gamePath)));
-        argumentText = *naming;
     }
     NewFile recording;
     if (replayOptions.recordInputs) {
         QStringList inputs;
-        if (!argumentText.empty())
-            inputs << QString::fromStdString(gamePathOf(argumentText));
+        if (!commandLine.argumentText.empty())
+            inputs << QString::fromStdString(gamePathOf(commandLine.argumentText));
         if (replayOptions.replay)
             inputs << QString::fromStdString(*replayOptions.replay);
         Expected<NewFile, QString> file = createNamedOutput(
@@ -199,37 +185,26 @@ int main(int argc, char **argv) {
     }
 
     requestDetectableAutoRepeat();
-    // Before the program, which hands the pads' buttons on until it goes.
-    GamePadPoller gamePads;
-    KeyMapSettings keyMapSettings;
-    PadMapSettings padMapSettings;
-    // The recent games, the zoom and a chosen picture folder, in the same file as the keys. A
-    // name that leads to anything but a regular file is never read (the keys' reading reports
-    // it): then they last for the run.
-    const SettingsFile windowSettings;
-    QSettings *settings = windowSettings.settings();
-    const CaptureFolder::Places pictures = CaptureFolder::Places::standard(settings);
-    std::unique_ptr<ReplayScript> script;
+    // The keys, the pad buttons, the recent games, ...: read once, before the window appears,
+    // so that a file that cannot be used is told first.
+    SettingsRecord settings;
+    const CaptureFolder::Places pictures = CaptureFolder::Places::standard(&settings);
     // A hosted library computes its ticks in its own process: the window need not wait.
-    ThreadTickWorker tickWorker;
-    Program program(*binding->library, {.keyMapSettings = &keyMapSettings,
-                                        .padMapSettings = &padMapSettings,
-                                        .gamePads = &gamePads,
-                                        .settings = settings,
+    Program program(*binding->library, {.settings = &settings,
+                                        .systemGamePads = true,
+                                        .reloadOnChange = commandLine.reloadOnChange,
                                         .capturePlaces = &pictures,
-                                        .tickWorker = binding->hosted ? &tickWorker : nullptr});
-    libraryStart.attach(program.session(), program.window());
+                                        .tickOnWorker = binding->hosted});
+    program.awaitLibrary(std::move(libraryStart));
+    if (playback)
+        program.playBack(*playback);
     // A closed terminal, a logout or kill ends the program as Quit does: a recording of the
     // inputs ends with its end line.
     StopSignals stopSignals;
     stopSignals.whenCaught(&program.window(), [&program] { program.window().close(); });
-    if (playback) {
-        script = std::make_unique<ReplayScript>(playback->replay);
-        program.session().playScript(script.get());
-    }
     if (recording.isOpen())
-        program.window().recordInputsFromStart(std::move(recording));
-    program.start(argumentText);
+        program.recordInputsFromStart(std::move(recording));
+    program.start(commandLine.argumentText);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;

@@ -4,8 +4,14 @@
 
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
+#include "replay/replay_loading.h"
+#include "replay/replay_script.h"
 #include "session/input_source.h"
 #include "session/platform_step_timer.h"
+#include "session/thread_tick_worker.h"
+#include "window/argument_text.h"
+#include "window/library_start.h"
+#include "window/start_up.h"
 
 namespace {
 
@@ -17,23 +23,39 @@ template <typename T> T &givenOr(T *given, T *own) {
     return given ? *given : *own;
 }
 
-CaptureFolder::Places capturePlaces(const ProgramParts &parts,
+template <typename T, typename Base = T>
+std::unique_ptr<Base> ownUnless(const Base *given, bool wanted) {
+    return given || !wanted ? nullptr : std::make_unique<T>();
+}
+
+CaptureFolder::Places capturePlaces(const ProgramParts &parts, SettingsRecord &settings,
                                     std::unique_ptr<QTemporaryDir> &scratch) {
-    if (parts.capturePlaces)
-        return *parts.capturePlaces;
+    if (parts.capturePlaces) {
+        CaptureFolder::Places places = *parts.capturePlaces;
+        places.settings = &settings;
+        return places;
+    }
     scratch = std::make_unique<QTemporaryDir>();
-    return {scratch->path(), scratch->path(), parts.settings};
+    return {scratch->path(), scratch->path(), &settings};
 }
 
 } // namespace
 
 Program::Program(SimLibrary &library, const ProgramParts &parts)
-    : platformLink_(platformLinkUnless(parts.deviceLink)), gamePads_(parts.gamePads),
+    : systemPads_(ownUnless<GamePadPoller>(parts.gamePads, parts.systemGamePads)),
+      ownWorker_(ownUnless<ThreadTickWorker, TickWorker>(parts.tickWorker, parts.tickOnWorker)),
+      runSettings_(parts.settings ? nullptr
+                                  : std::make_unique<SettingsRecord>(SettingsRecord::ForThisRun{})),
+      platformLink_(platformLinkUnless(parts.deviceLink)),
+      settings_(givenOr<SettingsRecord>(parts.settings, runSettings_.get())),
+      gamePads_(parts.gamePads ? parts.gamePads : systemPads_.get()),
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
-                capturePlaces(parts, scratchPictures_)),
-      stepTimer_(makePlatformStepTimer()), session_(library, *stepTimer_) {
-    session_.setTickWorker(parts.tickWorker);
+                capturePlaces(parts, settings_, scratchPictures_)),
+      stepTimer_(makePlatformStepTimer()), session_(library, *stepTimer_),
+      fileWatcher_(parts.reloadTiming, parts.reloadSource),
+      reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
+    session_.setTickWorker(parts.tickWorker ? parts.tickWorker : ownWorker_.get());
     // Outputs.
     session_.addOutput(deviceOutput_);
     session_.addOutput(captures_.recorder());
@@ -50,11 +72,11 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     // While the Keys dialog waits for a pad button, the pads' presses go to it.
     if (gamePads_)
         qtKeysDialogs_.setGamePads(&gamePads_->pads());
-    if (parts.keyMapSettings) {
-        keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
-                            *parts.keyMapSettings);
-        keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr, parts.padMapSettings);
-    }
+    keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
+                        settings_);
+    keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr);
+    // The recorder hears every call that reaches the library.
+    session_.addListener(inputRecorder_);
     // The window, over the session.
     window_ = std::make_unique<Simulator>(SimulatorParts{
         .session = session_,
@@ -62,24 +84,53 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
         .captures = captures_,
         .openDialog = givenOr<OpenDialog>(parts.openDialog, &qtOpenDialog_),
         .infoBox = givenOr<InfoBox>(parts.infoBox, &qtInfoBox_),
-        .keyMapping = keyMapping_ ? &*keyMapping_ : nullptr,
+        .keyMapping = *keyMapping_,
+        .settings = settings_,
+        .inputRecorder = inputRecorder_,
+        .fileWatcher = fileWatcher_,
         .gamePads = gamePads_,
-        .reloadTiming = parts.reloadTiming,
-        .reloadSource = parts.reloadSource,
-        .settings = parts.settings,
     });
     // The screen last: the device and the recorder get each picture before the LEDs show it.
     session_.addOutput(*window_->panelWidget());
     session_.addListener(window_->sessionEvents());
-    if (keyMapping_)
-        keyMapping_->useSavedMap(window_.get());
+    keyMapping_->useSavedMap(window_.get());
 }
 
 Program::~Program() {
+    // A host still starting is stopped first: Quit need not wait for it.
+    libraryStart_.reset();
     // Nothing of the run may reach the window while it goes.
     if (gamePads_)
         gamePads_->pads().setButtonHandler({});
     session_.removeListener(window_->sessionEvents());
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
+    session_.removeListener(inputRecorder_);
+}
+
+void Program::awaitLibrary(std::unique_ptr<LibraryStart> start) {
+    libraryStart_ = std::move(start);
+    libraryStart_->attach(session_, *window_);
+}
+
+void Program::playBack(const LoadedReplay &loaded) {
+    script_ = std::make_unique<ReplayScript>(loaded.replay);
+    session_.playScript(script_.get());
+    // A path, never argument text: whatever the path holds (quotes too) reaches the library.
+    playbackGame_ = loaded.gamePath;
+}
+
+void Program::recordInputsFromStart(NewFile file) {
+    window_->recordInputsFromStart(std::move(file));
+}
+
+void Program::start(const std::string &argumentText) {
+    window_->setReloadOnChange(reloadOnChange_);
+    std::optional<std::string> game = playbackGame_;
+    if (!game && !argumentText.empty())
+        game = gamePathFromArgumentText(argumentText);
+    StartUp(settings_.zoom(), [this] {
+        if (gamePads_)
+            gamePads_->start();
+    }).run(window_->startUpSteps(), game);
 }

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The program put together in one place: its outputs, inputs, session and window, in that
-// order, for main and for the tests that run the whole window.
+// order, with what a start brings (a library still starting, a recording to play back or to
+// make), for main and for the tests that run the whole window.
 #pragma once
 
 #include "device/display_output.h"
 #include "record/capture_controller.h"
 #include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/run_session.h"
+#include "settings/settings_record.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/keys_dialog.h"
@@ -16,17 +19,18 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 class DeviceLink;
 class GamePadPoller;
-class KeyMapSettings;
-class PadMapSettings;
-class QSettings;
+class LibraryStart;
+class ReplayScript;
 class StepTimer;
 class TickWorker;
+struct LoadedReplay;
 
 // The parts a caller may bring in place of the program's own; each must outlive the program.
 struct ProgramParts {
@@ -35,26 +39,28 @@ struct ProgramParts {
     InfoBox *infoBox = nullptr;           // else Qt's message boxes
     FolderDialog *folderDialog = nullptr; // else Qt's
     KeysDialogs *keysDialogs = nullptr;   // else Qt's
-    // Where the key map is kept. Without it the default map is used and Input/Keys does
-    // nothing, so that tests never touch the user's configuration.
-    KeyMapSettings *keyMapSettings = nullptr;
-    // Where the pad buttons are kept, beside the keys; without it they last for the run.
-    PadMapSettings *padMapSettings = nullptr;
-    // Without pads the program plays from the keyboard alone.
+    // The keys, the pad buttons, the recent games, the zoom, a chosen picture folder and the
+    // reload choice. Without them the program keeps a record of its own for the run, so that
+    // tests never touch the user's configuration.
+    SettingsRecord *settings = nullptr;
+    // The pads to play with. Without them the program plays from the keyboard alone, unless
+    // systemGamePads asks it to poll the system's own (what main does).
     GamePadPoller *gamePads = nullptr;
+    bool systemGamePads = false;
     // How a rewritten game file is waited for; tests want it shorter than people do.
     GameFileWatcher::Timing reloadTiming{};
     GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
-    // Where the recent games, the zoom and a chosen picture folder are kept; without settings
-    // they last for the run.
-    QSettings *settings = nullptr;
+    // Game/Reload when the file changes is on from the start, whatever was kept.
+    bool reloadOnChange = false;
     // Where pictures and recordings go unless the user chooses a folder. Without it they go to
     // a temporary folder that goes with the program, so that tests never fill the user's
     // pictures folder; main gives the user's own.
     const CaptureFolder::Places *capturePlaces = nullptr;
     // Where a hosted library's ticks run, so that the window goes on meanwhile; without one
-    // every tick runs on the GUI thread (always so for a library in this process).
+    // every tick runs on the GUI thread (always so for a library in this process), unless
+    // tickOnWorker asks for a worker thread of the program's own.
     TickWorker *tickWorker = nullptr;
+    bool tickOnWorker = false;
 };
 
 class Program {
@@ -66,18 +72,34 @@ class Program {
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
 
+    // Before start(), each for the run's first game. A library whose host is still starting
+    // (started before the program, so that it overlaps all of the program's start): the run
+    // holds its loads and keys until it is ready.
+    void awaitLibrary(std::unique_ptr<LibraryStart> start);
+    // The recording's game is loaded and played back with its inputs, whatever the command
+    // line names.
+    void playBack(const LoadedReplay &loaded);
+    // The inputs of the first game loaded are recorded into this new file.
+    void recordInputsFromStart(NewFile file);
+
     // Start-up with the command line's argument text.
-    void start(const std::string &argumentText) { window_->load(argumentText); }
+    void start(const std::string &argumentText);
 
     Simulator &window() { return *window_; }
     RunSession &session() { return session_; }
     DisplayOutput &deviceOutput() { return deviceOutput_; }
     StepTimer &stepTimer() { return *stepTimer_; }
-    // The keys and pad buttons between the run and the configuration; null without settings.
-    KeyMapping *keyMapping() { return keyMapping_ ? &*keyMapping_ : nullptr; }
+    SettingsRecord &settings() { return settings_; }
+    InputRecorder &inputRecorder() { return inputRecorder_; }
+    GameFileWatcher &fileWatcher() { return fileWatcher_; }
+    // The keys and pad buttons between the run and the settings.
+    KeyMapping &keyMapping() { return *keyMapping_; }
 
   private:
     // The program's own parts, used where the caller brings none.
+    std::unique_ptr<GamePadPoller> systemPads_;
+    std::unique_ptr<TickWorker> ownWorker_;
+    std::unique_ptr<SettingsRecord> runSettings_;
     std::unique_ptr<DeviceLink> platformLink_;
     QtOpenDialog qtOpenDialog_;
     QtInfoBox qtInfoBox_;
@@ -85,6 +107,7 @@ class Program {
     QtKeysDialogs qtKeysDialogs_;
     std::unique_ptr<QTemporaryDir> scratchPictures_; // made only where no places are given
 
+    SettingsRecord &settings_;
     GamePadPoller *const gamePads_;
     // The outputs, in the order they get each picture: the device first, so that its worker
     // starts on the picture before anything else is done with it; the screen comes last.
@@ -93,5 +116,13 @@ class Program {
     std::unique_ptr<StepTimer> stepTimer_;
     RunSession session_;
     std::optional<KeyMapping> keyMapping_;
+    // The game tools that listen to the run.
+    InputRecorder inputRecorder_;
+    GameFileWatcher fileWatcher_;
     std::unique_ptr<Simulator> window_;
+    bool reloadOnChange_;
+    // What the first game brings.
+    std::unique_ptr<ReplayScript> script_;
+    std::optional<std::string> playbackGame_;
+    std::unique_ptr<LibraryStart> libraryStart_;
 };

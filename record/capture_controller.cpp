@@ -11,16 +11,13 @@
 CaptureController::CaptureController(FolderDialog &dialog, CaptureFolder::Places places)
     : folder_(dialog, std::move(places)) {}
 
-Expected<QString, QString> CaptureController::savePicture(const LedColours &colours,
-                                                          const QString &gamePath,
-                                                          QWidget *parent) {
+Expected<QStringList, QString> CaptureController::savePicture(const LedColours &colours,
+                                                              const QString &gamePath,
+                                                              QWidget *parent) {
     const QString folder = folder_.folder(parent);
     if (folder.isEmpty())
-        return QString();
-    const auto saved = ScreenshotSaver().save(colours, folder, gamePath);
-    if (!saved)
-        return failure(saved.error());
-    return saved->front();
+        return QStringList();
+    return ScreenshotSaver().save(colours, folder, gamePath);
 }
 
 Expected<QString, QString> CaptureController::startRecording(std::chrono::milliseconds gameTime,

@@ -9,6 +9,7 @@
 #include "record/gif_recorder.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -26,10 +27,10 @@ class CaptureController {
     const GifRecorder &recorder() const { return recorder_; }
     bool recording() const { return recorder_.recording(); }
 
-    // Save picture: these colours as PNG files named after the game. Returns the 1x file, empty
-    // when no folder was chosen, or fails, saying why in words for the user.
-    Expected<QString, QString> savePicture(const LedColours &colours, const QString &gamePath,
-                                           QWidget *parent);
+    // Save picture: these colours as PNG files named after the game. Returns the files (1x, then
+    // 3x), none when no folder was chosen, or fails, saying why in words for the user.
+    Expected<QStringList, QString> savePicture(const LedColours &colours, const QString &gamePath,
+                                               QWidget *parent);
     // Record GIF: starts a recording into a new file named after the game. Returns the file,
     // empty when no folder was chosen (recording() tells whether it runs), or fails, saying why.
     Expected<QString, QString> startRecording(std::chrono::milliseconds gameTime,

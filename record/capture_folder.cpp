@@ -3,17 +3,13 @@
 #include "record/capture_folder.h"
 
 #include "record/capture_name.h"
+#include "settings/settings_record.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
-namespace {
-const QString kKey = QStringLiteral("captures/folder");
-} // namespace
-
-CaptureFolder::Places CaptureFolder::Places::standard(QSettings *settings) {
+CaptureFolder::Places CaptureFolder::Places::standard(SettingsRecord *settings) {
     return {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath(),
             settings};
 }
@@ -28,15 +24,13 @@ QString CaptureFolder::defaultFolder() const {
 QString CaptureFolder::chosen() const {
     if (!chosenThisRun_.isEmpty())
         return chosenThisRun_;
-    return places_.settings ? places_.settings->value(kKey).toString() : QString();
+    return places_.settings ? places_.settings->pictureFolder() : QString();
 }
 
 void CaptureFolder::remember(const QString &folder) {
     chosenThisRun_ = folder;
-    if (places_.settings) {
-        places_.settings->setValue(kKey, folder);
-        places_.settings->sync();
-    }
+    if (places_.settings)
+        places_.settings->savePictureFolder(folder);
 }
 
 QString CaptureFolder::folder(QWidget *parent) {

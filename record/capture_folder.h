@@ -7,7 +7,7 @@
 
 #include <QString>
 
-class QSettings;
+class SettingsRecord;
 
 class CaptureFolder {
   public:
@@ -15,8 +15,8 @@ class CaptureFolder {
     struct Places {
         QString pictures; // the desktop's pictures folder, empty when it names none
         QString home;
-        QSettings *settings = nullptr;
-        static Places standard(QSettings *settings = nullptr);
+        SettingsRecord *settings = nullptr;
+        static Places standard(SettingsRecord *settings = nullptr);
     };
 
     // The dialog is used, never owned; it and the settings must outlive this object.

@@ -37,8 +37,8 @@ QString SettingsFile::problem() const {
     return {};
 }
 
-QSettings *SettingsFile::settings() const {
-    if (!settings_ && problem().isEmpty())
+QSettings *SettingsFile::opened() const {
+    if (!settings_)
         settings_ = std::make_unique<QSettings>(file_, QSettings::IniFormat);
     return settings_.get();
 }
@@ -46,25 +46,29 @@ QSettings *SettingsFile::settings() const {
 Expected<QSettings *, QString> SettingsFile::readable() const {
     if (const QString why = problem(); !why.isEmpty())
         return failure(why);
-    QSettings *opened = settings();
-    opened->sync();
-    if (opened->status() != QSettings::NoError)
+    QSettings *settings = opened();
+    settings->sync();
+    if (settings->status() != QSettings::NoError)
         return failure(QStringLiteral("the file cannot be read"));
-    return opened;
+    return settings;
 }
 
-Expected<void, QString> SettingsFile::replaceGroup(const QString &group, int version,
-                                                   const std::function<void(QSettings &)> &write) {
+Expected<void, QString> SettingsFile::write(const std::function<void(QSettings &)> &change) {
     if (const QString why = problem(); !why.isEmpty())
         return failure(why);
-    QSettings &opened = *settings();
-    opened.remove(group);
-    opened.beginGroup(group);
-    opened.setValue(kVersionKey, version);
-    write(opened);
-    opened.endGroup();
-    opened.sync();
-    if (opened.status() != QSettings::NoError)
+    QSettings &settings = *opened();
+    change(settings);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
         return failure(QStringLiteral("the file cannot be written"));
     return {};
+}
+
+void SettingsFile::replaceGroup(QSettings &settings, const QString &group, int version,
+                                const std::function<void(QSettings &)> &write) {
+    settings.remove(group);
+    settings.beginGroup(group);
+    settings.setValue(kVersionKey, version);
+    write(settings);
+    settings.endGroup();
 }

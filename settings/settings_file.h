@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The file that keeps the user's settings (key map, pad buttons, recent games, ...), opened
-// only while it is a regular file.
+// The file that keeps the user's settings: its place, and the check that it is a regular file
+// before it is read or written.
 #pragma once
 
 #include "base/expected.h"
@@ -34,16 +34,19 @@ class SettingsFile {
     // Why the settings cannot be used, or empty: a named pipe or a device would never end
     // being read, and saving would put a file in its place.
     QString problem() const;
-    // The settings, or null while problem() says why they cannot be used.
-    QSettings *settings() const;
     // The settings as they are on disk now, or why they cannot be read.
     Expected<QSettings *, QString> readable() const;
-    // Replaces the group as a whole: its format version, then what write() puts in it, written
-    // to disk at once; fails, saying why, when it could not be written.
-    Expected<void, QString> replaceGroup(const QString &group, int version,
-                                         const std::function<void(QSettings &)> &write);
+    // Makes a change and writes it to disk at once; fails, saying why, when the settings cannot
+    // be used or the file could not be written.
+    Expected<void, QString> write(const std::function<void(QSettings &)> &change);
+
+    // Replaces the group as a whole: its format version, then what write() puts in it.
+    static void replaceGroup(QSettings &settings, const QString &group, int version,
+                             const std::function<void(QSettings &)> &write);
 
   private:
+    QSettings *opened() const;
+
     QString file_;
     mutable std::unique_ptr<QSettings> settings_;
 };

@@ -103,7 +103,8 @@ for game in "${games[@]}"; do
     start_display "$name"
     "$simulator" "$game" >"$work/$name.log" 2>&1 &
     simulator_pid=$!
-    window=$(timeout 30 xdotool search --sync --name '^GLOWtile-Simulator$' | head -1) || true
+    # The title names the game first: "pong.gtbin – GLOWtile-Simulator".
+    window=$(timeout 30 xdotool search --sync --name 'GLOWtile-Simulator$' | head -1) || true
     if [ -z "$window" ]; then
         echo "soak: $name: the window did not appear" >&2
         failures=$((failures + 1))

@@ -66,7 +66,8 @@ waitFor() {
     done
     return 1
 }
-windows() { xdotool search --onlyvisible --name '^GLOWtile-Simulator' 2>/dev/null || true; }
+# The title names the game first once it is loaded ("keys.gtbin – GLOWtile-Simulator").
+windows() { xdotool search --onlyvisible --name 'GLOWtile-Simulator' 2>/dev/null || true; }
 oneWindow() { [ "$(windows | wc -l)" -eq 1 ]; }
 twoWindows() { [ "$(windows | wc -l)" -ge 2 ]; }
 shot() { "$probe" "$window" ppm "$shots/$1.ppm"; }

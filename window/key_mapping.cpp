@@ -3,24 +3,22 @@
 #include "window/key_mapping.h"
 
 #include "gamepad/game_pads.h"
-#include "gamepad/pad_map_settings.h"
-#include "input/key_map_settings.h"
 #include "session/run_session.h"
+#include "settings/settings_record.h"
 #include "window/caption.h"
 #include "window/keys_dialog.h"
 
-KeyMapping::KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings &settings)
+KeyMapping::KeyMapping(RunSession &session, KeysDialogs &dialogs, SettingsRecord &settings)
     : session_(session), dialogs_(dialogs), settings_(settings) {}
 
-void KeyMapping::setGamePads(GamePads *pads, PadMapSettings *settings) {
+void KeyMapping::setGamePads(GamePads *pads) {
     pads_ = pads;
-    padSettings_ = settings;
     if (pads_)
         pads_->setButtonMaps(padMaps_);
 }
 
 void KeyMapping::useSavedMap(QWidget *parent) {
-    const SavedKeyMap saved = settings_.load();
+    const SavedKeyMap &saved = settings_.keyMap();
     if (!saved)
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The keys saved in %1 cannot be used: %2.\n\nThe default "
@@ -28,14 +26,12 @@ void KeyMapping::useSavedMap(QWidget *parent) {
                           .arg(settings_.location(), saved.error()));
     else if (*saved)
         session_.setKeyMap(**saved);
-    if (!padSettings_)
-        return;
-    const SavedPadMaps pads = padSettings_->load();
+    const SavedPadMaps &pads = settings_.padMaps();
     if (!pads) {
         dialogs_.warn(parent, QString::fromLatin1(kCaption),
                       QStringLiteral("The pad buttons saved in %1 cannot be used: %2.\n\nThe "
                                      "default pad buttons are used instead.")
-                          .arg(padSettings_->location(), pads.error()));
+                          .arg(settings_.location(), pads.error()));
     } else if (*pads) {
         padMaps_ = **pads;
         if (pads_)
@@ -50,7 +46,7 @@ void KeyMapping::edit(QWidget *parent) {
         return;
     if (changed->keys != current.keys) {
         session_.setKeyMap(changed->keys);
-        if (const auto saved = settings_.save(changed->keys); !saved)
+        if (const auto saved = settings_.saveKeyMap(changed->keys); !saved)
             dialogs_.warn(parent, QString::fromLatin1(kCaption),
                           QStringLiteral("The keys could not be saved in %1: %2. They are "
                                          "used until the program ends.")
@@ -60,11 +56,10 @@ void KeyMapping::edit(QWidget *parent) {
         padMaps_ = changed->pads;
         if (pads_)
             pads_->setButtonMaps(padMaps_);
-        if (padSettings_)
-            if (const auto saved = padSettings_->save(padMaps_); !saved)
-                dialogs_.warn(parent, QString::fromLatin1(kCaption),
-                              QStringLiteral("The pad buttons could not be saved in %1: %2. They "
-                                             "are used until the program ends.")
-                                  .arg(padSettings_->location(), saved.error()));
+        if (const auto saved = settings_.savePadMaps(padMaps_); !saved)
+            dialogs_.warn(parent, QString::fromLatin1(kCaption),
+                          QStringLiteral("The pad buttons could not be saved in %1: %2. They "
+                                         "are used until the program ends.")
+                              .arg(settings_.location(), saved.error()));
     }
 }

@@ -6,20 +6,19 @@
 #include "gamepad/pad_button_map.h"
 
 class GamePads;
-class KeyMapSettings;
 class KeysDialogs;
-class PadMapSettings;
 class QWidget;
 class RunSession;
+class SettingsRecord;
 
 class KeyMapping {
   public:
     // Everything given must outlive this.
-    KeyMapping(RunSession &session, KeysDialogs &dialogs, KeyMapSettings &settings);
+    KeyMapping(RunSession &session, KeysDialogs &dialogs, SettingsRecord &settings);
 
-    // The game pads that play by the pad button maps, and where the maps are kept; without
-    // them the maps are edited and kept here alone.
-    void setGamePads(GamePads *pads, PadMapSettings *settings);
+    // The game pads that play by the pad button maps; without them the maps are only edited
+    // and kept.
+    void setGamePads(GamePads *pads);
 
     // At start: the saved keys and pad buttons when they are saved and usable. Those that
     // cannot be used are reported once, and the run keeps the defaults; the file is left as it
@@ -34,8 +33,7 @@ class KeyMapping {
   private:
     RunSession &session_;
     KeysDialogs &dialogs_;
-    KeyMapSettings &settings_;
+    SettingsRecord &settings_;
     GamePads *pads_ = nullptr;
-    PadMapSettings *padSettings_ = nullptr;
     PadButtonMaps padMaps_ = defaultPadButtonMaps();
 };

@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The recent games list and its entries in the configuration.
+// The recent games list.
 #include "window/recent_games.h"
+
+#include "settings/settings_record.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
-
-namespace {
-const QString kKey = QStringLiteral("recentGames/files");
-} // namespace
 
 RecentGames::RecentGames(const QStringList &entries) {
     for (const QString &entry : entries) {
@@ -19,6 +16,20 @@ RecentGames::RecentGames(const QStringList &entries) {
         if (entries_.size() == kMaxEntries)
             break;
     }
+}
+
+RecentGames::RecentGames(SettingsRecord &kept) : RecentGames(kept.recentGames()) {
+    kept_ = &kept;
+}
+
+void RecentGames::keep() {
+    if (kept_)
+        kept_->saveRecentGames(entries_);
+}
+
+void RecentGames::clear() {
+    entries_.clear();
+    keep();
 }
 
 QString RecentGames::normalized(const QString &path) {
@@ -35,20 +46,5 @@ void RecentGames::add(const QString &path) {
     entries_.prepend(entry);
     while (entries_.size() > kMaxEntries)
         entries_.removeLast();
-}
-
-RecentGames loadRecentGames(const QSettings &settings) {
-    // A single entry comes back from an INI file as plain text rather than a list.
-    const QVariant value = settings.value(kKey);
-    return RecentGames(value.typeId() == QMetaType::QString ? QStringList{value.toString()}
-                                                            : value.toStringList());
-}
-
-bool saveRecentGames(QSettings &settings, const RecentGames &games) {
-    if (games.entries().isEmpty())
-        settings.remove(kKey);
-    else
-        settings.setValue(kKey, games.entries());
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    keep();
 }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The games opened last, most recent first, for File/Open Recent: the rules of the list and its
-// place in the user's configuration.
+// The games opened last, most recent first, for File/Open Recent: the rules of the list, kept in
+// the settings record after every change.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
-class QSettings;
+class SettingsRecord;
 
 class RecentGames {
   public:
@@ -15,12 +15,14 @@ class RecentGames {
     // Entries as saved: empty ones and repeats are left out, and only the first kMaxEntries
     // count.
     explicit RecentGames(const QStringList &entries = {});
+    // The list the record holds, saved there after every change. The record must outlive this.
+    explicit RecentGames(SettingsRecord &kept);
 
     // A game just opened goes to the top; when it was on the list already it moves there, and
     // the oldest entry falls off a full list. Paths are kept absolute and clean, so that the
     // list works whatever the current folder is later.
     void add(const QString &path);
-    void clear() { entries_.clear(); }
+    void clear();
 
     const QStringList &entries() const { return entries_; }
     // The newest entry, or empty.
@@ -30,9 +32,8 @@ class RecentGames {
     static QString normalized(const QString &path);
 
   private:
-    QStringList entries_;
-};
+    void keep();
 
-// The list in the configuration, read at start and written after every change.
-RecentGames loadRecentGames(const QSettings &settings);
-bool saveRecentGames(QSettings &settings, const RecentGames &games);
+    QStringList entries_;
+    SettingsRecord *kept_ = nullptr;
+};

@@ -8,13 +8,18 @@
 #include "input/key_map.h"
 #include "input/key_names.h"
 #include "input/virtual_key.h"
+#include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "session/run_session.h"
+#include "settings/settings_record.h"
 #include "window/app_icon.h"
-#include "window/argument_text.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
+#include "window/menu_table.h"
 #include "window/open_dialog.h"
+#include "window/recent_games_menu.h"
+#include "window/window_text.h"
 #include "window/zoom_fit.h"
 
 #include <QActionGroup>
@@ -36,20 +41,17 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QScreen>
-#include <QSettings>
 #include <QWindow>
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include <cstddef>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
-      captures_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
-      keyMapping_(parts.keyMapping), gamePads_(parts.gamePads), panel_(new PanelWidget(this)),
-      settings_(parts.settings), fileWatcher_(parts.reloadTiming, parts.reloadSource) {
-    if (settings_)
-        recent_ = loadRecentGames(*settings_);
+      captureController_(parts.captures), dialog_(parts.openDialog), infoBox_(parts.infoBox),
+      keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
+      fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
+      captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
+      recent_(parts.settings) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -86,7 +88,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     noteTimer_.setSingleShot(true);
     noteTimer_.setInterval(kNoteMs);
     connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
-    captures_.recorder().setFailureHandler([this](const QString &why) {
+    captureController_.recorder().setFailureHandler([this](const QString &why) {
         // Inside a tick: the message box waits until the tick is over.
         QMetaObject::invokeMethod(
             this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
@@ -96,7 +98,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
     });
-    session_.addListener(inputRecorder_);
     clock_.start();
 }
 
@@ -104,79 +105,10 @@ Simulator::~Simulator() {
     // The focus changes while the widgets go; nothing may reach this window then.
     disconnect(qApp, nullptr, this, nullptr);
     ledView_.reset();
-    captures_.recorder().setFailureHandler({});
-    session_.removeListener(inputRecorder_);
+    captureController_.recorder().setFailureHandler({});
+    inputRecorder_.setEndHandler({});
+    disconnect(&fileWatcher_, nullptr, this, nullptr);
 }
-
-namespace {
-
-// One row per menu item, in the menus' order; a new menu title starts a new menu and a row
-// without a name is a separator. Every shortcut is a key the key map can never take (F1 to F8,
-// F11, F12, Pause, or one pressed with Ctrl), so no shortcut swallows a game's key. A checkable
-// item's handler hears every change of its mark, a plain one every click.
-struct MenuItemRow {
-    const char *menu;
-    const char *name; // the object name
-    const char *text;
-    QList<QKeySequence> shortcuts;
-    bool checkable;
-    void (Simulator::*onClick)();
-    void (Simulator::*onToggle)(bool);
-};
-
-const QList<MenuItemRow> &menuTable() {
-    using S = Simulator;
-    static const QList<MenuItemRow> rows = {
-        {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
-        // Beside Open: Ctrl+O opens, Ctrl+Shift+O opens the last game again. The recent games'
-        // own menu goes in above it.
-        {"&File",
-         "MenuFL",
-         "Reopen &last game",
-         {Qt::CTRL | Qt::SHIFT | Qt::Key_O},
-         false,
-         &S::reopenLastGame,
-         nullptr},
-        {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
-        {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
-        {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
-        {"&Game", "MenuGR", "&Reload", {Qt::Key_F5}, false, &S::reloadGame, nullptr},
-        {"&Game",
-         "MenuGC",
-         "Reload when the file &changes",
-         {Qt::SHIFT | Qt::Key_F5},
-         true,
-         nullptr,
-         &S::setReloadOnChange},
-        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
-        {"&Game", "MenuGP", "&Pause", {Qt::Key_Pause, Qt::Key_F6}, true, nullptr, &S::setPaused},
-        {"&Game", "MenuGS", "&Step tick", {Qt::Key_F7}, false, &S::stepTick, nullptr},
-        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
-        {"&Game", "MenuGI", "Save p&icture", {Qt::Key_F12}, false, &S::savePicture, nullptr},
-        {"&Game",
-         "MenuGG",
-         "Record &GIF",
-         {Qt::SHIFT | Qt::Key_F12},
-         true,
-         nullptr,
-         &S::setRecording},
-        {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
-        {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
-        // Between Output and Help: File, Output and Help keep their order, and Help stays
-        // last, where people look for it.
-        {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
-        {"&View", "MenuVZ1", "Zoom &1×", {Qt::Key_F1}, true, nullptr, nullptr},
-        {"&View", "MenuVZ2", "Zoom &2×", {Qt::Key_F2}, true, nullptr, nullptr},
-        {"&View", "MenuVZ3", "Zoom &3×", {Qt::Key_F3}, true, nullptr, nullptr},
-        {"&View", "MenuVZ4", "Zoom &4×", {Qt::Key_F4}, true, nullptr, nullptr},
-        {"&View", nullptr, nullptr, {}, false, nullptr, nullptr},
-        {"&View", "MenuVF", "&Full screen", {Qt::Key_F11}, true, nullptr, &S::setFullScreen},
-        {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
-    };
-    return rows;
-}
-
-} // namespace
 
 void Simulator::createMenus() {
     QMenu *menu = nullptr;
@@ -208,11 +140,9 @@ void Simulator::createMenus() {
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
-    recentMenu_ = new QMenu(QStringLiteral("Open &Recent"), fileMenu);
-    recentMenu_->menuAction()->setObjectName(QStringLiteral("MenuFR"));
-    fileMenu->insertMenu(reopenItem_, recentMenu_);
-    // Whether the files are still there is looked at only when the menu opens.
-    connect(recentMenu_, &QMenu::aboutToShow, this, &Simulator::showRecentGames);
+    fileMenu->insertMenu(
+        reopenItem_, new RecentGamesMenu(
+                         recent_, [this](const QString &path) { openRecentGame(path); }, fileMenu));
     connect(fileMenu, &QMenu::aboutToShow, this, [this] {
         reopenItem_->setEnabled(!recent_.last().isEmpty() && QFileInfo::exists(recent_.last()));
     });
@@ -234,8 +164,7 @@ void Simulator::createMenus() {
         connect(item, &QAction::triggered, this, [this, zoom] {
             setZoom(zoom);
             // The user's choice is what the next start tries first.
-            if (settings_)
-                settings_->setValue(QStringLiteral("view/zoom"), zoom);
+            settings_.saveZoom(zoom);
         });
         zoomItems_[i] = item;
     }
@@ -255,21 +184,17 @@ QAction *Simulator::menuAction(const char *name) const {
     return findChild<QAction *>(QString::fromLatin1(name));
 }
 
-void Simulator::load(const std::string &argumentText) {
-    // The zoom kept from the last run before the window appears, so that the window manager
-    // places the window at its size. Its frame is not known yet: once it is, a window that
-    // does not fit after all takes the largest zoom that does.
-    if (settings_)
-        setZoom(
-            startZoom(settings_->value(QStringLiteral("view/zoom")).toInt(), largestFittingZoom()));
+void Simulator::showAndWait() {
     show();
     // The window must be on screen and painted before a dialog appears or a game loads. On X11
     // the window is mapped asynchronously, so wait (briefly) until the server has exposed it.
     const QDeadlineTimer deadline(1000);
     while (windowHandle() && !windowHandle()->isExposed() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    if (session_.ended()) // closed by the window manager meanwhile: nothing may be loaded
+    if (session_.ended())
         return;
+    // The frame is known now: a window that does not fit after all takes the largest zoom that
+    // does.
     fitZoomToScreen();
     if (panel_->zoom() > largestFittingZoom())
         setZoom(largestFittingZoom());
@@ -277,24 +202,26 @@ void Simulator::load(const std::string &argumentText) {
         connect(windowHandle(), &QWindow::screenChanged, this, &Simulator::fitZoomToScreen,
                 Qt::UniqueConnection);
     repaint();
+}
 
+bool Simulator::ended() const {
+    return session_.ended();
+}
+
+void Simulator::clearInputs() {
     session_.clearInputs();
+}
 
-    if (argumentText.empty()) {
-        dialog_.setInitialDirectory(QDir::currentPath());
-        onMenuFOClick();
-        // The pads start after the inputs are cleared, so that nothing they hold is lost.
-        if (gamePads_ && !session_.ended())
-            gamePads_->start();
-        return;
-    }
-    const std::string path = gamePathFromArgumentText(argumentText);
+void Simulator::askForGame() {
+    dialog_.setInitialDirectory(QDir::currentPath());
+    onMenuFOClick();
+}
+
+void Simulator::loadFirstGame(const std::string &path) {
     dialog_.setInitialDirectory(QString::fromStdString(path));
     session_.initGame(path);
     rememberGame(path);
     afterLoad();
-    if (gamePads_)
-        gamePads_->start();
 }
 
 void Simulator::onMenuFOClick() {
@@ -326,8 +253,7 @@ void Simulator::onMenuOAClick() {
 }
 
 void Simulator::onMenuIKClick() {
-    if (keyMapping_)
-        keyMapping_->edit(this);
+    keyMapping_.edit(this);
 }
 
 void Simulator::onMenuHIClick() {
@@ -345,6 +271,10 @@ void Simulator::closeEvent(QCloseEvent *event) {
     // The session's end closes its outputs, the recording among them.
     session_.end();
     fileWatcher_.stop();
+    // What the end has to tell (a recording that could not be finished) is told now, over the
+    // window still on screen: a box left for later would keep the program alive with no window
+    // once it was confirmed.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (ledView_)
         ledView_->close();
     event->accept();
@@ -510,6 +440,8 @@ void Simulator::reloadGame() {
 void Simulator::setReloadOnChange(bool on) {
     if (!followMark(reloadOnChangeItem_, on))
         return;
+    if (on != settings_.reloadOnChange())
+        settings_.saveReloadOnChange(on);
     if (on)
         afterLoad();
     else
@@ -536,24 +468,21 @@ namespace {
 QString gameFile(const std::optional<std::string> &path) {
     return path ? QString::fromStdString(*path) : QString();
 }
-QString fileName(const QString &path) {
-    return QFileInfo(path).fileName();
-}
 } // namespace
 
 void Simulator::savePicture() {
-    const auto saved =
-        captures_.savePicture(panel_->state().ledRed, gameFile(session_.gamePath()), this);
-    if (!saved)
-        infoBox_.show(this, QString::fromLatin1(kCaption), saved.error());
-    else if (!saved->isEmpty())
-        showNote(QStringLiteral("Saved %1").arg(fileName(*saved)));
+    tell(captures_.savePicture(panel_->state().ledRed, this));
 }
 
 void Simulator::choosePictureFolder() {
-    if (captures_.choosePictureFolder(this))
-        showNote(QStringLiteral("Pictures and recordings go to %1")
-                     .arg(QDir::toNativeSeparators(captures_.folder(this))));
+    tell(captures_.choosePictureFolder(this));
+}
+
+void Simulator::tell(const Shown &shown) {
+    if (!shown.note.isEmpty())
+        showNote(shown.note);
+    if (!shown.message.isEmpty())
+        infoBox_.show(this, QString::fromLatin1(kCaption), shown.message);
 }
 
 void Simulator::showNote(const QString &text) {
@@ -573,65 +502,32 @@ void Simulator::showNote(const QString &text) {
 void Simulator::setRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    if (recording == captures_.recording())
-        return;
-    const Expected<QString, QString> done =
-        !recording ? captures_.stopRecording(session_.gameTime())
-        : session_.ended()
-            ? Expected<QString, QString>(QString())
-            : captures_.startRecording(session_.gameTime(), gameFile(session_.gamePath()), this);
-    if (recording && !captures_.recording())
-        recordItem_->setChecked(false);
-    if (!done)
-        infoBox_.show(this, QString::fromLatin1(kCaption), done.error());
-    else if (!done->isEmpty())
-        showNote((recording ? QStringLiteral("Recording to %1") : QStringLiteral("Recorded %1"))
-                     .arg(fileName(*done)));
+    const Shown shown = captures_.setRecording(recording, this);
+    recordItem_->setChecked(captures_.recording());
+    tell(shown);
     showTitle();
 }
 
 void Simulator::recordInputsFromStart(NewFile file) {
-    inputRecorder_.arm(std::move(file));
+    captures_.recordInputsFromStart(std::move(file));
     recordInputsItem_->setChecked(true);
 }
 
-// A recording of inputs starts at an Init, so that its steps count from the game's start:
-// checking the item reloads the running game (with none yet, the next one opened counts).
 void Simulator::setRecordingInputs(bool on) {
     if (!followMark(recordInputsItem_, on))
         return;
-    if (!on) {
-        if (const Expected<void, QString> stopped = inputRecorder_.stop(session_.steps()); !stopped)
-            infoBox_.show(this, QString::fromLatin1(kCaption), stopped.error());
-        showTitle();
-        return;
-    }
-    if (inputRecorder_.armed() || inputRecorder_.recording())
-        return;
-    if (session_.ended()) {
-        recordInputsItem_->setChecked(false);
-        return;
-    }
-    Expected<std::optional<NewFile>, QString> file =
-        captures_.newFile(QStringLiteral(".gtreplay"), this, gameFile(session_.gamePath()));
-    if (!file || !*file) {
-        recordInputsItem_->setChecked(false);
-        if (!file)
-            infoBox_.show(this, QString::fromLatin1(kCaption), file.error());
-        return;
-    }
-    inputRecorder_.arm(std::move(**file));
-    reloadGame();
+    const Shown shown = captures_.setRecordingInputs(on, this);
+    recordInputsItem_->setChecked(captures_.recordingInputs());
+    if (captures_.reloadNow())
+        reloadGame();
+    tell(shown);
     showTitle();
 }
 
 void Simulator::inputRecordingEnded(const Expected<void, QString> &ended) {
-    if (!inputRecorder_.recording() && !inputRecorder_.armed())
-        recordInputsItem_->setChecked(false);
+    recordInputsItem_->setChecked(captures_.recordingInputs());
     showTitle();
-    if (!ended)
-        infoBox_.show(this, QString::fromLatin1(kCaption),
-                      QStringLiteral("The inputs could not be recorded: %1").arg(ended.error()));
+    tell(captures_.inputRecordingEnded(ended));
 }
 
 void Simulator::playbackEnded() {
@@ -650,23 +546,13 @@ void Simulator::setLibraryNote(const QString &note) {
 }
 
 void Simulator::showTitle() {
-    QStringList marks;
-    if (!libraryNote_.isEmpty())
-        marks << libraryNote_;
-    if (session_.libraryInOwnWindow())
-        marks << QString::fromLatin1(kOwnWindowMark);
-    if (session_.paused())
-        marks << QStringLiteral("paused");
-    if (captures_.recording())
-        marks << QStringLiteral("recording");
-    if (inputRecorder_.recording())
-        marks << QStringLiteral("recording inputs");
-    if (session_.playingScript())
-        marks << QStringLiteral("replay");
-    QString title = QString::fromLatin1(kCaption);
-    if (!marks.isEmpty())
-        title += QStringLiteral(" – ") + marks.join(QStringLiteral(", "));
-    setWindowTitle(title);
+    setWindowTitle(::windowTitle({.gamePath = gameFile(session_.gamePath()),
+                                  .libraryNote = libraryNote_,
+                                  .libraryInOwnWindow = session_.libraryInOwnWindow(),
+                                  .paused = session_.paused(),
+                                  .recording = captures_.recording(),
+                                  .recordingInputs = inputRecorder_.recording(),
+                                  .playingBack = session_.playingScript()}));
 }
 
 void Simulator::setZoom(int zoom) {
@@ -676,13 +562,9 @@ void Simulator::setZoom(int zoom) {
     if (!isVisible() || !screen())
         return;
     layout()->activate();
-    const QRect area = screen()->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
-        return;
-    const int x = std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width());
-    const int y = std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height());
-    move(x, y);
+    if (const std::optional<QPoint> place =
+            keptOnScreen(frameGeometry(), screen()->availableGeometry()))
+        move(*place);
 }
 
 void Simulator::setFullScreen(bool on) {
@@ -734,29 +616,6 @@ void Simulator::fitZoomToScreen() {
 
 void Simulator::rememberGame(const std::string &path) {
     recent_.add(QString::fromStdString(path));
-    if (settings_)
-        saveRecentGames(*settings_, recent_);
-}
-
-void Simulator::showRecentGames() {
-    recentMenu_->clear();
-    const QStringList &games = recent_.entries();
-    for (int i = 0; i < games.size(); ++i) {
-        const QString &path = games[i];
-        const QString shown = fontMetrics().elidedText(
-            QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
-        // "&1" to "&8": the number is the access key, and no "&" of the path makes another.
-        QAction *item = recentMenu_->addAction(
-            QStringLiteral("&%1  %2").arg(i + 1).arg(QString(shown).replace('&', "&&")));
-        item->setEnabled(QFileInfo::exists(path));
-        connect(item, &QAction::triggered, this, [this, path] { openRecentGame(path); });
-    }
-    if (games.isEmpty())
-        recentMenu_->addAction(QStringLiteral("No games yet"))->setEnabled(false);
-    recentMenu_->addSeparator();
-    QAction *clear =
-        recentMenu_->addAction(QStringLiteral("&Clear list"), this, &Simulator::clearRecentGames);
-    clear->setEnabled(!games.isEmpty());
 }
 
 void Simulator::openRecentGame(const QString &path) {
@@ -775,12 +634,6 @@ void Simulator::reopenLastGame() {
         return;
     }
     openRecentGame(last);
-}
-
-void Simulator::clearRecentGames() {
-    recent_.clear();
-    if (settings_)
-        saveRecentGames(*settings_, recent_);
 }
 
 void Simulator::openDroppedFile(const QString &path) {
@@ -810,10 +663,7 @@ void Simulator::dropEvent(QDropEvent *event) {
 
 void Simulator::showOutputState() {
     // Cheap enough for every tick: the text is set (and the menu redrawn) only when it changed.
-    std::string text = deviceOutput_.stateText();
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    const QString shown = QString::fromStdString(text);
+    const QString shown = outputStateText(deviceOutput_.stateText());
     if (outputStateItem_->text() != shown)
         outputStateItem_->setText(shown);
 }
@@ -835,13 +685,9 @@ void Simulator::gameStopped(const std::string &why) {
     // Heard inside a tick, a key or a menu command: the message waits for the event loop, so
     // that nothing of the run waits on the user. It is told even when a game has been loaded
     // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
-    const QString reason = QString::fromStdString(why);
-    const QString what = session_.gamePath() ? QStringLiteral("The game has stopped.")
-                                             : QStringLiteral("The simulation library stopped "
-                                                              "before a game was loaded.");
+    const QString message = stoppedMessage(session_.gamePath().has_value(), why);
     QMetaObject::invokeMethod(
-        this, [this, what, reason] { tellGameStopped(what + QStringLiteral("\n\n") + reason); },
-        Qt::QueuedConnection);
+        this, [this, message] { tellGameStopped(message); }, Qt::QueuedConnection);
 }
 
 void Simulator::tellGameStopped(const QString &message) {

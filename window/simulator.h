@@ -5,13 +5,14 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "reload/game_file_watcher.h"
-#include "replay/input_recorder.h"
 #include "session/session_events.h"
 #include "window/caption.h"
+#include "window/capture_commands.h"
 #include "window/panel_widget.h"
 #include "window/recent_games.h"
 #include "window/repaint_pacer.h"
+#include "window/start_up.h"
+#include "window/window_text.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -22,16 +23,19 @@
 #include <string>
 
 class DisplayOutput;
+class GameFileWatcher;
 class GamePadPoller;
 class InfoBox;
+class InputRecorder;
 class KeyMapping;
 class LedView;
+class NewFile;
 class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
-class QSettings;
 class RunSession;
+class SettingsRecord;
 
 // What the window works with. Everything given must outlive the window.
 struct SimulatorParts {
@@ -41,33 +45,32 @@ struct SimulatorParts {
     CaptureController &captures;
     OpenDialog &openDialog;
     InfoBox &infoBox;
-    // What Input/Keys works with; without one the item does nothing.
-    KeyMapping *keyMapping = nullptr;
-    // load() starts the poller, closing stops it (its releases go to the library before the
-    // simulation ends). Without SDL the poller does not start and the window runs without pads.
+    // What Input/Keys works with.
+    KeyMapping &keyMapping;
+    // Where the recent games, the zoom and the reload choice are kept between runs.
+    SettingsRecord &settings;
+    // Game/Record inputs; it listens to the session.
+    InputRecorder &inputRecorder;
+    // Game/Reload when the file changes.
+    GameFileWatcher &fileWatcher;
+    // Closing stops the poller, so that its releases go to the library before the simulation
+    // ends. Without SDL the poller does not start and the window runs without pads.
     GamePadPoller *gamePads = nullptr;
-    // How a rewritten game file is waited for; the default suits people, tests want less.
-    GameFileWatcher::Timing reloadTiming{};
-    GameFileWatcher::Source reloadSource = GameFileWatcher::Source::SystemEvents;
-    // Where the recent games and the zoom are kept between runs; without settings they last
-    // for the run.
-    QSettings *settings = nullptr;
 };
 
-class Simulator : public QMainWindow, private SessionEvents {
+class Simulator : public QMainWindow, private SessionEvents, private StartUpSteps {
   public:
     static constexpr const char *kCaption = ::kCaption;
     // What the title adds while the library, inside a call, waits in a window of its own.
-    static constexpr const char *kOwnWindowMark =
-        "the library waits for your answer in its own window";
+    static constexpr const char *kOwnWindowMark = ::kOwnWindowMark;
 
     // The window neither adds its panel to the session's outputs nor listens to the session by
     // itself: whoever puts the program together does both, in their order (see app/program.h).
     explicit Simulator(const SimulatorParts &parts, QWidget *parent = nullptr);
     ~Simulator() override;
 
-    // The Load handler: start-up with the command line's argument text.
-    void load(const std::string &argumentText);
+    // What the start-up asks of the window (see window/start_up.h), for whoever starts it.
+    StartUpSteps &startUpSteps() { return *this; }
 
     // The menus' Click handlers.
     void onMenuFOClick(); // File/Open
@@ -75,7 +78,6 @@ class Simulator : public QMainWindow, private SessionEvents {
     // File/Open Recent and File/Reopen last game: File/Open as if the dialog had chosen path.
     void openRecentGame(const QString &path);
     void reopenLastGame();
-    void clearRecentGames();
     void onMenuOAClick(); // Output/GLOWtile
     void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
@@ -91,7 +93,7 @@ class Simulator : public QMainWindow, private SessionEvents {
     void setRecordingInputs(bool on);  // Game/Record inputs
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
-    void setZoom(int zoom); // View/Zoom 1x to 4x
+    void setZoom(int zoom) override; // View/Zoom 1x to 4x
     // What the title adds while the library is not there yet; empty for nothing.
     void setLibraryNote(const QString &note);
     void setFullScreen(bool on); // View/Full screen
@@ -111,13 +113,13 @@ class Simulator : public QMainWindow, private SessionEvents {
     // A menu item by its name ("MenuFO", "MenuFQ", "MenuOA", "MenuOS", "MenuIK", "MenuHI", and
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
-    const GifRecorder &recorder() const { return captures_.recorder(); }
+    const GifRecorder &recorder() const { return captureController_.recorder(); }
     const RecentGames &recentGames() const { return recent_; }
     // The short note over the panel that names a file just saved; shown for kNoteMs.
     const QLabel *note() const { return note_; }
     static constexpr int kNoteMs = 2000;
     // The largest zoom whose window fits the screen's area for windows.
-    int largestFittingZoom() const;
+    int largestFittingZoom() const override;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
 
@@ -133,10 +135,10 @@ class Simulator : public QMainWindow, private SessionEvents {
 
   private:
     void createMenus();
-    void showRecentGames();
     void rememberGame(const std::string &path);
     void fitZoomToScreen();
     void showNote(const QString &text);
+    void tell(const Shown &shown);
     bool followMark(QAction *item, bool on);
     void openGame(const std::string &path);
     void beforeLoad();
@@ -150,6 +152,13 @@ class Simulator : public QMainWindow, private SessionEvents {
     void showOutputState();
     void tellGameStopped(const QString &message);
 
+    // StartUpSteps
+    void showAndWait() override;
+    bool ended() const override;
+    void clearInputs() override;
+    void askForGame() override;
+    void loadFirstGame(const std::string &path) override;
+
     // SessionEvents
     void inputChanged(DeviceInput input, bool held) override;
     void tickEnded() override;
@@ -160,11 +169,15 @@ class Simulator : public QMainWindow, private SessionEvents {
 
     RunSession &session_;
     DisplayOutput &deviceOutput_;
-    CaptureController &captures_;
+    CaptureController &captureController_;
     OpenDialog &dialog_;
     InfoBox &infoBox_;
-    KeyMapping *const keyMapping_;
+    KeyMapping &keyMapping_;
+    SettingsRecord &settings_;
+    InputRecorder &inputRecorder_;
+    GameFileWatcher &fileWatcher_;
     GamePadPoller *const gamePads_;
+    CaptureCommands captures_;
 
     PanelWidget *panel_;
     QString libraryNote_;
@@ -181,9 +194,7 @@ class Simulator : public QMainWindow, private SessionEvents {
     QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
     QAction *reopenItem_ = nullptr;
-    QMenu *recentMenu_ = nullptr;
 
-    QSettings *settings_ = nullptr;
     RecentGames recent_;
     std::function<QSize()> screenArea_;
     QLabel *note_ = nullptr;
@@ -194,8 +205,5 @@ class Simulator : public QMainWindow, private SessionEvents {
     QElapsedTimer clock_;
     QTimer paintTimer_;
 
-    // The game tools.
-    GameFileWatcher fileWatcher_;
-    InputRecorder inputRecorder_;
     std::unique_ptr<LedView> ledView_;
 };

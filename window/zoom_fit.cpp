@@ -13,6 +13,13 @@ int largestFittingZoom(const QSize &panelAt1x, const QSize &around, const QSize 
     return 1;
 }
 
+std::optional<QPoint> keptOnScreen(const QRect &frame, const QRect &area) {
+    if (area.contains(frame) || frame.width() > area.width() || frame.height() > area.height())
+        return std::nullopt;
+    return QPoint(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()),
+                  std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+}
+
 int startZoom(int saved, int largestFitting) {
     if (saved < 1 || saved > kMaxZoom)
         return 1;

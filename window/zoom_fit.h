@@ -2,7 +2,11 @@
 // Which zoom factors give a window that fits the screen, and which one a start uses.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QSize>
+
+#include <optional>
 
 inline constexpr int kMaxZoom = 4;
 
@@ -15,3 +19,7 @@ int largestFittingZoom(const QSize &panelAt1x, const QSize &around, const QSize 
 // The zoom to start with: the one saved when it still fits, else the largest that does; 1 when
 // none was saved (or what was saved is no zoom at all).
 int startZoom(int saved, int largestFitting);
+
+// Where a window's frame that has grown past the edge of the screen's area moves to, so that
+// it lies inside again; nothing when it lies inside, or is larger than the area anyway.
+std::optional<QPoint> keptOnScreen(const QRect &frame, const QRect &area);

@@ -3,7 +3,6 @@
 // left for the start-up.
 #include "app/command_line.h"
 #include "app/toolkit_options.h"
-#include "window/argument_text.h"
 
 #include <QProcess>
 #include <QTest>
@@ -108,23 +107,17 @@ class CommandLineTest : public QObject {
         QCOMPARE(QString::fromStdString(result.error), error);
     }
 
-    // A checked path handed to the start-up comes back exactly, or is not handed on at all.
-    void pathsAsArgumentText_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<bool>("possible");
-        QTest::newRow("plain") << "/tmp/pong.gtbin" << true;
-        QTest::newRow("a quote inside") << "/tmp/my\"games/pong.gtbin" << true;
-        QTest::newRow("spaces at the ends") << " pong.gtbin " << true;
-        QTest::newRow("a quote in front") << "\"pong.gtbin" << true;
-        QTest::newRow("a quote and a space at an end") << "my\"games/pong " << false;
-    }
-    void pathsAsArgumentText() {
-        QFETCH(QString, path);
-        QFETCH(bool, possible);
-        const std::optional<std::string> text = argumentTextNaming(path.toStdString());
-        QCOMPARE(text.has_value(), possible);
-        if (text)
-            QCOMPARE(QString::fromStdString(gamePathFromArgumentText(*text)), path);
+    void reloadOnChangeIsAnOptionOfItsOwn() {
+        const CommandLine on = parse({"--reload-on-change", "a.gtbin"});
+        QCOMPARE(on.action, CommandLine::Action::Run);
+        QVERIFY(on.reloadOnChange);
+        QCOMPARE(QString::fromStdString(on.argumentText), QStringLiteral("a.gtbin"));
+        // After "--" it names the game, as any other text does.
+        const CommandLine named = parse({"--", "--reload-on-change"});
+        QVERIFY(!named.reloadOnChange);
+        QCOMPARE(QString::fromStdString(named.argumentText), QStringLiteral("--reload-on-change"));
+        QVERIFY(!parse({"a.gtbin"}).reloadOnChange);
+        QVERIFY(answer(parse({"--help"})).out.contains("--reload-on-change"));
     }
 
     void answers() {

@@ -230,7 +230,7 @@ void DisplayDeviceTest::start(SimLibrary &library, const char *game) {
     run_ = std::make_unique<Program>(
         *library_,
         ProgramParts{.deviceLink = link_.get(), .openDialog = &dialog_, .infoBox = &infoBox_});
-    run_->window().load(game);
+    run_->start(game);
     QVERIFY(run_->session().simHandle() != 0);
     run_->window().onMenuOAClick();
     // The device is opened apart from the window's thread; meanwhile the step timer runs.

@@ -90,7 +90,7 @@ void GamePadsPongTest::init() {
                                                              .openDialog = &dialog_,
                                                              .infoBox = &infoBox_,
                                                              .gamePads = pads_.get()});
-    run_->window().load(GLOWTILE_BIN_DIR "/games/pong.gtbin");
+    run_->start(GLOWTILE_BIN_DIR "/games/pong.gtbin");
     QVERIFY(run_->session().simHandle() != 0);
     QVERIFY(pads_->polling());
     QTRY_VERIFY_WITH_TIMEOUT(top(kLeftColumn) && top(kRightColumn), kTimeoutMs);

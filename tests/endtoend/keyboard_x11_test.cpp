@@ -167,7 +167,7 @@ void KeyboardX11Test::initTestCase() {
         ProgramParts{.deviceLink = &device_, .openDialog = &dialog_, .infoBox = &infoBox_});
     window_ = &run_->window();
     window_->installEventFilter(&typed_);
-    window_->load(GLOWTILE_BIN_DIR "/games/keys.gtbin");
+    run_->start(GLOWTILE_BIN_DIR "/games/keys.gtbin");
     QVERIFY(run_->session().simHandle() != 0);
     QVERIFY(QTest::qWaitForWindowExposed(window_, 20000));
 

@@ -7,7 +7,6 @@
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
 #include "replay/replay_loading.h"
-#include "replay/replay_script.h"
 #include "simlink/library_binding.h"
 #include "tests/replay/call_log_library.h"
 #include "tests/support/fakes.h"
@@ -71,8 +70,8 @@ class ReplayPongTest : public QObject {
             Expected<NewFile, QString> output =
                 createNamedOutput(QString::fromStdString(file), kRecordingOutput);
             QVERIFY2(output, qPrintable(output.errorOrEmpty()));
-            window.recordInputsFromStart(std::move(*output));
-            window.load(game);
+            run.recordInputsFromStart(std::move(*output));
+            run.start(game);
             QVERIFY(window.inputRecorder().recording());
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – recording inputs")));
             VirtualPad pad;
@@ -116,14 +115,14 @@ class ReplayPongTest : public QObject {
             CallLogLibrary log(*binding->library);
             Program run(log, {.deviceLink = &device, .openDialog = &dialog, .infoBox = &infoBox});
             Simulator &window = run.window();
-            ReplayScript script(loaded->replay);
-            run.session().playScript(&script);
-            window.load("\"" + loaded->gamePath + "\"");
+            run.playBack(*loaded);
+            run.start({});
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – replay")));
             sendKey(window, QEvent::KeyPress, Qt::Key_D);
             sendKey(window, QEvent::KeyRelease, Qt::Key_D);
             QTRY_VERIFY_WITH_TIMEOUT(!run.session().playingScript(), kTimeoutMs);
-            QCOMPARE(window.windowTitle(), QString::fromLatin1(Simulator::kCaption));
+            QCOMPARE(window.windowTitle(),
+                     QStringLiteral("pong.gtbin – ") + QString::fromLatin1(Simulator::kCaption));
             std::vector<std::string> played = fromInit(log.calls);
             QVERIFY(played.size() >= recorded.size() - 1);
             played.resize(recorded.size() - 1);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pad button maps: the SNES positions by default, a controller button moved from the pad
 // button that had it, and the saved maps read back or refused whole.
-#include "gamepad/pad_map_settings.h"
+#include "settings/settings_record.h"
 #include "tests/support/temp_folder.h"
 
 #include <QSettings>
@@ -79,8 +79,8 @@ class PadButtonMapTest : public QObject {
         for (PadButtonMap &map : changed) // the device's buttons: alike in both
             map.assign(buttonTarget(7), ControllerButton::RightStick);
         for (const PadButtonMaps &maps : {defaultPadButtonMaps(), changed}) {
-            QVERIFY(PadMapSettings(file).save(maps));
-            const SavedPadMaps saved = PadMapSettings(file).load();
+            QVERIFY(SettingsRecord(file).savePadMaps(maps));
+            const SavedPadMaps saved = SettingsRecord(file).padMaps();
             QVERIFY2(saved.ok(), qPrintable(saved.errorOrEmpty()));
             QVERIFY(*saved == std::optional(maps));
         }
@@ -98,9 +98,9 @@ class PadButtonMapTest : public QObject {
         TempFolder dir;
         const QString file = fileIn(dir, "settings.ini");
         QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("keyMap/version"), 1);
-        QVERIFY(PadMapSettings(file).load().ok());
-        QCOMPARE(*PadMapSettings(file).load(), std::nullopt);
-        QVERIFY(PadMapSettings(file).save(defaultPadButtonMaps()));
+        QVERIFY(SettingsRecord(file).padMaps().ok());
+        QCOMPARE(*SettingsRecord(file).padMaps(), std::nullopt);
+        QVERIFY(SettingsRecord(file).savePadMaps(defaultPadButtonMaps()));
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("keyMap/version").toInt(), 1);
     }
 
@@ -123,14 +123,14 @@ class PadButtonMapTest : public QObject {
         QFETCH(QString, problem);
         TempFolder dir;
         const QString file = fileIn(dir, "pads.ini");
-        QVERIFY(PadMapSettings(file).save(defaultPadButtonMaps()));
+        QVERIFY(SettingsRecord(file).savePadMaps(defaultPadButtonMaps()));
         {
             QSettings raw(file, QSettings::IniFormat);
             raw.beginGroup(QStringLiteral("padMap"));
             edit(raw);
             raw.endGroup();
         }
-        const SavedPadMaps saved = PadMapSettings(file).load();
+        const SavedPadMaps saved = SettingsRecord(file).padMaps();
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().contains(problem), qPrintable(saved.error()));
     }
@@ -141,9 +141,9 @@ class PadButtonMapTest : public QObject {
         TempFolder dir;
         const std::string pipe = dir / "pads.ini";
         QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
-        PadMapSettings settings(QString::fromStdString(pipe));
-        QCOMPARE(*settings.load(), std::nullopt); // the key map's reading reports it
-        const auto saved = settings.save(defaultPadButtonMaps());
+        SettingsRecord settings(QString::fromStdString(pipe));
+        QCOMPARE(*settings.padMaps(), std::nullopt); // the key map's reading reports it
+        const auto saved = settings.savePadMaps(defaultPadButtonMaps());
         QVERIFY(!saved.ok());
         QCOMPARE(saved.error(), QStringLiteral("it is not a regular file"));
         QCOMPARE(std::filesystem::status(pipe).type(), std::filesystem::file_type::fifo);
@@ -156,8 +156,8 @@ class PadButtonMapTest : public QObject {
         PadButtonMaps maps = defaultPadButtonMaps();
         maps[0].assign(PadButton::X, ControllerButton::Guide);
         maps[1].assign(PadButton::X, ControllerButton::Guide);
-        QVERIFY(PadMapSettings(file).save(maps));
-        QVERIFY(*PadMapSettings(file).load() == std::optional(maps));
+        QVERIFY(SettingsRecord(file).savePadMaps(maps));
+        QVERIFY(*SettingsRecord(file).padMaps() == std::optional(maps));
     }
 };
 

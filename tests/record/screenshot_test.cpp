@@ -4,13 +4,13 @@
 // the user chose kept.
 #include "record/capture_folder.h"
 #include "record/screenshot_saver.h"
+#include "settings/settings_record.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QTest>
 
 #include <filesystem>
@@ -264,9 +264,10 @@ class ScreenshotTest : public QObject {
         const QString home = folderOf(dir);
         const QString chosen = home + "/mine";
         QVERIFY(QDir().mkpath(chosen));
-        QSettings settings(home + "/settings.ini", QSettings::IniFormat);
+        const QString file = home + "/settings.ini";
         FakeFolderDialog dialog;
         {
+            SettingsRecord settings(file);
             CaptureFolder folder(dialog, {home + "/Pictures", home, &settings});
             QVERIFY(!folder.choose(nullptr)); // cancelled: nothing changes
             QCOMPARE(dialog.startedIn, home); // the default is not made just to start there
@@ -277,6 +278,7 @@ class ScreenshotTest : public QObject {
             QCOMPARE(folder.folder(nullptr), chosen);
         }
         // The next start uses it, and the dialog starts there.
+        SettingsRecord settings(file);
         CaptureFolder next(dialog, {home + "/Pictures", home, &settings});
         QCOMPARE(next.folder(nullptr), chosen);
         next.choose(nullptr);

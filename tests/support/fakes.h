@@ -9,6 +9,7 @@
 #include "window/open_dialog.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <string>
@@ -58,10 +59,16 @@ class FakeInfoBox : public InfoBox {
     int shown = 0;
     QString title;
     QString text;
-    void show(QWidget *, const QString &t, const QString &x) override {
+    bool overAShownWindow = false; // the last box's window was on screen
+    // What a real box would do meanwhile (run an event loop of its own).
+    std::function<void(QWidget *parent)> whileShown;
+    void show(QWidget *parent, const QString &t, const QString &x) override {
         ++shown;
         title = t;
         text = x;
+        overAShownWindow = parent && parent->isVisible();
+        if (whileShown)
+            whileShown(parent);
     }
     int warned = 0;
     QString warning;

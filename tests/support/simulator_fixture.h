@@ -37,7 +37,7 @@ struct SimulatorFixture {
 
     // Starts the window with a game path on the command line, and forgets the calls so far.
     Simulator &started(const std::string &argumentText = "game.gtbin") {
-        window->load(argumentText);
+        program->start(argumentText);
         fakeSim.calls.clear();
         return *window;
     }

@@ -4,18 +4,20 @@
 // decoded again frame by frame.
 #include "record/panel_raster.h"
 #include "replay/replay_format.h"
+#include "settings/settings_record.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/named_pictures.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -44,7 +46,8 @@ struct CaptureFolderParts {
     QString folder = pictures + QStringLiteral("/GLOWtile Simulator");
     FakeFolderDialog folderDialog;
     // A configuration of the test's own, where a chosen folder is kept.
-    QSettings settings{QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat};
+    QString settingsFile = QString::fromStdString(dir / "settings.ini");
+    SettingsRecord settings{settingsFile};
     CaptureFolder::Places places{pictures, QString::fromStdString(dir.path()), &settings};
 };
 
@@ -87,12 +90,12 @@ class CapturesTest : public QObject {
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"Exit(8)", QString::fromStdString("Init(" + game + ")")}));
         QCOMPARE(f.window->windowTitle(),
-                 QStringLiteral("GLOWtile-Simulator – paused, recording inputs"));
+                 QStringLiteral("g.gtbin – GLOWtile-Simulator – paused, recording inputs"));
         f.session.keyboardKey('1', true);
         f.tick('B', 20);
         item->trigger();
         QVERIFY(!f.window->inputRecorder().recording());
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(f.window->windowTitle(), QStringLiteral("g.gtbin – GLOWtile-Simulator – paused"));
         QStringList replays = QDir(f.folder).entryList({QStringLiteral("*.gtreplay")});
         QCOMPARE(replays.size(), 1);
         QFile file(f.folder + '/' + replays.front());
@@ -142,7 +145,9 @@ class CapturesTest : public QObject {
         }
         // A short note over the panel names the file, and goes by itself.
         QVERIFY(f.window->note()->isVisible());
-        QCOMPARE(f.window->note()->text(), QStringLiteral("Saved ") + files.front());
+        QCOMPARE(f.window->note()->text(),
+                 QStringLiteral("Saved %1 and %2 in %3")
+                     .arg(files.front(), files.back(), QDir::toNativeSeparators(f.folder)));
         QVERIFY(f.window->panelWidget()->rect().contains(f.window->note()->geometry()));
 
         save->trigger(); // the second picture goes to the same folder
@@ -175,7 +180,7 @@ class CapturesTest : public QObject {
         f.window->menuAction("MenuGG")->trigger();
         QVERIFY(f.window->note()->text().startsWith(QStringLiteral("Recorded game-")));
         QCOMPARE(filesIn(chosen).size(), 1);
-        QCOMPARE(f.settings.value("captures/folder").toString(), chosen);
+        QCOMPARE(SettingsRecord(f.settingsFile).pictureFolder(), chosen);
     }
 
     void recordingOfSteppedTicksDecodesFrameByFrame() {
@@ -184,7 +189,8 @@ class CapturesTest : public QObject {
         QCOMPARE(record->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F12));
         record->trigger();
         QVERIFY(f.window->recorder().recording());
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused, recording"));
+        QCOMPARE(f.window->windowTitle(),
+                 QStringLiteral("game.gtbin – GLOWtile-Simulator – paused, recording"));
         // Game times: A at +20 ms, B at +50, B again at +100 (the same picture: one frame),
         // nothing at +130, C at +150; stopped at +150.
         f.tick('A', 30);
@@ -194,7 +200,8 @@ class CapturesTest : public QObject {
         f.tick('C', 20);
         record->trigger();
         QVERIFY(!f.window->recorder().recording());
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(f.window->windowTitle(),
+                 QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
 
         const QStringList files = filesIn(f.folder);
         QCOMPARE(files.size(), 1);
@@ -235,7 +242,8 @@ class CapturesTest : public QObject {
         QCoreApplication::processEvents();
         QVERIFY(!record->isChecked());
         QVERIFY(!f.window->recorder().recording());
-        QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(f.window->windowTitle(),
+                 QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
         QCOMPARE(f.infoBox.shown, 1);
         QVERIFY2(f.infoBox.text.contains(QStringLiteral("was deleted with the folder %1, so the ")
                                              .arg(QDir::toNativeSeparators(pictures))),
@@ -265,12 +273,52 @@ class CapturesTest : public QObject {
         QVERIFY(!f.window->recorder().recording());
         if (how < 2) {
             QVERIFY(!f.window->menuAction("MenuGG")->isChecked());
-            QCOMPARE(f.window->windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+            QCOMPARE(f.window->windowTitle(), QStringLiteral("%1 – GLOWtile-Simulator – paused")
+                                                  .arg(how == 0 ? "game.gtbin" : "other.gtbin"));
             QCOMPARE(f.fakeSim.count("Exit(7)"), 1);
         }
         const QStringList files = filesIn(f.folder);
         QCOMPARE(files.size(), 1);
         QCOMPARE(describe(decode(f.folder + '/' + files.front())), QStringLiteral(".2 A2 B2"));
+    }
+
+    // What the end of the run has to tell at Quit is told over the window still on screen,
+    // and Quit ends the program once the box is confirmed: a box left for after the close
+    // would keep the event loop going with no window.
+    void quitWithAMessageAtTheEndStillEndsTheProgram() {
+        CaptureFixture f;
+        // A recording of inputs on a disk that fills after its header: its end, at Quit, cannot
+        // be written.
+        struct HeaderOnlyDisk : Disk {
+            int writes = 0;
+            Expected<std::size_t, std::error_code> write(NewFile &file, const void *data,
+                                                         std::size_t size) override {
+                if (writes++ == 0)
+                    return Disk::write(file, data, size);
+                return failure(std::make_error_code(std::errc::no_space_on_device));
+            }
+        } full;
+        Expected<NewFile, std::error_code> file = NewFile::create(f.dir / "full.gtreplay", full);
+        QVERIFY(file);
+        f.program->recordInputsFromStart(std::move(*file));
+        const std::string game = f.dir.write("g.gtbin", std::string("a game"));
+        f.window->openDroppedFile(QString::fromStdString(game));
+        QVERIFY(f.window->inputRecorder().recording());
+        f.tick('A', 30);
+        // A real box runs an event loop of its own until it is confirmed.
+        f.infoBox.whileShown = [](QWidget *parent) {
+            QDialog box(parent);
+            QTimer::singleShot(0, &box, &QDialog::accept);
+            box.exec();
+        };
+        QTimer::singleShot(0, f.window, [&] { f.window->menuAction("MenuFQ")->trigger(); });
+        // Only reached when the loop goes on for good: then the test fails rather than hangs.
+        QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(f.infoBox.shown, 1);
+        QVERIFY(f.infoBox.overAShownWindow);
+        QVERIFY2(f.infoBox.text.contains(QStringLiteral("could not be recorded")),
+                 qPrintable(f.infoBox.text));
     }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Game menu's reload, pause and step, checked as the calls that reach the library; reloads
 // of a rewritten game file on real files.
+#include "settings/settings_record.h"
 #include "tests/reload/game_bytes.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -8,12 +9,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 using Calls = std::vector<std::string>;
 using std::chrono::milliseconds;
@@ -51,7 +54,7 @@ class GameMenuTest : public QObject {
     void reloadWithoutAGameDoesNothing() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load("");
+        f.program->start("");
         f.window->menuAction("MenuGR")->trigger();
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
@@ -103,6 +106,45 @@ class GameMenuTest : public QObject {
                  (QStringList{"Exit(7)", "Init(" + game + ")", "Exit(8)", "Init(" + game + ")"}));
     }
 
+    // Reload when the file changes is kept for the next start, which watches the first game at
+    // once; the command line's --reload-on-change switches it on as a choice of its own.
+    void theReloadChoiceIsKeptForTheNextStart() {
+        const TempFolder dir;
+        const QString file = QString::fromStdString(dir / "settings.ini");
+        const std::string game = dir.write("game.gtbin", "a game");
+        const QString watched = QFileInfo(QString::fromStdString(game)).absoluteFilePath();
+        // One start of the program, over the settings file as the last one left it.
+        struct Run {
+            SettingsRecord settings;
+            SimulatorFixture f;
+            Run(const QString &file, bool option)
+                : settings(file), f({.settings = &settings, .reloadOnChange = option}) {}
+        };
+        // 0: off; 1: on, and the game is watched; 2: on, yet nothing is watched.
+        const auto watching = [&](Run &run) {
+            run.f.started(game);
+            const bool checked = run.f.window->menuAction("MenuGC")->isChecked();
+            return checked && run.f.program->fileWatcher().path() == watched ? 1 : checked ? 2 : 0;
+        };
+        {
+            Run plain(file, false);
+            QCOMPARE(watching(plain), 0);
+        }
+        QVERIFY(!SettingsRecord(file).reloadOnChange());
+        {
+            Run option(file, true);
+            QCOMPARE(watching(option), 1);
+        }
+        {
+            Run kept(file, false);
+            QCOMPARE(watching(kept), 1);
+            kept.f.window->menuAction("MenuGC")->trigger();
+            QVERIFY(!SettingsRecord(file).reloadOnChange());
+        }
+        Run after(file, false);
+        QCOMPARE(watching(after), 0);
+    }
+
     void pauseStopsTicksAndStepRunsExactlyOne() {
         SimulatorFixture f;
         Simulator &w = f.started();
@@ -116,7 +158,7 @@ class GameMenuTest : public QObject {
         pause->trigger();
         QVERIFY(pause->isChecked() && step->isEnabled());
         QVERIFY(!f.stepTimer.isActive());
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator – paused"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
         f.fakeSim.calls.clear(); // a tick may have run before the pause
 
         f.fakeSim.stepResults = {0, 0, 35};
@@ -134,7 +176,7 @@ class GameMenuTest : public QObject {
         pause->trigger();
         QVERIFY(f.stepTimer.isActive());
         QCOMPARE(f.stepTimer.interval(), 35);
-        QCOMPARE(w.windowTitle(), QStringLiteral("GLOWtile-Simulator"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator"));
         QVERIFY(!step->isEnabled());
         f.fakeSim.calls.clear();
         w.stepTick(); // not paused: nothing

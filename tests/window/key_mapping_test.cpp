@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key map between the window, the run and the configuration: read at start, saved only on
 // a change, a file that cannot be used reported once, and the window playing by the new map.
-#include "gamepad/pad_map_settings.h"
-#include "input/key_map_settings.h"
+#include "settings/settings_record.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "window/keys_dialog.h"
@@ -48,16 +47,22 @@ struct MappedWindow {
     TempFolder dir;
     QString file = QString::fromStdString(dir / "keys.ini");
     FakeKeysDialogs dialogs;
-    KeyMapSettings settings{file};
-    PadMapSettings padSettings{file};
+    std::unique_ptr<SettingsRecord> settings;
     std::unique_ptr<SimulatorFixture> f;
 
     Simulator &start() {
-        f = std::make_unique<SimulatorFixture>(ProgramParts{
-            .keysDialogs = &dialogs, .keyMapSettings = &settings, .padMapSettings = &padSettings});
+        settings = std::make_unique<SettingsRecord>(file);
+        f = std::make_unique<SimulatorFixture>(
+            ProgramParts{.keysDialogs = &dialogs, .settings = settings.get()});
         return f->started();
     }
-    const PadButtonMaps &padMaps() const { return f->program->keyMapping()->padMaps(); }
+    const PadButtonMaps &padMaps() const { return f->program->keyMapping().padMaps(); }
+    // Whether the file holds a key map (the window keeps its recent games there too).
+    bool keysInFile() const {
+        return QSettings(file, QSettings::IniFormat)
+            .childGroups()
+            .contains(QStringLiteral("keyMap"));
+    }
     QByteArray fileBytes() const {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(no file)");
@@ -102,30 +107,31 @@ class KeyMappingTest : public QObject {
         w.onMenuIKClick();
         m.dialogs.answer = KeyMap::defaults();
         w.onMenuIKClick();
-        QVERIFY(!QFile::exists(m.file));
+        QVERIFY(!m.keysInFile());
 
         m.dialogs.answer = remapped();
         w.onMenuIKClick();
         QCOMPARE(m.f->session.keyMap(), remapped());
-        QCOMPARE(KeyMapSettings(m.file).load().value(), std::optional(remapped()));
+        QCOMPARE(SettingsRecord(m.file).keyMap().value(), std::optional(remapped()));
 
         // Restoring the defaults is a change too.
         m.dialogs.answer = KeyMap::defaults();
         w.onMenuIKClick();
         QCOMPARE(m.f->session.keyMap(), KeyMap::defaults());
-        QCOMPARE(KeyMapSettings(m.file).load().value(), std::optional(KeyMap::defaults()));
+        QCOMPARE(SettingsRecord(m.file).keyMap().value(), std::optional(KeyMap::defaults()));
         QCOMPARE(m.dialogs.warned, 0);
     }
 
     void aSavedMapIsUsedAtStart() {
         MappedWindow m;
-        QVERIFY(KeyMapSettings(m.file).save(remapped()));
+        QVERIFY(SettingsRecord(m.file).saveKeyMap(remapped()));
         const QByteArray before = m.fileBytes();
+        SettingsRecord read(m.file);
+        QCOMPARE(m.fileBytes(), before); // reading writes nothing back
         Simulator &w = m.start();
         QCOMPARE(m.f->session.keyMap(), remapped());
         QCOMPARE(w.panel().buttonKeysCaption[0], std::string("Q"));
         QCOMPARE(m.dialogs.warned, 0);
-        QCOMPARE(m.fileBytes(), before); // reading writes nothing back
     }
 
     void anUnusableFileIsReportedOnceAndTheDefaultsAreUsed_data() {
@@ -180,11 +186,12 @@ class KeyMappingTest : public QObject {
             m.dialogs.padAnswer = changed;
             w.onMenuIKClick();
             QVERIFY(m.padMaps() == changed);
-            QVERIFY(*PadMapSettings(m.file).load() == std::optional(changed));
-            QCOMPARE(*KeyMapSettings(m.file).load(), std::nullopt); // the keys did not change
+            QVERIFY(*SettingsRecord(m.file).padMaps() == std::optional(changed));
+            QCOMPARE(*SettingsRecord(m.file).keyMap(), std::nullopt); // the keys did not change
             // The next start plays by them, and the dialog shows them.
-            KeyMapping again(m.f->session, m.dialogs, m.settings);
-            again.setGamePads(nullptr, &m.padSettings);
+            SettingsRecord next(m.file);
+            KeyMapping again(m.f->session, m.dialogs, next);
+            again.setGamePads(nullptr);
             again.useSavedMap(nullptr);
             QVERIFY(again.padMaps() == changed);
             again.edit(nullptr);
@@ -193,7 +200,7 @@ class KeyMappingTest : public QObject {
         }
         // Saved pad buttons that cannot be used are reported; the saved keys still count.
         MappedWindow m;
-        QVERIFY(KeyMapSettings(m.file).save(remapped()));
+        QVERIFY(SettingsRecord(m.file).saveKeyMap(remapped()));
         {
             QSettings raw(m.file, QSettings::IniFormat);
             raw.setValue(QStringLiteral("padMap/version"), 7);

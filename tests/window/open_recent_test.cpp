@@ -38,8 +38,9 @@ class OpenRecentTest : public QObject {
         // An "&" in a path is shown, not taken for an access key.
         const QString b = QString::fromStdString(dir.write("b&c.gtbin", "b"));
         const QString gone = QString::fromStdString(dir / "gone.gtbin");
-        QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
+        const QString file = QString::fromStdString(dir / "settings.ini");
         {
+            SettingsRecord settings(file);
             SimulatorFixture f({.settings = &settings});
             QCOMPARE(shownEntries(*f.window),
                      (QStringList{"(greyed) No games yet", "(greyed) &Clear list"}));
@@ -56,6 +57,7 @@ class OpenRecentTest : public QObject {
                                   "(greyed) &3  " + shown(gone), "&Clear list"}));
         }
         // The next start has the list.
+        SettingsRecord settings(file);
         SimulatorFixture f({.settings = &settings});
         QCOMPARE(f.window->recentGames().entries(), (QStringList{a, b, gone}));
         f.started(b.toStdString());
@@ -65,7 +67,7 @@ class OpenRecentTest : public QObject {
         recent->actions().last()->trigger(); // Clear list
         QCOMPARE(shownEntries(*f.window),
                  (QStringList{"(greyed) No games yet", "(greyed) &Clear list"}));
-        QVERIFY(!settings.contains("recentGames/files"));
+        QVERIFY(!QSettings(file, QSettings::IniFormat).contains("recentGames/files"));
     }
 
     void openingOneIsFileOpenWithItChosen() {

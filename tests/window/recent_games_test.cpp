@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The recent games list: newest first, no repeats, at most eight, and its round trip through
 // the configuration.
+#include "settings/settings_record.h"
 #include "tests/support/temp_folder.h"
 #include "window/recent_games.h"
 
@@ -68,27 +69,27 @@ class RecentGamesTest : public QObject {
             raw.setValue(QStringLiteral("recentGames/files"),
                          paths({"a", "b", "a", "c", "d", "e", "f", "g", "h", "i"}) << QString());
         }
-        QCOMPARE(loadRecentGames(QSettings(file, QSettings::IniFormat)).entries(),
-                 paths({"a", "b", "c", "d", "e", "f", "g", "h"}));
+        SettingsRecord record(file);
+        QCOMPARE(RecentGames(record).entries(), paths({"a", "b", "c", "d", "e", "f", "g", "h"}));
     }
 
-    void roundTrip() {
+    // Every change is kept at once: the next start finds the list as it was left.
+    void everyChangeIsKept() {
         TempFolder dir;
         const QString file = QString::fromStdString(dir / "settings.ini");
-        QSettings settings(file, QSettings::IniFormat);
-        QCOMPARE(loadRecentGames(settings).entries(), QStringList());
-        for (const QStringList &list : {paths({"a", "b", "c"}), paths({"only"}), QStringList()}) {
-            QVERIFY(saveRecentGames(settings, RecentGames(list)));
-            QCOMPARE(loadRecentGames(QSettings(file, QSettings::IniFormat)).entries(), list);
+        {
+            SettingsRecord record(file);
+            RecentGames games(record);
+            QCOMPARE(games.entries(), QStringList());
+            games.add(paths({"a"}).front());
+            games.add(paths({"b"}).front());
         }
-        // Clearing the list leaves nothing of it behind, and other settings alone.
-        settings.setValue(QStringLiteral("keyMap/version"), 1);
-        RecentGames games(paths({"a"}));
-        QVERIFY(saveRecentGames(settings, games));
-        games.clear();
-        QVERIFY(saveRecentGames(settings, games));
-        QCOMPARE(QSettings(file, QSettings::IniFormat).allKeys(),
-                 QStringList{QStringLiteral("keyMap/version")});
+        {
+            SettingsRecord record(file);
+            QCOMPARE(record.recentGames(), paths({"b", "a"}));
+            RecentGames(record).clear();
+        }
+        QCOMPARE(SettingsRecord(file).recentGames(), QStringList());
     }
 };
 

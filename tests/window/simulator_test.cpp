@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Simulator window's life over its run session: start-up, Open, ticks, device output, Info
 // box and closing, each checked as the sequence of calls made into the library and the device.
+#include "replay/replay_loading.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,7 +20,7 @@ class SimulatorTest : public QObject {
   private slots:
     void startupWithPathLoadsIt() {
         SimulatorFixture f;
-        f.window->load(" \"my game.gtbin\" --fast");
+        f.program->start(" \"my game.gtbin\" --fast");
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init(my game.gtbin)"});
         QCOMPARE(f.dialog.shown, 0);
         QCOMPARE(f.dialog.initialDirectory(), QStringLiteral("my game.gtbin"));
@@ -30,9 +31,21 @@ class SimulatorTest : public QObject {
         QCOMPARE(f.stepTimer.interval(), 20);
     }
 
+    // A playback's game goes to the library by its path, whatever the path holds, and wins over
+    // the command line's; it is never read again as argument text.
+    void aPlaybacksGameIsLoadedByItsPath() {
+        SimulatorFixture f;
+        LoadedReplay loaded;
+        loaded.gamePath = "/games/my\"games\" two/pong.gtbin";
+        f.program->playBack(loaded);
+        f.program->start("other.gtbin");
+        QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
+                 QStringList{"Init(/games/my\"games\" two/pong.gtbin)"});
+    }
+
     void startupWithSpacesOnlyPassesEmptyPath() {
         SimulatorFixture f;
-        f.window->load("   ");
+        f.program->start("   ");
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()), QStringList{"Init()"});
         QCOMPARE(f.dialog.shown, 0);
     }
@@ -40,7 +53,7 @@ class SimulatorTest : public QObject {
     void emptyCommandLineAsksAndACancelLeavesNoGame() {
         SimulatorFixture f;
         f.dialog.answers = {QString(), QStringLiteral("/games/b.gtbin")};
-        f.window->load("");
+        f.program->start("");
         QCOMPARE(f.dialog.shown, 1);
         QCOMPARE(f.dialog.initialDirectoryWhenShown, QDir::currentPath());
         QCOMPARE(f.dialog.initialDirectory(), QString());
@@ -150,7 +163,7 @@ class SimulatorTest : public QObject {
     void ticksRunWithHandleZeroBeforeAnyGame() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load("");
+        f.program->start("");
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults = {5};
         f.session.tick();
@@ -239,7 +252,7 @@ class SimulatorTest : public QObject {
         };
         f.session.reloadGame();
         f.fakeSim.duringCall = {};
-        QCOMPARE(inside, QStringLiteral("GLOWtile-Simulator – ") + mark);
+        QCOMPARE(inside, QStringLiteral("game.gtbin – GLOWtile-Simulator – ") + mark);
         QVERIFY(!w.windowTitle().contains(mark));
 
         std::thread([&] { f.fakeSim.ownWindowListener(true); }).join();
@@ -335,7 +348,7 @@ class SimulatorTest : public QObject {
     void infoBoxShowsOurLinesAndTheLibraryText() {
         SimulatorFixture f;
         f.dialog.answers = {QString()};
-        f.window->load(""); // no game loaded: Info still works
+        f.program->start(""); // no game loaded: Info still works
         f.fakeSim.infoBytes = std::string("Stand-in\nversion 2\0ignored", 26);
         f.window->menuAction("MenuHI")->trigger();
         QCOMPARE(f.fakeSim.count("Info(1024)"), 1);

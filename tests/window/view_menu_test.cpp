@@ -17,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSettings>
 #include <QTest>
 
 using Calls = std::vector<std::string>;
@@ -84,9 +83,10 @@ class ViewMenuTest : public QObject {
     // kept for the next start, which falls back to the largest that fits.
     void zoomFitsTheScreenAndIsKept() {
         TempFolder dir;
-        QSettings settings(QString::fromStdString(dir / "settings.ini"), QSettings::IniFormat);
+        const QString file = QString::fromStdString(dir / "settings.ini");
         QSize area(3840, 2120);
         {
+            SettingsRecord settings(file);
             SimulatorFixture f({.settings = &settings});
             f.window->setScreenArea([&] { return area; });
             Simulator &w = f.started();
@@ -106,9 +106,10 @@ class ViewMenuTest : public QObject {
             w.menuAction("MenuVZ4")->trigger();
             QCOMPARE(w.panelWidget()->zoom(), 3);
         }
-        QCOMPARE(settings.value("view/zoom").toInt(), 3);
+        QCOMPARE(SettingsRecord(file).zoom(), 3);
         for (auto [size, zoom] : {std::pair{QSize(3840, 2120), 3}, {QSize(1280, 984), 2}}) {
             area = size;
+            SettingsRecord settings(file);
             SimulatorFixture f({.settings = &settings});
             f.window->setScreenArea([&] { return area; });
             Simulator &w = f.started();
@@ -116,7 +117,7 @@ class ViewMenuTest : public QObject {
             QVERIFY(w.menuAction(qPrintable(QStringLiteral("MenuVZ%1").arg(zoom)))->isChecked());
         }
         // The fall-back is not a choice: the saved zoom stays for a larger screen.
-        QCOMPARE(settings.value("view/zoom").toInt(), 3);
+        QCOMPARE(SettingsRecord(file).zoom(), 3);
     }
 
     void fullScreenShowsTheLedsAndEscapeLeaves() {

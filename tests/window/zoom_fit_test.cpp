@@ -46,6 +46,25 @@ class ZoomFitTest : public QObject {
         QFETCH(int, start);
         QCOMPARE(::startZoom(saved, largest), start);
     }
+
+    // A window grown past an edge moves back just far enough; one inside, or larger than the
+    // area, stays.
+    void keptOnScreen_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<std::optional<QPoint>>("place");
+        const QRect area(0, 30, 1920, 1050);
+        QTest::newRow("inside") << QRect(100, 100, 800, 600) << std::optional<QPoint>();
+        QTest::newRow("past the right and bottom")
+            << QRect(1500, 800, 800, 600) << std::optional(QPoint(1120, 480));
+        QTest::newRow("above the top") << QRect(100, 0, 800, 600) << std::optional(QPoint(100, 30));
+        QTest::newRow("larger than the area") << QRect(0, 0, 2400, 600) << std::optional<QPoint>();
+        QVERIFY(area.contains(QRect(1120, 480, 800, 600)));
+    }
+    void keptOnScreen() {
+        QFETCH(QRect, frame);
+        QFETCH(std::optional<QPoint>, place);
+        QCOMPARE(::keptOnScreen(frame, QRect(0, 30, 1920, 1050)), place);
+    }
 };
 
 QTEST_APPLESS_MAIN(ZoomFitTest)

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The pad button maps' entries in the configuration: the controller button of each pad input
+// The pad button maps' entries in the settings file: the controller button of each pad input
 // and each device button by its stable name, an empty text for none.
-#include "gamepad/pad_map_settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_groups.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-const QString kGroup = QStringLiteral("padMap");
 
 QString quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -29,7 +28,9 @@ const ControllerButtonInfo *buttonNamed(const QString &id) {
     return row == kControllerButtons.end() ? nullptr : row;
 }
 
-SavedPadMaps readGroup(QSettings &settings) {
+} // namespace
+
+SavedPadMaps readPadMapGroup(QSettings &settings) {
     const auto refused = [](const QString &why) -> SavedPadMaps { return failure(why); };
 
     bool ok = false;
@@ -37,7 +38,7 @@ SavedPadMaps readGroup(QSettings &settings) {
         settings.value(SettingsFile::kVersionKey).toString().trimmed().toInt(&ok, 10);
     if (!ok)
         return refused(QStringLiteral("it has no format version"));
-    if (version != PadMapSettings::kFormatVersion)
+    if (version != kPadMapVersion)
         return refused(QStringLiteral("its format version %1 is not known").arg(version));
     if (const QStringList groups = settings.childGroups(); !groups.isEmpty())
         return refused(QStringLiteral("it has an unknown entry %1").arg(quoted(groups.front())));
@@ -82,46 +83,18 @@ SavedPadMaps readGroup(QSettings &settings) {
     return std::optional(maps);
 }
 
-} // namespace
-
-PadMapSettings::PadMapSettings() = default;
-
-PadMapSettings::PadMapSettings(const QString &iniFile) : file_(iniFile) {}
-
-QString PadMapSettings::location() const {
-    return file_.location();
-}
-
-SavedPadMaps PadMapSettings::load() const {
-    // The key map's reading reports a file that cannot be used; the pads keep their defaults.
-    if (!file_.problem().isEmpty())
-        return std::optional<PadButtonMaps>();
-    const Expected<QSettings *, QString> readable = file_.readable();
-    if (!readable)
-        return failure(readable.error());
-    QSettings &settings = **readable;
-    settings.beginGroup(kGroup);
-    SavedPadMaps saved = std::optional<PadButtonMaps>();
-    if (!settings.allKeys().isEmpty())
-        saved = readGroup(settings);
-    settings.endGroup();
-    return saved;
-}
-
-Expected<void, QString> PadMapSettings::save(const PadButtonMaps &maps) {
+void writePadMapGroup(QSettings &settings, const PadButtonMaps &maps) {
     const auto name = [](std::optional<ControllerButton> button) {
         const ControllerButtonInfo *info =
             button ? controllerButtonInfo(static_cast<int>(*button)) : nullptr;
         return info ? QString::fromLatin1(info->id) : QString();
     };
-    return file_.replaceGroup(kGroup, kFormatVersion, [&](QSettings &settings) {
-        // The device's buttons are the same in both maps: the first one's are kept.
-        for (int i = 0; i < kButtonCount; ++i)
-            settings.setValue(QLatin1String(inputInfo(buttonInput(i)).id),
-                              name(maps[0].controllerButtonFor(buttonTarget(i))));
-        for (int pad = 0; pad < kPadCount; ++pad)
-            for (int k = 0; k < kPadButtonCount; ++k)
-                settings.setValue(inputId(pad, k),
-                                  name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
-    });
+    // The device's buttons are the same in both maps: the first one's are kept.
+    for (int i = 0; i < kButtonCount; ++i)
+        settings.setValue(QLatin1String(inputInfo(buttonInput(i)).id),
+                          name(maps[0].controllerButtonFor(buttonTarget(i))));
+    for (int pad = 0; pad < kPadCount; ++pad)
+        for (int k = 0; k < kPadButtonCount; ++k)
+            settings.setValue(inputId(pad, k),
+                              name(maps[std::size_t(pad)].controllerButtonFor(PadButton(k))));
 }

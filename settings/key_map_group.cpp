@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The key map's entries in the configuration, and the checks a saved map must pass.
-#include "input/key_map_settings.h"
+// The key map's entries in the settings file, and the checks a saved map must pass.
+#include "settings/settings_file.h"
+#include "settings/settings_groups.h"
 
 #include "input/key_names.h"
 #include "input/reserved_keys.h"
 
-#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kGroup = QStringLiteral("keyMap");
 // Virtual-key codes run from 1 to 254; 0 stands for an input without a key.
 constexpr int kLastKeyCode = 0xFE;
 
@@ -38,25 +37,19 @@ std::optional<int> wholeNumber(const QVariant &value) {
     return ok ? std::optional(number) : std::nullopt;
 }
 
-// Text in any encoding has none of these; what has them was not written as settings.
-bool isControl(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ||
-           byte == 0x7F;
-}
-
 QString quoted(const QString &text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// The map the group holds, or why it cannot be used; settings is inside the group.
-SavedKeyMap readGroup(QSettings &settings) {
+} // namespace
+
+SavedKeyMap readKeyMapGroup(QSettings &settings) {
     const auto refused = [](const QString &why) -> SavedKeyMap { return failure(why); };
 
     const std::optional<int> version = wholeNumber(settings.value(SettingsFile::kVersionKey));
     if (!version)
         return refused(QStringLiteral("it has no format version"));
-    if (*version != KeyMapSettings::kFormatVersion)
+    if (*version != kKeyMapVersion)
         return refused(QStringLiteral("its format version %1 is not known").arg(*version));
     if (const QStringList groups = settings.childGroups(); !groups.isEmpty())
         return refused(QStringLiteral("it has an unknown entry %1").arg(quoted(groups.front())));
@@ -98,45 +91,9 @@ SavedKeyMap readGroup(QSettings &settings) {
     return std::optional(map);
 }
 
-} // namespace
-
-KeyMapSettings::KeyMapSettings() = default;
-
-KeyMapSettings::KeyMapSettings(const QString &iniFile) : file_(iniFile) {}
-
-QString KeyMapSettings::location() const {
-    return file_.location();
-}
-
-SavedKeyMap KeyMapSettings::load() const {
-    if (const QString problem = file_.problem(); !problem.isEmpty())
-        return failure(problem);
-    if (!file_.path().isEmpty()) {
-        QFile file(file_.path());
-        if (file.open(QIODevice::ReadOnly)) {
-            // The INI reader takes most junk for a file without entries, and would say nothing.
-            const QByteArray bytes = file.readAll();
-            if (std::any_of(bytes.begin(), bytes.end(), isControl))
-                return failure(QStringLiteral("it is not a text file"));
-        }
+void writeKeyMapGroup(QSettings &settings, const KeyMap &map) {
+    for (int i = 0; i < kDeviceInputCount; ++i) {
+        const DeviceInput input{static_cast<std::uint8_t>(i)};
+        settings.setValue(QLatin1String(inputInfo(input).id), int(map.keyFor(input)));
     }
-    const Expected<QSettings *, QString> readable = file_.readable();
-    if (!readable)
-        return failure(readable.error());
-    QSettings &settings = **readable;
-    settings.beginGroup(kGroup);
-    SavedKeyMap saved = std::optional<KeyMap>();
-    if (!settings.allKeys().isEmpty())
-        saved = readGroup(settings);
-    settings.endGroup();
-    return saved;
-}
-
-Expected<void, QString> KeyMapSettings::save(const KeyMap &map) {
-    return file_.replaceGroup(kGroup, kFormatVersion, [&](QSettings &settings) {
-        for (int i = 0; i < kDeviceInputCount; ++i) {
-            const DeviceInput input{static_cast<std::uint8_t>(i)};
-            settings.setValue(QLatin1String(inputInfo(input).id), int(map.keyFor(input)));
-        }
-    });
 }

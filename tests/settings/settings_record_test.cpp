@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The saved key map: what is written, what is read back, and every kind of file that must be
-// refused as a whole.
-#include "input/key_map_settings.h"
+// The settings record: the key map written and read back, every kind of key map and file that
+// must be refused as a whole, and the window's own settings kept beside it.
+#include "settings/settings_record.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
@@ -27,7 +28,7 @@ QString fileIn(const TempFolder &dir, const char *name) {
 // The defaults as the program saves them, then changed behind its back.
 using Edit = std::function<void(QSettings &)>;
 void saveDefaultsAndEdit(const QString &file, const Edit &edit) {
-    QVERIFY(KeyMapSettings(file).save(KeyMap::defaults()));
+    QVERIFY(SettingsRecord(file).saveKeyMap(KeyMap::defaults()));
     QSettings raw(file, QSettings::IniFormat);
     raw.beginGroup(QStringLiteral("keyMap"));
     edit(raw);
@@ -46,19 +47,19 @@ Edit without(const char *key) {
 
 Q_DECLARE_METATYPE(Edit)
 
-class KeyMapSettingsTest : public QObject {
+class SettingsRecordTest : public QObject {
     Q_OBJECT
   private slots:
     void nothingSavedIsNoProblem() {
         TempFolder dir;
-        const SavedKeyMap saved = KeyMapSettings(fileIn(dir, "none.ini")).load();
+        const SavedKeyMap saved = SettingsRecord(fileIn(dir, "none.ini")).keyMap();
         QVERIFY(saved);
         QCOMPARE(*saved, std::nullopt);
 
         // A configuration with other entries but no key map is the same.
         const QString other = fileIn(dir, "other.ini");
         QSettings(other, QSettings::IniFormat).setValue(QStringLiteral("window/zoom"), 2);
-        const SavedKeyMap otherGroups = KeyMapSettings(other).load();
+        const SavedKeyMap otherGroups = SettingsRecord(other).keyMap();
         QVERIFY(otherGroups);
         QCOMPARE(*otherGroups, std::nullopt);
     }
@@ -70,8 +71,8 @@ class KeyMapSettingsTest : public QObject {
         changed.assign(padInput(0, 4), kUpArrow); // takes it from the second pad's Up
         changed.assign(buttonInput(0), kQ);
         for (const KeyMap &map : {KeyMap::defaults(), changed}) {
-            QVERIFY(KeyMapSettings(file).save(map));
-            const SavedKeyMap saved = KeyMapSettings(file).load();
+            QVERIFY(SettingsRecord(file).saveKeyMap(map));
+            const SavedKeyMap saved = SettingsRecord(file).keyMap();
             QVERIFY2(saved, qPrintable(saved.errorOrEmpty()));
             QCOMPARE(*saved, std::optional(map));
         }
@@ -107,7 +108,7 @@ class KeyMapSettingsTest : public QObject {
         TempFolder dir;
         const QString file = fileIn(dir, "keys.ini");
         saveDefaultsAndEdit(file, edit);
-        const SavedKeyMap saved = KeyMapSettings(file).load();
+        const SavedKeyMap saved = SettingsRecord(file).keyMap();
         QVERIFY(!saved);
         QVERIFY2(saved.error().contains(problem), qPrintable(saved.error()));
     }
@@ -126,7 +127,7 @@ class KeyMapSettingsTest : public QObject {
         const std::string path = dir.write(
             "keys.ini", std::span(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                                   std::size_t(bytes.size())));
-        const SavedKeyMap saved = KeyMapSettings(QString::fromStdString(path)).load();
+        const SavedKeyMap saved = SettingsRecord(QString::fromStdString(path)).keyMap();
         QVERIFY(!saved);
         QVERIFY2(saved.error().contains(QStringLiteral("not a text file")),
                  qPrintable(saved.error()));
@@ -142,12 +143,12 @@ class KeyMapSettingsTest : public QObject {
         const std::string target = dir.write("kept.ini", "[window]\nzoom=2\n");
         const QString link = fileIn(dir, "keys.ini");
         std::filesystem::create_symlink(target, link.toStdString());
-        QVERIFY(KeyMapSettings(link).save(KeyMap::defaults()));
+        QVERIFY(SettingsRecord(link).saveKeyMap(KeyMap::defaults()));
         QVERIFY(QFileInfo(link).isSymLink());
         QSettings raw(QString::fromStdString(target), QSettings::IniFormat);
         QCOMPARE(raw.value(QStringLiteral("keyMap/version")).toInt(), 1);
         QCOMPARE(raw.value(QStringLiteral("window/zoom")).toInt(), 2);
-        QCOMPARE(KeyMapSettings(link).load().value(), std::optional(KeyMap::defaults()));
+        QCOMPARE(SettingsRecord(link).keyMap().value(), std::optional(KeyMap::defaults()));
     }
 
     // A settings name that leads to a folder or a named pipe (or, for root, a device): reading
@@ -178,12 +179,12 @@ class KeyMapSettingsTest : public QObject {
         if (throughALink)
             std::filesystem::create_symlink(thing, file.toStdString());
 
-        KeyMapSettings settings(file);
-        const SavedKeyMap saved = settings.load();
+        SettingsRecord settings(file);
+        const SavedKeyMap saved = settings.keyMap();
         QVERIFY(!saved);
         QVERIFY2(saved.error().contains(QStringLiteral("not a regular file")),
                  qPrintable(saved.error()));
-        const auto written = settings.save(KeyMap::defaults());
+        const auto written = settings.saveKeyMap(KeyMap::defaults());
         QVERIFY(!written);
         QVERIFY2(written.error().contains(QStringLiteral("not a regular file")),
                  qPrintable(written.error()));
@@ -197,13 +198,105 @@ class KeyMapSettingsTest : public QObject {
                  throughALink ? 2 : 1);
     }
 
+    // The window's own settings beside the keys: written at once, read back by the next start,
+    // a single recent game (which the INI file gives back as plain text) included.
+    void theWindowsSettingsAreKeptBesideTheKeys() {
+        TempFolder dir;
+        const QString file = fileIn(dir, "settings.ini");
+        const QStringList games{QStringLiteral("/g/a.gtbin"), QStringLiteral("/g/b.gtbin")};
+        {
+            SettingsRecord record(file);
+            QCOMPARE(record.zoom(), 0);
+            QVERIFY(!record.reloadOnChange());
+            QVERIFY(record.saveKeyMap(KeyMap::defaults()));
+            record.saveRecentGames(games);
+            record.saveZoom(3);
+            record.savePictureFolder(QStringLiteral("/pictures/mine"));
+            record.saveReloadOnChange(true);
+        }
+        SettingsRecord next(file);
+        QCOMPARE(next.keyMap().value(), std::optional(KeyMap::defaults()));
+        QCOMPARE(next.recentGames(), games);
+        QCOMPARE(next.zoom(), 3);
+        QCOMPARE(next.pictureFolder(), QStringLiteral("/pictures/mine"));
+        QVERIFY(next.reloadOnChange());
+        QSettings raw(file, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("view/zoom")).toInt(), 3);
+        QCOMPARE(raw.value(QStringLiteral("captures/folder")).toString(),
+                 QStringLiteral("/pictures/mine"));
+
+        // One game, then none: an empty list leaves nothing of it behind.
+        next.saveRecentGames({games.front()});
+        QCOMPARE(SettingsRecord(file).recentGames(), QStringList{games.front()});
+        next.saveRecentGames({});
+        QVERIFY(!QSettings(file, QSettings::IniFormat).contains("recentGames/files"));
+    }
+
+    // The file is read once: what changes in it later reaches no part of the run, and saving
+    // one group keeps what others wrote meanwhile.
+    void theFileIsReadOnceAndEachSaveTouchesItsOwnEntries() {
+        TempFolder dir;
+        const QString file = fileIn(dir, "settings.ini");
+        QVERIFY(SettingsRecord(file).saveKeyMap(KeyMap::defaults()));
+        SettingsRecord record(file);
+        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("keyMap/version"), 9);
+        QCOMPARE(record.keyMap().value(), std::optional(KeyMap::defaults()));
+        record.saveZoom(2);
+        QSettings raw(file, QSettings::IniFormat);
+        QCOMPARE(raw.value(QStringLiteral("keyMap/version")).toInt(), 9);
+        QCOMPARE(raw.value(QStringLiteral("view/zoom")).toInt(), 2);
+    }
+
+    // No regular file, or no file at all: every change lasts for the run, and nothing is
+    // written.
+    void withoutAUsableFileChangesLastForTheRun() {
+        TempFolder dir;
+        const std::string folder = dir / "settings.ini";
+        QVERIFY(std::filesystem::create_directory(folder));
+        SettingsRecord notAFile(QString::fromStdString(folder));
+        SettingsRecord runOnly(SettingsRecord::ForThisRun{});
+        for (SettingsRecord *record : {&notAFile, &runOnly}) {
+            record->saveZoom(4);
+            record->saveRecentGames({QStringLiteral("/g/a.gtbin")});
+            record->saveReloadOnChange(true);
+            QCOMPARE(record->zoom(), 4);
+            QCOMPARE(record->recentGames(), QStringList{QStringLiteral("/g/a.gtbin")});
+            QVERIFY(record->reloadOnChange());
+        }
+        QVERIFY(runOnly.saveKeyMap(KeyMap::defaults()));
+        QCOMPARE(runOnly.location(), QString());
+        QVERIFY(QDir(QString::fromStdString(folder)).isEmpty());
+    }
+
+    // Keys that were refused leave the file for the user to look at: the window's settings
+    // last for the run until the keys are changed, which replaces them.
+    void aFileWithRefusedKeysIsLeftAsItIs() {
+        TempFolder dir;
+        const std::string path = dir.write("settings.ini", "[keyMap]\nversion=2\n");
+        const QString file = QString::fromStdString(path);
+        SettingsRecord record(file);
+        QVERIFY(!record.keyMap());
+        record.saveZoom(2);
+        record.saveRecentGames({QStringLiteral("/g/a.gtbin")});
+        QCOMPARE(record.zoom(), 2);
+        {
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            QCOMPARE(in.readAll(), QByteArray("[keyMap]\nversion=2\n"));
+        }
+        QVERIFY(record.saveKeyMap(KeyMap::defaults()));
+        record.saveZoom(3);
+        QCOMPARE(SettingsRecord(file).zoom(), 3);
+        QCOMPARE(SettingsRecord(file).keyMap().value(), std::optional(KeyMap::defaults()));
+    }
+
     // The program's own settings stay where Qt has always kept them.
     void theUsersSettingsAreWhereQtKeepsThem() {
         QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
         QCoreApplication::setApplicationName(QStringLiteral("GLOWtile-Simulator"));
-        QCOMPARE(KeyMapSettings().location(), QSettings().fileName());
+        QCOMPARE(SettingsRecord().location(), QSettings().fileName());
     }
 };
 
-QTEST_APPLESS_MAIN(KeyMapSettingsTest)
-#include "key_map_settings_test.moc"
+QTEST_APPLESS_MAIN(SettingsRecordTest)
+#include "settings_record_test.moc"

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// The rows of the window's menus.
+#include "window/menu_table.h"
+
+#include "window/simulator.h"
+
+const QList<MenuItemRow> &menuTable() {
+    using S = Simulator;
+    static const QList<MenuItemRow> rows = {
+        {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
+        // Beside Open: Ctrl+O opens, Ctrl+Shift+O opens the last game again. The recent games'
+        // own menu goes in above it.
+        {"&File",
+         "MenuFL",
+         "Reopen &last game",
+         {Qt::CTRL | Qt::SHIFT | Qt::Key_O},
+         false,
+         &S::reopenLastGame,
+         nullptr},
+        {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
+        {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
+        {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
+        {"&Game", "MenuGR", "&Reload", {Qt::Key_F5}, false, &S::reloadGame, nullptr},
+        {"&Game",
+         "MenuGC",
+         "Reload when the file &changes",
+         {Qt::SHIFT | Qt::Key_F5},
+         true,
+         nullptr,
+         &S::setReloadOnChange},
+        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
+        {"&Game", "MenuGP", "&Pause", {Qt::Key_Pause, Qt::Key_F6}, true, nullptr, &S::setPaused},
+        {"&Game", "MenuGS", "&Step tick", {Qt::Key_F7}, false, &S::stepTick, nullptr},
+        {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
+        {"&Game", "MenuGI", "Save p&icture", {Qt::Key_F12}, false, &S::savePicture, nullptr},
+        {"&Game",
+         "MenuGG",
+         "Record &GIF",
+         {Qt::SHIFT | Qt::Key_F12},
+         true,
+         nullptr,
+         &S::setRecording},
+        {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
+        {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
+        // Between Output and Help: File, Output and Help keep their order, and Help stays
+        // last, where people look for it.
+        {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
+        {"&View", "MenuVZ1", "Zoom &1×", {Qt::Key_F1}, true, nullptr, nullptr},
+        {"&View", "MenuVZ2", "Zoom &2×", {Qt::Key_F2}, true, nullptr, nullptr},
+        {"&View", "MenuVZ3", "Zoom &3×", {Qt::Key_F3}, true, nullptr, nullptr},
+        {"&View", "MenuVZ4", "Zoom &4×", {Qt::Key_F4}, true, nullptr, nullptr},
+        {"&View", nullptr, nullptr, {}, false, nullptr, nullptr},
+        {"&View", "MenuVF", "&Full screen", {Qt::Key_F11}, true, nullptr, &S::setFullScreen},
+        {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
+    };
+    return rows;
+}

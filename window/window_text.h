@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+// The window's words that follow its state: the title, the note on a saved picture, the device
+// output's state and the message of a library that stopped.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+// What the title adds while the library, inside a call, waits in a window of its own.
+inline constexpr char kOwnWindowMark[] = "the library waits for your answer in its own window";
+
+struct TitleState {
+    QString gamePath;    // empty before the first game
+    QString libraryNote; // what the title adds while the library is not there yet
+    // Inside a call, the library waits for the user in a window of its own.
+    bool libraryInOwnWindow = false;
+    bool paused = false;
+    bool recording = false; // a GIF
+    bool recordingInputs = false;
+    bool playingBack = false;
+};
+
+// "pong.gtbin – GLOWtile-Simulator – paused, recording": the game's file first, so that two
+// windows can be told apart in a task bar that cuts titles short.
+QString windowTitle(const TitleState &state);
+
+// The files of one saved picture (1x, then 3x): their names and the folder they are in.
+QString savedPictureNote(const QStringList &files);
+
+// The device output's state in words as the Output menu shows it: "Off", "Sending", ...
+QString outputStateText(const std::string &state);
+
+// What the window says when the library stopped, with the library's reason.
+QString stoppedMessage(bool gameLoaded, const std::string &reason);
