@@ -115,8 +115,9 @@ std::string usageText() {
            "an absolute folder, for a 32-bit Windows library).\n"
            "Exit status: 0 when the window was closed, 1 when the simulation library cannot\n"
            "be bound, 2 for an unknown option or bad usage. Headless: 0 when everything\n"
-           "matched, 1 at a difference or when the game stopped, 2 for bad usage or a\n"
-           "recording or game that cannot be read.\n"
+           "matched, 1 at a difference, when the game stopped or the library refused it, 2\n"
+           "for bad usage, a recording or game that cannot be read or a file that cannot be\n"
+           "written. --test: 0 when every recording passed, 1 when any failed.\n"
            "\n" +
            replayUsageText();
 }

@@ -6,6 +6,7 @@
 #include "base/expected.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,24 +30,28 @@ enum class ReplayEventKind : std::uint8_t {
     Picture, // a new picture came from the GetPicture after that step
 };
 
+// Small, since a long recording holds millions: the fields stand in the order that packs them.
 struct ReplayEvent {
     ReplayEventKind kind = ReplayEventKind::Keys;
+    std::uint8_t pad = 0;
+    ReplaySource source = ReplaySource::Keyboard;
+    std::uint16_t value = 0; // the button byte or the pad word
     // Step calls completed since Init when the call reached the library; for a picture, the
     // step it came after (1 for the first step).
     std::uint64_t step = 0;
-    std::uint8_t pad = 0;
-    std::uint16_t value = 0; // the button byte or the pad word
     std::uint64_t checksum = 0;
-    ReplaySource source = ReplaySource::Keyboard;
 
     bool operator==(const ReplayEvent &) const = default;
 };
+static_assert(sizeof(ReplayEvent) <= 24);
 
 struct Replay {
     std::string gameName;            // the file name only, no folder
     std::string gameSha256;          // 64 lower-case hex digits
     std::vector<ReplayEvent> events; // in the order the calls were made
     std::uint64_t endStep = 0;       // steps completed when the recording ended
+    // It has no end line: the recording was cut short, and endStep is the last step it names.
+    bool cut = false;
 
     bool operator==(const Replay &) const = default;
 };
@@ -59,8 +64,13 @@ struct ReplayError {
 };
 
 // Reads a whole file's bytes. Nothing in them is trusted: every line is checked, and the first
-// one that is not exactly as a recording writes it gives the error.
+// one that is not exactly as a recording writes it gives the error. A recording without its
+// end line is taken as far as its last whole line, and marked cut.
 Expected<Replay, ReplayError> parseReplay(std::string_view bytes);
+// The same from a file read piece by piece, so that only the recording's events are held, not
+// its text: read fills up to most bytes and returns how many, 0 at the end.
+using ReplayByteSource = std::function<std::size_t(char *into, std::size_t most)>;
+Expected<Replay, ReplayError> parseReplay(const ReplayByteSource &read);
 
 // The lines as the writer makes them, each ending in "\n".
 std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);

@@ -272,9 +272,9 @@ class RewindTest : public QObject {
     void aPlaybackGoesBackWithTheGame() {
         QFETCH(int, back);
         Replay replay;
-        replay.events = {{ReplayEventKind::Pad, 3, 0, 0x0100, 0, ReplaySource::Keyboard},
-                         {ReplayEventKind::Keys, 8, 0, 0x01, 0, ReplaySource::Keyboard},
-                         {ReplayEventKind::Pad, 15, 0, 0x0000, 0, ReplaySource::Keyboard}};
+        replay.events = {{.kind = ReplayEventKind::Pad, .value = 0x0100, .step = 3},
+                         {.kind = ReplayEventKind::Keys, .value = 0x01, .step = 8},
+                         {.kind = ReplayEventKind::Pad, .value = 0x0000, .step = 15}};
         replay.endStep = 30;
         const auto playBack = [&](Play &play, ReplayScript &script) {
             play.session.playScript(&script);
@@ -405,7 +405,8 @@ class RewindTest : public QObject {
             InputRecorder recorder;
             session.addListener(rewind);
             session.addListener(recorder);
-            Expected<NewFile, QString> created = createNamedOutput(QString::fromStdString(file));
+            Expected<NewFile, QString> created =
+                createNamedOutput(QString::fromStdString(file), kRecordingOutput);
             QVERIFY(created.ok());
             recorder.arm(std::move(*created));
             session.initGame(gamePath);
