@@ -6,6 +6,7 @@
 #include "window/argument_text.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
 
 namespace {
@@ -142,4 +143,18 @@ int answerCommandLine(const CommandLine &commandLine, std::FILE *out, std::FILE 
         break;
     }
     return -1;
+}
+
+std::optional<std::string> recordingInPlaceOfGame(const std::string &argumentText) {
+    if (argumentText.empty())
+        return std::nullopt;
+    std::string path = gamePathFromArgumentText(argumentText);
+    constexpr std::string_view kEnding = ".gtreplay";
+    if (path.size() <= kEnding.size())
+        return std::nullopt;
+    const std::string_view ending = std::string_view(path).substr(path.size() - kEnding.size());
+    for (std::size_t i = 0; i < kEnding.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(ending[i])) != kEnding[i])
+            return std::nullopt;
+    return path;
 }

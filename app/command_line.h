@@ -24,6 +24,10 @@ struct CommandLine {
 // on whether the toolkit has taken its own options out yet. A lone "-" is an argument.
 CommandLine parseCommandLine(int argc, char **argv);
 
+// A recording named where the game goes (a file manager opening a *.gtreplay) is played back:
+// its path, or nothing when the argument text names no recording.
+std::optional<std::string> recordingInPlaceOfGame(const std::string &argumentText);
+
 std::string usageText();
 std::string versionText();
 

@@ -157,12 +157,19 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(1);
     });
 
+    // A recording opened from the file manager stands where the game goes: it is played back.
+    std::optional<std::string> replayPath = replayOptions.replay;
+    std::string gameArgument = commandLine.argumentText;
+    if (!replayPath)
+        if (std::optional<std::string> recording = recordingInPlaceOfGame(gameArgument)) {
+            replayPath = std::move(recording);
+            gameArgument.clear();
+        }
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
-    if (replayOptions.replay) {
-        Expected<LoadedReplay, QString> loaded =
-            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()),
-                       gamePathOf(commandLine.argumentText), replayOptions.force);
+    if (replayPath) {
+        Expected<LoadedReplay, QString> loaded = loadReplay(
+            QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force);
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
@@ -173,10 +180,10 @@ int main(int argc, char **argv) {
     NewFile recording;
     if (replayOptions.recordInputs) {
         QStringList inputs;
-        if (!commandLine.argumentText.empty())
-            inputs << QString::fromStdString(gamePathOf(commandLine.argumentText));
-        if (replayOptions.replay)
-            inputs << QString::fromStdString(*replayOptions.replay);
+        if (!gameArgument.empty())
+            inputs << QString::fromStdString(gamePathOf(gameArgument));
+        if (replayPath)
+            inputs << QString::fromStdString(*replayPath);
         Expected<NewFile, QString> file = createNamedOutput(
             QString::fromStdString(*replayOptions.recordInputs), kRecordingOutput, inputs);
         if (!file)
@@ -204,7 +211,7 @@ int main(int argc, char **argv) {
     stopSignals.whenCaught(&program.window(), [&program] { program.window().close(); });
     if (recording.isOpen())
         program.recordInputsFromStart(std::move(recording));
-    program.start(commandLine.argumentText);
+    program.start(gameArgument);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;

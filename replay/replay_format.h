@@ -18,8 +18,10 @@ inline constexpr std::string_view kReplayMagic = "glowtile-replay";
 inline constexpr std::size_t kMaxReplayBytes = 256u * 1024 * 1024;
 inline constexpr std::size_t kMaxReplayLine = 1024;
 inline constexpr std::size_t kMaxGameNameBytes = 255;
-// Steps are counted in 64 bits but kept below 2^53, so that any tool may read them as doubles.
-inline constexpr std::uint64_t kMaxReplayStep = (std::uint64_t{1} << 53) - 1;
+// Steps are counted in 64 bits but kept below 2^32: a game runs 3000 steps a second at most, so
+// that is over 16 days of play without a pause. A larger claim is no recording of ours, and
+// playing it would not end.
+inline constexpr std::uint64_t kMaxReplayStep = (std::uint64_t{1} << 32) - 1;
 
 // Who pressed: kept for people reading the file; playback sends the value whoever it was.
 enum class ReplaySource : std::uint8_t { Keyboard, FirstPad, SecondPad, Replay };

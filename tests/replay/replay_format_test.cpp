@@ -82,6 +82,7 @@ const Damage kDamage[] = {
     {"leading zero", kHeader + "keys 05 01 keyboard\nend 5\n", 4, "leading zeros"},
     {"negative step", kHeader + "keys -1 01 keyboard\nend 5\n", 4, "whole number"},
     {"step too large", kHeader + "keys 9007199254740992 01 keyboard\nend 5\n", 4, "whole number"},
+    {"end beyond 16 days of play", kHeader + "end 4294967296\n", 4, "from 0 to 4294967295"},
     {"byte of three digits", kHeader + "keys 0 100 keyboard\nend 0\n", 4, "two hex digits"},
     {"unknown source", kHeader + "keys 0 01 mouse\nend 0\n", 4, "source"},
     {"pad 2", kHeader + "pad 0 2 8000 gamepad1\nend 0\n", 4, "pad must be"},
