@@ -47,6 +47,8 @@ class RewindControl : public SessionEvents {
     void startRewind();
     void endRewind();
     bool rewinding() const { return rewinding_; }
+    // Pause or go on chosen while rewinding: what the game does once the rewind ends.
+    void setPausedAfter(bool paused) { wasPaused_ = paused; }
     // Back one tick, paused or not. False when there is nothing to go back to.
     bool stepBack();
 

@@ -538,11 +538,14 @@ void Simulator::setReloadOnChange(bool on) {
 void Simulator::setPaused(bool paused) {
     if (!followMark(pauseItem_, paused))
         return;
-    if (paused)
+    // A rewind holds the game still until it ends; the choice is for afterwards.
+    if (rewind_.rewinding())
+        rewind_.setPausedAfter(paused);
+    else if (paused)
         session_.pause();
     else
         session_.resume();
-    stepItem_->setEnabled(session_.paused());
+    stepItem_->setEnabled(paused);
     showTitle();
 }
 

@@ -313,6 +313,21 @@ class RewindTest : public QObject {
         QVERIFY(play.told.empty());
     }
 
+    // Pause (or go on) chosen while the rewind holds the game still is what follows it.
+    void aPauseChosenWhileRewindingHoldsAfterIt() {
+        for (const bool pausedBefore : {false, true}) {
+            Play play;
+            play.ticks(5);
+            if (pausedBefore)
+                play.session.pause();
+            play.rewind.startRewind();
+            play.showTimer.fire();
+            play.rewind.setPausedAfter(!pausedBefore);
+            play.rewind.endRewind();
+            QCOMPARE(play.session.paused(), !pausedBefore);
+        }
+    }
+
     void nothingToGoBackTo() {
         Play play;
         QVERIFY(!play.rewind.stepBack());
