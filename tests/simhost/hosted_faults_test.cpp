@@ -123,6 +123,45 @@ void testLibraryFaults() {
             .c_str());
 }
 
+// A stretch of ticks is one exchange: a library that crashes, exits or hangs in the middle of
+// it, or a host that answers it with garbage, stops the game as a tick would, with none of
+// the stretch's ticks counted.
+void testFaultsMidStretch() {
+    struct Case {
+        const char *game;
+        const char *words;
+        std::chrono::milliseconds limit;
+    };
+    const Case cases[] = {
+        {"late-crash", "an access violation (0xc0000005)", kHostCallLimit},
+        {"late-exit", "exited with status 7", kHostCallLimit},
+        {"late-hang", "did not answer a stretch of GlowTileSimStep and GetPicture within 1 seconds",
+         std::chrono::milliseconds(1000)},
+    };
+    SimStretchLimits limits;
+    limits.maxTicks = kMaxTicksPerStretch;
+    limits.startBefore = limits.cutAt = 1000;
+    for (const Case &c : cases) {
+        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
+        QVERIFY2(binding.ok(),
+                 std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
+        SimLibrary &sim = *binding->library;
+        SimStretchResult stretch;
+        sim.stretch(sim.init(c.game), limits, stretch);
+        QVERIFY2(stretch.ticks == 0,
+                 std::string(std::string(c.game) + ": no ticks from the stretch").c_str());
+        expectStoppedThenRestart(sim, c.game, c.words);
+    }
+    HostSettings s;
+    s.command = {garbageHost};
+    const LibraryBinding garbage = bindHostedLibrary(misbehaving(), s);
+    QVERIFY2(garbage.ok(), std::string("garbage host greets: " + garbage.errorOrEmpty()).c_str());
+    SimStretchResult stretch;
+    garbage->library->stretch(garbage->library->init("play"), limits, stretch);
+    QVERIFY2(stretch.ticks == 0 && contains(faultOf(*garbage->library), "no answer"),
+             std::string("garbage: told: " + faultOf(*garbage->library)).c_str());
+}
+
 void testKilledHost() {
     const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
     QVERIFY2(binding.ok(), std::string("killed: binds: " + binding.errorOrEmpty()).c_str());
@@ -479,6 +518,7 @@ class HostedFaultsTest : public QObject {
     Q_OBJECT
   private slots:
     void libraryFaults() { testLibraryFaults(); }
+    void faultsMidStretch() { testFaultsMidStretch(); }
     void killedHost() { testKilledHost(); }
     void twoHostsAtOnce() { testTwoHostsAtOnce(); }
     void garbage() { testGarbage(); }
