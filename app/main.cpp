@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
                                         .reloadOnChange = commandLine.reloadOnChange,
                                         .capturePlaces = &pictures,
                                         .tickOnWorker = binding->hosted});
-    program.awaitLibrary(std::move(libraryStart));
+    program.takeLibraryStart(std::move(libraryStart));
     if (playback)
         program.playBack(*playback);
     if (recording.isOpen())

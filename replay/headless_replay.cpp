@@ -8,7 +8,7 @@
 #include "replay/named_output.h"
 #include "replay/picture_checksum.h"
 #include "replay/replay_loading.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "session/run_session.h"
 
 #include <algorithm>
@@ -57,8 +57,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
 
     ManualStepTimer timer;
     RunSession session(library_, timer);
-    ReplayScript script(replay);
-    script.runTo(target);
+    ReplayPlayback playback(replay);
+    playback.runTo(target);
     GifRecorder gif;
     if (options_.gif) {
         Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(*options_.gif));
@@ -71,7 +71,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     if (options_.check)
         check_.emplace(replay);
     session.addListener(*this);
-    session.playScript(&script);
+    session.playBack(&playback);
 
     const auto started = std::chrono::steady_clock::now();
     session.initGame(gamePath);

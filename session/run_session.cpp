@@ -62,8 +62,8 @@ void RunSession::openGame(const std::string &path) {
     }
     gameEnding();
     // A playback is of one game: the new one runs live.
-    if (scriptStarted_)
-        endScript();
+    if (playbackStarted_)
+        endPlayback();
     // A stopped game is still ended: the binding answers at once when its host is gone.
     guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
     startGame(path);
@@ -87,9 +87,9 @@ void RunSession::startGame(const std::string &path) {
         restartTimer();
     for (SessionEvents *listener : listeners_)
         listener->gameStarted(path);
-    if (script_) {
-        scriptStarted_ = true;
-        feedScript();
+    if (playback_) {
+        playbackStarted_ = true;
+        feedPlayback();
     }
 }
 
@@ -111,7 +111,7 @@ void RunSession::checkFault() {
         listener->gameStopped(stopReason_);
 }
 
-void RunSession::awaitLibrary() {
+void RunSession::setLibraryStarting() {
     if (!ended_ && simHandle_ == 0 && !gamePath_)
         libraryStarting_ = true;
 }
@@ -206,7 +206,7 @@ void RunSession::tick() {
         return;
     gameTime_ += std::chrono::milliseconds(interval_);
     const int maxSteps =
-        scriptStarted_ ? script_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
+        playbackStarted_ ? playback_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
     if (tickWorker_ && guard_.library().hosted()) {
         // The host computes while the window goes on; the tick ends on this thread.
         guard_.setAway(true);
@@ -246,8 +246,8 @@ void RunSession::endTick(const SimTickResult &batch) {
     checkFault();
     for (SessionEvents *listener : listeners_)
         listener->tickCounted(steps_);
-    if (scriptStarted_)
-        feedScript();
+    if (playbackStarted_)
+        feedPlayback();
     // What came during the tick, in the order it came, before the window repaints: a key held
     // during the tick reaches the library as soon as the tick lets it.
     guard_.settle();
@@ -309,16 +309,16 @@ void RunSession::removeListener(SessionEvents &listener) {
                      listeners_.end());
 }
 
-void RunSession::playScript(InputScript *script) {
-    if (scriptStarted_)
-        endScript();
-    script_ = script;
-    if (script_)
+void RunSession::playBack(Playback *playback) {
+    if (playbackStarted_)
+        endPlayback();
+    playback_ = playback;
+    if (playback_)
         clearInputs();
 }
 
-void RunSession::feedScript() {
-    for (const ScriptedInput &input : script_->takeDue(steps_)) {
+void RunSession::feedPlayback() {
+    for (const PlaybackInput &input : playback_->takeDue(steps_)) {
         const std::size_t source = at(InputSource::Replay);
         const InputGroup group = !input.pad            ? InputGroup::Buttons
                                  : input.padIndex == 0 ? InputGroup::FirstPad
@@ -334,13 +334,13 @@ void RunSession::feedScript() {
                     listener->inputChanged(changed, held(changed));
         sendState(group, InputSource::Replay);
     }
-    if (script_->finished(steps_))
-        endScript();
+    if (playback_->finished(steps_))
+        endPlayback();
 }
 
-void RunSession::endScript() {
-    script_ = nullptr;
-    scriptStarted_ = false;
+void RunSession::endPlayback() {
+    playback_ = nullptr;
+    playbackStarted_ = false;
     releaseSource(InputSource::Replay);
     for (SessionEvents *listener : listeners_)
         listener->playbackEnded();
@@ -355,7 +355,7 @@ void RunSession::removeOutput(PictureOutput &output) {
 }
 
 void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
-    if (ended_ || (script_ && source != InputSource::Replay))
+    if (ended_ || (playback_ && source != InputSource::Replay))
         return;
     const DeviceInputInfo &info = inputInfo(input);
     if (info.group == InputGroup::Buttons) {

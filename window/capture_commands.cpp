@@ -44,7 +44,7 @@ bool CaptureCommands::recording() const {
     return captures_.recording();
 }
 
-Shown CaptureCommands::setRecording(bool on, QWidget *parent) {
+Shown CaptureCommands::setGifRecording(bool on, QWidget *parent) {
     if (on == captures_.recording())
         return {};
     const Expected<QString, QString> done =

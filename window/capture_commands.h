@@ -31,7 +31,7 @@ class CaptureCommands {
     // Game/Picture folder….
     Shown choosePictureFolder(QWidget *parent);
     // Game/Record GIF, on or off; recording() tells whether one runs afterwards.
-    Shown setRecording(bool on, QWidget *parent);
+    Shown setGifRecording(bool on, QWidget *parent);
     bool recording() const;
 
     // Game/Record inputs. On: a new file in the capture folder is armed for the next Init, and

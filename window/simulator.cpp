@@ -499,10 +499,10 @@ void Simulator::showNote(const QString &text) {
     noteTimer_.start();
 }
 
-void Simulator::setRecording(bool recording) {
+void Simulator::setGifRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    const Shown shown = captures_.setRecording(recording, this);
+    const Shown shown = captures_.setGifRecording(recording, this);
     recordItem_->setChecked(captures_.recording());
     tell(shown);
     showTitle();
@@ -552,7 +552,7 @@ void Simulator::showTitle() {
                                   .paused = session_.paused(),
                                   .recording = captures_.recording(),
                                   .recordingInputs = inputRecorder_.recording(),
-                                  .playingBack = session_.playingScript()}));
+                                  .playingBack = session_.playingBack()}));
 }
 
 void Simulator::setZoom(int zoom) {

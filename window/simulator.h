@@ -83,14 +83,14 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void onMenuHIClick(); // Help/Info
 
     // The Game and View menus' commands: tools for people who write games.
-    void reloadGame();                 // Game/Reload
-    void setReloadOnChange(bool on);   // Game/Reload when the file changes
-    void setPaused(bool paused);       // Game/Pause
-    void stepTick();                   // Game/Step tick, while paused
-    void savePicture();                // Game/Save picture
-    void setRecording(bool recording); // Game/Record
-    void choosePictureFolder();        // Game/Picture folder…
-    void setRecordingInputs(bool on);  // Game/Record inputs
+    void reloadGame();                    // Game/Reload
+    void setReloadOnChange(bool on);      // Game/Reload when the file changes
+    void setPaused(bool paused);          // Game/Pause
+    void stepTick();                      // Game/Step tick, while paused
+    void savePicture();                   // Game/Save picture
+    void setGifRecording(bool recording); // Game/Record
+    void choosePictureFolder();           // Game/Picture folder…
+    void setRecordingInputs(bool on);     // Game/Record inputs
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
     void setZoom(int zoom) override; // View/Zoom 1x to 4x

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kFrameBytes = GLOWTILE_PICTURE_SIZE / 2;
+constexpr int kFrameBytes = kLedCount / 2;
 constexpr int kTicks = 8;
 
 // Two LEDs per byte, the first in the high nibble; only a pixel's low four bits count.
@@ -54,7 +54,7 @@ std::uint16_t GLOWTILE_CALL step(std::uint32_t) {
     return steps % 2 == 0 ? 20 : 0;
 }
 std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t, std::uint8_t *picture) {
-    for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
+    for (int i = 0; i < kLedCount; ++i)
         picture[i] = std::uint8_t(steps * 37 + i * 11);
     // The first three LEDs count the steps, so that no two frames are alike.
     for (int k = 0; k < 3; ++k)

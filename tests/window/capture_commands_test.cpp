@@ -71,7 +71,7 @@ class CaptureCommandsTest : public QObject {
         QCOMPARE(shown.message, QString());
         QVERIFY(!c.commands.recordingInputs() && !c.commands.reloadNow());
         QVERIFY(c.replays().isEmpty());
-        QVERIFY(c.commands.setRecording(true, nullptr).note.isEmpty());
+        QVERIFY(c.commands.setGifRecording(true, nullptr).note.isEmpty());
         QVERIFY(!c.commands.recording());
     }
 
