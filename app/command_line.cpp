@@ -6,6 +6,7 @@
 #include "window/argument_text.h"
 
 #include <array>
+#include <cctype>
 #include <string_view>
 
 namespace {
@@ -113,8 +114,9 @@ std::string usageText() {
            "an absolute folder, for a 32-bit Windows library).\n"
            "Exit status: 0 when the window was closed, 1 when the simulation library cannot\n"
            "be bound, 2 for an unknown option or bad usage. Headless: 0 when everything\n"
-           "matched, 1 at a difference or when the game stopped, 2 for bad usage or a\n"
-           "recording or game that cannot be read.\n"
+           "matched, 1 at a difference, when the game stopped or the library refused it, 2\n"
+           "for bad usage, a recording or game that cannot be read or a file that cannot be\n"
+           "written. --test: 0 when every recording passed, 1 when any failed.\n"
            "\n" +
            replayUsageText();
 }
@@ -139,4 +141,18 @@ int answerCommandLine(const CommandLine &commandLine, std::FILE *out, std::FILE 
         break;
     }
     return -1;
+}
+
+std::optional<std::string> recordingInPlaceOfGame(const std::string &argumentText) {
+    if (argumentText.empty())
+        return std::nullopt;
+    std::string path = gamePathFromArgumentText(argumentText);
+    constexpr std::string_view kEnding = ".gtreplay";
+    if (path.size() <= kEnding.size())
+        return std::nullopt;
+    const std::string_view ending = std::string_view(path).substr(path.size() - kEnding.size());
+    for (std::size_t i = 0; i < kEnding.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(ending[i])) != kEnding[i])
+            return std::nullopt;
+    return path;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct CommandLine {
 // and either wins over an unknown option, wherever they stand, so the answer does not depend
 // on whether the toolkit has taken its own options out yet. A lone "-" is an argument.
 CommandLine parseCommandLine(int argc, char **argv);
+
+// A recording named where the game goes (a file manager opening a *.gtreplay) is played back:
+// its path, or nothing when the argument text names no recording.
+std::optional<std::string> recordingInPlaceOfGame(const std::string &argumentText);
 
 std::string usageText();
 std::string versionText();

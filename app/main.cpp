@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Program start: binds the simulation library, then runs the Simulator window until it closes,
-// or plays a recording back without any window. A library in its host starts beside the
-// window, which does not wait for it.
+// or plays a recording back without any window, or checks many recordings. A library in its host
+// starts beside the window, which does not wait for it.
 #include "app/command_line.h"
 #include "app/console_answer.h"
 #include "app/program.h"
+#include "app/stop_signals.h"
 #include "app/toolkit_options.h"
 #include "app/utf8_arguments.h"
 #include "input/auto_repeat.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
+#include "replay/recording_suite.h"
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "settings/settings_record.h"
@@ -20,10 +22,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,8 +49,50 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         std::fprintf(stderr, "%s\n", binding.error().c_str());
         return 1;
     }
+    // A renewed recording ends whole when the run is told to stop.
+    const StopSignals stopSignals;
     HeadlessReplay replay(*binding->library, options);
+    replay.setStopCheck(&StopSignals::caught);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
+}
+
+// Many recordings, each checked by this program itself in a process of its own: the library
+// keeps one game per process.
+int runTests(const ReplayOptions &options, int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList paths;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+            std::fprintf(stderr, "glowtile-simulator: unknown option '%s'\n%s", argv[i],
+                         usageText().c_str());
+            return 2;
+        }
+        paths << QString::fromUtf8(argv[i]);
+    }
+    // A game among the paths is the one every recording plays.
+    QString game;
+    for (qsizetype k = paths.size() - 1; k >= 0; --k) {
+        if (!paths[k].endsWith(QLatin1String(".gtbin"), Qt::CaseInsensitive))
+            continue;
+        if (!game.isEmpty()) {
+            std::fprintf(stderr, "glowtile-simulator: --test takes one game at most\n");
+            return 2;
+        }
+        game = paths.takeAt(k);
+    }
+    const SuiteOptions suite{
+        .program = QCoreApplication::applicationFilePath(),
+        .jobs = options.jobs.value_or(unsigned(std::max(1, QThread::idealThreadCount()))),
+        .game = game,
+        .junit =
+            options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt};
+    return runRecordingSuite(paths, suite, stdout, stderr);
 }
 
 // What goes wrong before the window appears is told on standard error and in a message box.
@@ -78,6 +124,8 @@ int main(int argc, char **argv) {
     }
     if (replayOptions.headless)
         return runHeadless(replayOptions, argc, argv);
+    if (replayOptions.test)
+        return runTests(replayOptions, argc, argv);
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
@@ -109,20 +157,35 @@ int main(int argc, char **argv) {
         QCoreApplication::exit(1);
     });
 
+    // A recording opened from the file manager stands where the game goes: it is played back.
+    std::optional<std::string> replayPath = replayOptions.replay;
+    std::string gameArgument = commandLine.argumentText;
+    if (!replayPath)
+        if (std::optional<std::string> recording = recordingInPlaceOfGame(gameArgument)) {
+            replayPath = std::move(recording);
+            gameArgument.clear();
+        }
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
-    if (replayOptions.replay) {
-        Expected<LoadedReplay, QString> loaded =
-            loadReplay(QString::fromUtf8(replayOptions.replay->c_str()),
-                       gamePathOf(commandLine.argumentText), replayOptions.force);
+    if (replayPath) {
+        Expected<LoadedReplay, QString> loaded = loadReplay(
+            QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force);
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
+        if (!playback->note.isEmpty())
+            std::fprintf(stderr, "glowtile-simulator: %s\n",
+                         playback->note.toLocal8Bit().constData());
     }
     NewFile recording;
     if (replayOptions.recordInputs) {
-        Expected<NewFile, QString> file =
-            createNamedOutput(QString::fromUtf8(replayOptions.recordInputs->c_str()));
+        QStringList inputs;
+        if (!gameArgument.empty())
+            inputs << QString::fromStdString(gamePathOf(gameArgument));
+        if (replayPath)
+            inputs << QString::fromStdString(*replayPath);
+        Expected<NewFile, QString> file = createNamedOutput(
+            QString::fromStdString(*replayOptions.recordInputs), kRecordingOutput, inputs);
         if (!file)
             return refuse(file.error());
         recording = std::move(*file);
@@ -142,9 +205,13 @@ int main(int argc, char **argv) {
     program.takeLibraryStart(std::move(libraryStart));
     if (playback)
         program.playBack(*playback);
+    // A closed terminal, a logout or kill ends the program as Quit does: a recording of the
+    // inputs ends with its end line.
+    StopSignals stopSignals;
+    stopSignals.whenCaught(&program.window(), [&program] { program.window().close(); });
     if (recording.isOpen())
         program.recordInputsFromStart(std::move(recording));
-    program.start(commandLine.argumentText);
+    program.start(gameArgument);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;

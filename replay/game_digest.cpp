@@ -3,9 +3,25 @@
 #include "replay/game_digest.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+Expected<void, QString> checkGameFile(const QString &path) {
+    // Through links, and a regular file only: Qt counts FIFOs and devices as something else.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failure(QStringLiteral("cannot read the game %1: there is no such file")
+                           .arg(QDir::toNativeSeparators(path)));
+    if (!info.isFile())
+        return failure(QStringLiteral("the game %1 is not a regular file")
+                           .arg(QDir::toNativeSeparators(path)));
+    return {};
+}
 
 Expected<std::string, QString> gameFileSha256(const QString &path) {
+    if (Expected<void, QString> regular = checkGameFile(path); !regular)
+        return failure(regular.error());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("cannot read the game %1: %2").arg(path, file.errorString()));

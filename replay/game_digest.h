@@ -9,5 +9,9 @@
 
 #include <string>
 
+// Whether path names a regular file (through links): a FIFO, a device or a folder is refused
+// before anything reads it, since reading one might never end.
+Expected<void, QString> checkGameFile(const QString &path);
+
 // 64 lower-case hex digits, or why the file cannot be read.
 Expected<std::string, QString> gameFileSha256(const QString &path);

@@ -4,6 +4,8 @@
 
 #include "record/gif_recorder.h"
 #include "record/panel_raster.h"
+#include "replay/game_digest.h"
+#include "replay/input_recorder.h"
 #include "replay/manual_step_timer.h"
 #include "replay/named_output.h"
 #include "replay/picture_checksum.h"
@@ -11,8 +13,12 @@
 #include "replay/replay_playback.h"
 #include "session/run_session.h"
 
+#include <QBuffer>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 
 namespace {
 
@@ -24,6 +30,18 @@ QString checksumText(const std::optional<std::uint64_t> &checksum) {
 
 void print(std::FILE *to, const QString &line) {
     std::fputs((line + QLatin1Char('\n')).toLocal8Bit().constData(), to);
+}
+
+// What the library's info text says went wrong with the game: refused or stopped by a fault,
+// as the lines "not loaded: ..." and "stopped: ..." say; empty when nothing.
+QString libraryComplaint(RunSession &session) {
+    const std::array<char, GLOWTILE_INFO_SIZE> info = session.info();
+    const std::string text(info.data(), std::find(info.begin(), info.end(), '\0'));
+    for (const QString &line : QString::fromLocal8Bit(text).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("not loaded: ")) ||
+            line.startsWith(QLatin1String("stopped: ")))
+            return line;
+    return {};
 }
 
 } // namespace
@@ -41,43 +59,103 @@ int HeadlessReplay::fail(std::FILE *err, const QString &message) {
 }
 
 int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::FILE *err) {
-    const Expected<LoadedReplay, QString> loaded = loadReplay(
-        QString::fromStdString(options_.replay.value_or("")), gamePathGiven, options_.force);
-    if (!loaded)
-        return fail(err, loaded.error());
-    const Replay &replay = loaded->replay;
-    const std::string &gamePath = loaded->gamePath;
+    std::optional<LoadedReplay> loaded;
+    std::string gamePath = gamePathGiven;
+    if (options_.replay) {
+        inputs_ << QString::fromStdString(*options_.replay);
+        Expected<LoadedReplay, QString> opened =
+            loadReplay(inputs_.front(), gamePathGiven, options_.force);
+        if (!opened)
+            return fail(err, opened.error());
+        loaded = std::move(*opened);
+        gamePath = loaded->gamePath;
+        if (!loaded->note.isEmpty())
+            print(err, QStringLiteral("glowtile-simulator: ") + loaded->note);
+    } else if (gamePath.empty()) {
+        return fail(err, QStringLiteral("--headless without --replay plays a game: name it"));
+    } else if (const Expected<void, QString> game = checkGameFile(QString::fromStdString(gamePath));
+               !game) {
+        return fail(err, game.error());
+    }
+    inputs_ << QString::fromStdString(gamePath);
 
     const std::uint64_t lastPicture = pending_.empty() ? 0 : pending_.back().step;
     if (options_.untilStep && lastPicture > *options_.untilStep)
         return fail(err, QStringLiteral("--picture-at %1 lies after --until-step %2")
                              .arg(lastPicture)
                              .arg(*options_.untilStep));
-    const std::uint64_t target = options_.untilStep.value_or(std::max(replay.endStep, lastPicture));
+    const std::uint64_t recordedEnd = loaded ? loaded->replay.endStep : 0;
+    const std::uint64_t target = options_.untilStep.value_or(std::max(recordedEnd, lastPicture));
+
+    QStringList pictures;
+    for (const PictureAt &at : pending_)
+        pictures << QString::fromStdString(at.path);
+    if (options_.checkPictures)
+        for (const char *end : {"-agreed.png", "-played.png"})
+            pictures << QString::fromStdString(*options_.checkPictures + end);
+    for (const QString &picture : pictures)
+        if (const Expected<void, QString> free = checkNamedOutput(picture, kPngOutput, inputs_);
+            !free)
+            return fail(err, free.error());
 
     ManualStepTimer timer;
     RunSession session(library_, timer);
-    ReplayPlayback playback(replay);
-    playback.runTo(target);
-    GifRecorder gif;
+    std::optional<ReplayPlayback> playback;
+    if (loaded) {
+        playback.emplace(loaded->replay);
+        playback->runTo(target);
+    }
+    GifRecorder gif(options_.zoom);
     if (options_.gif) {
-        Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(*options_.gif));
+        Expected<NewFile, QString> file =
+            createNamedOutput(QString::fromStdString(*options_.gif), kGifOutput, inputs_);
         if (!file)
             return fail(err, file.error());
         if (const auto started = gif.start(std::move(*file), {}); !started)
             return fail(err, started.error());
         session.addOutput(gif);
     }
+    // Renewing: the same inputs, written down again with the game as it is now.
+    InputRecorder recorder;
+    if (options_.recordInputs) {
+        Expected<NewFile, QString> file = createNamedOutput(
+            QString::fromStdString(*options_.recordInputs), kRecordingOutput, inputs_);
+        if (!file)
+            return fail(err, file.error());
+        recorder.arm(std::move(*file));
+        session.addListener(recorder);
+    }
+    // The playback and the check keep what they need of the events, which are held once.
     if (options_.check)
-        check_.emplace(replay);
+        check_.emplace(std::move(loaded->replay));
+    else if (loaded)
+        loaded->replay.events = {};
     session.addListener(*this);
-    session.playBack(&playback);
+    if (playback)
+        session.playBack(&*playback);
 
-    const auto started = std::chrono::steady_clock::now();
+    started_ = lastProgress_ = std::chrono::steady_clock::now();
     session.initGame(gamePath);
-    while (session.steps() < target && !session.gameStopped() && !(check_ && check_->difference()))
+    QString refused = libraryComplaint(session);
+    // Asking the library now and then is cheap next to the ticks between, even through its host.
+    constexpr std::uint64_t kTicksBetweenQuestions = 256;
+    bool interrupted = false;
+    for (std::uint64_t ticks = 1; refused.isEmpty() && session.steps() < target &&
+                                  !session.gameStopped() && !(check_ && check_->difference());
+         ++ticks) {
+        if (stopRequested_ && stopRequested_()) {
+            interrupted = true;
+            break;
+        }
         session.tick();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        if (ticks % kTicksBetweenQuestions == 0) {
+            refused = libraryComplaint(session);
+            showProgress(session.steps(), target, err);
+        }
+    }
+    if (refused.isEmpty())
+        refused = libraryComplaint(session);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started_;
     figures_.steps = session.steps();
     figures_.seconds = took.count();
     figures_.gameSeconds = std::chrono::duration<double>(session.gameTime()).count();
@@ -88,8 +166,14 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     savePicturesUpTo(session.steps());
     const bool stopped = session.gameStopped();
     const QString stopReason = QString::fromStdString(session.stopReason());
+    if (recorder.recording() || recorder.armed()) {
+        if (const Expected<void, QString> kept = recorder.stop(session.steps()); !kept)
+            writeError_ = kept.error();
+    }
     session.end();
     session.removeListener(*this);
+    if (options_.recordInputs)
+        session.removeListener(recorder);
 
     int status = kAllMatched;
     if (check_ && check_->difference()) {
@@ -104,13 +188,23 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                            .arg(QString::fromStdString(*options_.checkPictures)));
         status = kDiffered;
     }
+    if (interrupted) {
+        print(err, QStringLiteral("glowtile-simulator: stopped by a signal after %1 steps")
+                       .arg(figures_.steps));
+        status = kDiffered;
+    }
     if (stopped) {
         print(err, QStringLiteral("glowtile-simulator: the game stopped after %1 steps: %2")
                        .arg(figures_.steps)
                        .arg(stopReason));
         status = kDiffered;
+    } else if (!refused.isEmpty()) {
+        print(err, QStringLiteral("glowtile-simulator: by step %1 the library says: %2")
+                       .arg(figures_.steps)
+                       .arg(refused));
+        status = kDiffered;
     }
-    if (options_.gif && gif.lastFailure())
+    if (options_.gif && gif.lastFailure() && writeError_.isEmpty())
         writeError_ = *gif.lastFailure();
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
@@ -126,8 +220,30 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                           .arg(figures_.gameSeconds / seconds, 0, 'f', 1);
     if (check_ && !check_->difference())
         summary += QStringLiteral("; all %1 recorded pictures matched").arg(check_->matched());
+    if (loaded && loaded->otherGame)
+        summary += QStringLiteral("; the game's SHA-256 is not the recorded one");
     print(out, summary);
     return status;
+}
+
+void HeadlessReplay::showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err) {
+    // Quiet for a short run; then about once a second, so that a long one is seen to go on.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - started_ < std::chrono::seconds(3) || now - lastProgress_ < std::chrono::seconds(1))
+        return;
+    lastProgress_ = now;
+    const double seconds = std::chrono::duration<double>(now - started_).count();
+    // At the pace so far: a recording that claims far more steps than it can mean shows here.
+    const double left =
+        steps ? seconds * double(target - std::min(steps, target)) / double(steps) : 0;
+    print(err, QStringLiteral("glowtile-simulator: step %1 of %2 (%3%) after %4 s, about %5 s "
+                              "left")
+                   .arg(steps)
+                   .arg(target)
+                   .arg(target ? double(steps) * 100 / double(target) : 100.0, 0, 'f', 1)
+                   .arg(seconds, 0, 'f', 0)
+                   .arg(left, 0, 'g', 3));
+    std::fflush(err);
 }
 
 void HeadlessReplay::pictureFetched(std::uint64_t step, const Picture &picture) {
@@ -174,9 +290,19 @@ void HeadlessReplay::savePicturesUpTo(std::uint64_t step) {
 
 bool HeadlessReplay::savePng(const Picture &picture, const std::string &path) {
     const QString name = QString::fromStdString(path);
-    if (renderPanel(ledColours(picture), 1).save(name, "PNG"))
+    // Encoded in memory first, so that a failure to write is the system's own, which says why.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QString problem;
+    if (!renderPanel(ledColours(picture), options_.zoom).save(&buffer, "PNG"))
+        problem = QStringLiteral("the picture %1 cannot be made into a PNG file").arg(name);
+    else if (Expected<void, QString> written = writeNamedOutput(name, kPngOutput, png, inputs_);
+             !written)
+        problem = written.error();
+    if (problem.isEmpty())
         return true;
     if (writeError_.isEmpty())
-        writeError_ = QStringLiteral("cannot write the picture %1").arg(name);
+        writeError_ = problem;
     return false;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Plays a recording back without a window and without the clock: tick after tick as fast as
-// the library goes, the game's time advancing by the pauses it asks for. Saves pictures at
-// given steps, records a GIF, and checks every picture against the recording.
+// Plays a recording back (or a game alone, up to a step) without a window and without the
+// clock: tick after tick as fast as the library goes, the game's time advancing by the pauses
+// it asks for. Saves pictures at given steps, records a GIF, checks every picture against the
+// recording, and renews a recording for a changed game.
 #pragma once
 
 #include "loop/picture.h"
@@ -12,8 +13,11 @@
 #include "simapi/sim_library.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 class HeadlessReplay : public SessionEvents {
@@ -27,8 +31,9 @@ class HeadlessReplay : public SessionEvents {
     HeadlessReplay(SimLibrary &library, const ReplayOptions &options);
 
     // Plays the recording of the options with the game at gamePath (empty: the recording's
-    // own, beside it), as the library is handed it. Messages go to err, the result and the
-    // summary to out.
+    // own, beside it), as the library is handed it; without a recording, the game alone.
+    // Messages go to err, the result and the summary to out. A run that takes more than a few
+    // seconds tells err how far it is, about once a second.
     int run(const std::string &gamePath, std::FILE *out, std::FILE *err);
 
     struct Figures {
@@ -39,6 +44,12 @@ class HeadlessReplay : public SessionEvents {
     };
     const Figures &figures() const { return figures_; }
 
+    // Asked between ticks: true ends the run there, as if it had reached its last step, and
+    // the run then fails.
+    void setStopCheck(std::function<bool()> stopRequested) {
+        stopRequested_ = std::move(stopRequested);
+    }
+
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
     void tickCounted(std::uint64_t steps) override;
 
@@ -47,6 +58,7 @@ class HeadlessReplay : public SessionEvents {
     void savePicturesUpTo(std::uint64_t step);
     void noteDifference();
     bool savePng(const Picture &picture, const std::string &path);
+    void showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err);
 
     SimLibrary &library_;
     ReplayOptions options_;
@@ -55,6 +67,10 @@ class HeadlessReplay : public SessionEvents {
     std::vector<PictureAt> pending_; // by step
     std::size_t nextPending_ = 0;
     QString writeError_;
+    QStringList inputs_; // the files the run reads, which no output may replace
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::steady_clock::time_point lastProgress_;
     bool differenceNoted_ = false;
     Figures figures_;
+    std::function<bool()> stopRequested_;
 };

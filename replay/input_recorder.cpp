@@ -6,6 +6,7 @@
 #include "replay/game_digest.h"
 #include "replay/picture_checksum.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -29,7 +30,6 @@ ReplaySource replaySource(InputSource source) {
 void InputRecorder::arm(NewFile file) {
     armed_.remove();
     armed_ = std::move(file);
-    error_.clear();
 }
 
 Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
@@ -37,59 +37,82 @@ Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
     armed_.remove();
     if (!writer_.isOpen())
         return {};
-    Expected<void, QString> finished = writer_.finish(steps);
-    error_ = finished.errorOrEmpty();
-    return finished;
+    return writer_.finish(steps);
 }
 
 void InputRecorder::gameStarted(const std::string &gamePath) {
     if (!armed_.isOpen())
         return;
-    if (!start(QString::fromStdString(gamePath)) && onEnd_)
-        onEnd_(false);
+    const Expected<void, QString> started = start(QString::fromStdString(gamePath));
+    if (!started && onEnd_)
+        onEnd_(started);
 }
 
-bool InputRecorder::start(const QString &gamePath) {
+Expected<void, QString> InputRecorder::start(const QString &gamePath) {
     path_ = qtPath(armed_.path());
     const QString name = QFileInfo(gamePath).fileName();
     const Expected<std::string, QString> digest = gameFileSha256(gamePath);
     const std::string nameBytes = name.toStdString();
-    if (!digest) {
-        error_ = digest.error();
-    } else if (!isReplayGameName(nameBytes)) {
-        error_ = QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name);
-    } else {
-        const Expected<void, QString> opened = writer_.open(std::move(armed_), nameBytes, *digest);
-        if (opened)
-            return true;
-        error_ = opened.error();
-    }
+    Expected<void, QString> opened =
+        !digest ? Expected<void, QString>(failure(digest.error()))
+        : !isReplayGameName(nameBytes)
+            ? Expected<void, QString>(failure(
+                  QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name)))
+            : writer_.open(std::move(armed_), nameBytes, *digest);
+    if (opened)
+        return opened;
     // Nothing is left behind by a recording that never started.
     armed_.remove();
     writer_.discard();
-    return false;
+    return opened;
+}
+
+// The lines written whole stay and play back; the user hears at once why there are no more.
+void InputRecorder::endAtAProblem() {
+    if (!writer_.isOpen() || writer_.problem().isEmpty())
+        return;
+    const QString problem = writer_.problem();
+    writer_.abandon();
+    if (onEnd_)
+        onEnd_(failure(QStringLiteral("the recording %1 stopped: %2")
+                           .arg(QDir::toNativeSeparators(path_), problem)));
 }
 
 void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) {
-    writer_.add({ReplayEventKind::Keys, steps, 0, keys, 0, replaySource(source)});
+    writer_.add({.kind = ReplayEventKind::Keys,
+                 .source = replaySource(source),
+                 .value = keys,
+                 .step = steps});
+    endAtAProblem();
 }
 
 void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                                      InputSource source) {
-    writer_.add({ReplayEventKind::Pad, steps, static_cast<std::uint8_t>(pad), word, 0,
-                 replaySource(source)});
+    writer_.add({.kind = ReplayEventKind::Pad,
+                 .pad = static_cast<std::uint8_t>(pad),
+                 .source = replaySource(source),
+                 .value = word,
+                 .step = steps});
+    endAtAProblem();
 }
 
 void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
-    if (writer_.isOpen())
-        writer_.add({ReplayEventKind::Picture, step, 0, 0, pictureChecksum(picture),
-                     ReplaySource::Keyboard});
+    if (!writer_.isOpen())
+        return;
+    writer_.add(
+        {.kind = ReplayEventKind::Picture, .step = step, .checksum = pictureChecksum(picture)});
+    endAtAProblem();
+}
+
+void InputRecorder::tickCounted(std::uint64_t) {
+    writer_.poll();
+    endAtAProblem();
 }
 
 void InputRecorder::gameEnding(std::uint64_t steps) {
     if (!writer_.isOpen())
         return;
-    const bool ok = stop(steps).ok();
+    const Expected<void, QString> stopped = stop(steps);
     if (onEnd_)
-        onEnd_(ok);
+        onEnd_(stopped);
 }

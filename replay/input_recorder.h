@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Records a game session into a replay file: from the game's Init on, every key call that
 // reached the library and every new picture, until the game ends (a reload, an Open, the end
-// of the run) or the recording is stopped.
+// of the run) or the recording is stopped. A file that cannot be written any more (a full
+// disk, the file or its folder deleted) ends the recording at once, and says so.
 #pragma once
 
 #include "replay/replay_writer.h"
@@ -13,6 +14,10 @@
 
 class InputRecorder : public SessionEvents {
   public:
+    // The clock paces the writes (see ReplayWriter).
+    explicit InputRecorder(ReplayWriter::Clock now = &std::chrono::steady_clock::now)
+        : writer_(std::move(now)) {}
+
     // The next game that starts is recorded into this new file. A recording can only begin at
     // an Init: the steps count from there.
     void arm(NewFile file);
@@ -23,26 +28,25 @@ class InputRecorder : public SessionEvents {
     bool recording() const { return writer_.isOpen(); }
     // The file of the recording running or last made.
     const QString &path() const { return path_; }
-    // Why the last recording could not start or be finished.
-    const QString &errorText() const { return error_; }
-
-    // Heard when a recording ends by itself (the game ended) or could not start: ok tells
-    // whether the file is whole. Not heard for stop().
-    void setEndHandler(std::function<void(bool ok)> handler) { onEnd_ = std::move(handler); }
+    // Heard when a recording ends by itself (the game ended, the file could not be written)
+    // or could not start: a failure says why, naming the file. Not heard for stop().
+    using EndHandler = std::function<void(const Expected<void, QString> &ended)>;
+    void setEndHandler(EndHandler handler) { onEnd_ = std::move(handler); }
 
     void gameStarted(const std::string &path) override;
     void keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) override;
     void snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                           InputSource source) override;
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
+    void tickCounted(std::uint64_t steps) override;
     void gameEnding(std::uint64_t steps) override;
 
   private:
-    bool start(const QString &gamePath);
+    Expected<void, QString> start(const QString &gamePath);
+    void endAtAProblem();
 
     NewFile armed_;
     QString path_;
     ReplayWriter writer_;
-    QString error_;
-    std::function<void(bool)> onEnd_;
+    EndHandler onEnd_;
 };

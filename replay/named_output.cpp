@@ -4,16 +4,94 @@
 
 #include "record/capture_file.h"
 
-Expected<NewFile, QString> createNamedOutput(const QString &path) {
+#include <QDir>
+
+#include <fstream>
+
+const OutputKind kRecordingOutput{QByteArrayLiteral("glowtile-replay"), "a recording"};
+const OutputKind kGifOutput{QByteArrayLiteral("GIF8"), "a GIF"};
+const OutputKind kPngOutput{QByteArrayLiteral("\x89PNG"), "a PNG picture"};
+
+namespace {
+
+QString native(const QString &path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// Why the name may not be replaced, or empty when it may.
+QString inTheWay(const std::filesystem::path &name, const QString &path, const OutputKind &kind,
+                 const QStringList &inputs) {
+    std::error_code why;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, why);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    if (why)
+        return QStringLiteral("cannot look at %1: %2")
+            .arg(native(path), QString::fromLocal8Bit(why.message()));
+    if (std::filesystem::is_symlink(status))
+        return QStringLiteral("%1 is a link; it is not replaced").arg(native(path));
+    if (std::filesystem::is_directory(status))
+        return QStringLiteral("%1 is a folder; it is not replaced").arg(native(path));
+    if (!std::filesystem::is_regular_file(status))
+        return QStringLiteral("%1 is not a regular file; it is not replaced").arg(native(path));
+    for (const QString &input : inputs) {
+        std::error_code ignored;
+        if (!input.isEmpty() && std::filesystem::equivalent(name, systemPath(input), ignored))
+            return QStringLiteral("%1 is %2, which this run reads; it is not replaced")
+                .arg(native(path), native(input));
+    }
+    std::ifstream file(name, std::ios::binary);
+    std::string start(std::size_t(kind.magic.size()), '\0');
+    file.read(start.data(), std::streamsize(start.size()));
+    const auto got = std::size_t(file.gcount());
+    if (got > 0 && (got < start.size() || QByteArray::fromStdString(start) != kind.magic))
+        return QStringLiteral("%1 is there and is not %2; it is not replaced")
+            .arg(native(path), QString::fromLatin1(kind.what));
+    return {};
+}
+
+} // namespace
+
+Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKind &kind,
+                                             const QStringList &inputs, Disk &disk) {
     const std::filesystem::path name = systemPath(path);
+    if (const QString problem = inTheWay(name, path, kind, inputs); !problem.isEmpty())
+        return failure(problem);
     std::error_code why;
     std::filesystem::remove(name, why);
-    Expected<NewFile, std::error_code> file = NewFile::create(name);
+    Expected<NewFile, std::error_code> file = NewFile::create(name, disk);
     if (file)
         return std::move(*file);
-    // Something took the name between the removal and the creation, or it is a folder.
+    // Something took the name between the removal and the creation.
     if (NewFile::nameTaken(file.error()))
-        return failure(QStringLiteral("%1 is in the way and cannot be replaced").arg(path));
-    return failure(QStringLiteral("Cannot create %1: %2")
-                       .arg(path, QString::fromLocal8Bit(file.error().message())));
+        return failure(
+            QStringLiteral("%1 appeared meanwhile; it is not replaced").arg(native(path)));
+    return failure(QStringLiteral("cannot create %1: %2")
+                       .arg(native(path), QString::fromLocal8Bit(file.error().message())));
+}
+
+Expected<void, QString> checkNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QStringList &inputs) {
+    if (const QString problem = inTheWay(systemPath(path), path, kind, inputs); !problem.isEmpty())
+        return failure(problem);
+    return {};
+}
+
+Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QByteArray &bytes, const QStringList &inputs,
+                                         Disk &disk) {
+    Expected<NewFile, QString> file = createNamedOutput(path, kind, inputs, disk);
+    if (!file)
+        return failure(file.error());
+    QString problem;
+    if (const auto written = file->write(bytes.constData(), std::size_t(bytes.size())); !written)
+        problem = writeProblem(written.error(), path);
+    else if (file->deleted())
+        problem = QStringLiteral("%1 was deleted while it was written").arg(native(path));
+    else if (const auto closed = file->close(); !closed)
+        problem = writeProblem(closed.error(), path);
+    if (problem.isEmpty())
+        return {};
+    file->remove();
+    return failure(problem + QStringLiteral("; no file was kept"));
 }

@@ -1,12 +1,40 @@
 // SPDX-License-Identifier: MIT
-// Files the user names on the command line for the program to write (a recording, a GIF).
+// Files the user names on the command line for the program to write (a recording, a GIF, a
+// picture): made as the window makes its own, and never in the place of something else.
 #pragma once
 
 #include "base/expected.h"
 #include "record/new_file.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-// Creates the file at path afresh: one that is there is replaced, a link by a file of its own
-// (what it points to is never written). The error is a message for the user.
-Expected<NewFile, QString> createNamedOutput(const QString &path);
+// What one option writes: a name that holds anything else is not this option's to replace.
+struct OutputKind {
+    QByteArray magic; // how such a file begins
+    const char *what; // "a recording", "a GIF", "a PNG picture"
+};
+extern const OutputKind kRecordingOutput;
+extern const OutputKind kGifOutput;
+extern const OutputKind kPngOutput;
+
+// Creates the file at path afresh and exclusively. A name that is free is taken; one that holds
+// an earlier output of the same kind (or nothing at all) is replaced. Anything else stays as
+// it is and the error says why: a link of any kind, a folder or another non-regular file, a
+// file of another kind, or one of inputs (the game, the recording played), also under another
+// name. The error is a message for the user.
+Expected<NewFile, QString> createNamedOutput(const QString &path, const OutputKind &kind,
+                                             const QStringList &inputs = {},
+                                             Disk &disk = Disk::real());
+
+// Whether createNamedOutput() would take the name now: a run that writes at its end asks
+// first, so that it does not play for long only to be refused.
+Expected<void, QString> checkNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QStringList &inputs = {});
+
+// Writes bytes, already made in memory, into a file created as above. On failure nothing of
+// the file is kept and the error gives the system's reason.
+Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
+                                         const QByteArray &bytes, const QStringList &inputs = {},
+                                         Disk &disk = Disk::real());

@@ -10,6 +10,13 @@ PictureCheck::PictureCheck(const Replay &replay) : endStep_(replay.endStep) {
             pictures_.push_back(event);
 }
 
+PictureCheck::PictureCheck(Replay &&replay)
+    : pictures_(std::move(replay.events)), endStep_(replay.endStep) {
+    // In place: a long recording's events are held once.
+    std::erase_if(pictures_,
+                  [](const ReplayEvent &event) { return event.kind != ReplayEventKind::Picture; });
+}
+
 void PictureCheck::picture(std::uint64_t step, std::uint64_t checksum) {
     // What comes after the recording's end is the live game, which nothing is checked against.
     if (difference_ || step > endStep_)

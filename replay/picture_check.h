@@ -19,6 +19,8 @@ struct PictureDifference {
 class PictureCheck {
   public:
     explicit PictureCheck(const Replay &replay);
+    // Takes the recording's events over.
+    explicit PictureCheck(Replay &&replay);
 
     // A new picture came after step `step` (counted from Init, the first step is 1).
     void picture(std::uint64_t step, std::uint64_t checksum);

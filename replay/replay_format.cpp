@@ -2,6 +2,7 @@
 // Writing and reading the lines of a replay file.
 #include "replay/replay_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -104,17 +105,15 @@ bool validUtf8(std::string_view s) {
 
 class Parser {
   public:
-    explicit Parser(std::string_view bytes) : bytes_(bytes) {}
+    explicit Parser(ReplayByteSource read) : read_(std::move(read)) {}
 
     Expected<Replay, ReplayError> run() {
-        if (bytes_.size() > kMaxReplayBytes)
-            return fail(1, "the file is larger than any recording (" +
-                               std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MiB)");
         if (!nextLine())
             return error_ ? failed() : fail(1, "the file is empty");
         if (!header())
             return failed();
         bool ended = false;
+        inBody_ = true;
         while (nextLine()) {
             if (line_.empty() || line_[0] == '#')
                 continue;
@@ -131,25 +130,44 @@ class Parser {
         }
         if (error_)
             return failed();
-        if (!ended)
-            return fail(lineNo_ + 1, "the end line is missing: the recording was cut short");
+        if (!ended) {
+            // Cut short (a crash, a kill, a power cut): what was written whole still plays, up
+            // to the last step it names.
+            replay_.cut = true;
+            replay_.endStep = replay_.events.empty() ? 0 : replay_.events.back().step;
+        }
         return std::move(replay_);
     }
 
   private:
+    bool inBody_ = false; // past the header
     // The next line without its end (LF, or CR LF), or false at the end of the bytes or at a
     // line that no writer of ours makes.
     bool nextLine() {
-        if (pos_ >= bytes_.size())
-            return false;
-        ++lineNo_;
-        std::size_t end = bytes_.find('\n', pos_);
-        if (end == std::string_view::npos) {
-            // Every line the writer makes ends in a newline; a last line without one was cut.
-            setError(lineNo_, "the line does not end: the recording was cut short");
-            return false;
+        std::size_t end = 0;
+        while ((end = buffer_.find('\n', pos_)) == std::string::npos) {
+            const std::size_t waiting = buffer_.size() - pos_;
+            // Longer than any line with its CR: no need to read on to its end.
+            if (waiting > kMaxReplayLine + 1) {
+                setError(++lineNo_,
+                         "the line is longer than " + std::to_string(kMaxReplayLine) + " bytes");
+                return false;
+            }
+            if (ended_) {
+                if (waiting == 0)
+                    return false;
+                ++lineNo_;
+                // Every line the writer makes ends in a newline; a last line without one was
+                // cut while it was written, and is left out like everything after it.
+                if (!inBody_)
+                    setError(lineNo_, "the line does not end: the recording was cut short");
+                return false;
+            }
+            if (!readMore())
+                return false;
         }
-        line_ = bytes_.substr(pos_, end - pos_);
+        ++lineNo_;
+        line_ = std::string_view(buffer_).substr(pos_, end - pos_);
         pos_ = end + 1;
         if (!line_.empty() && line_.back() == '\r')
             line_.remove_suffix(1);
@@ -307,7 +325,29 @@ class Parser {
     }
     Expected<Replay, ReplayError> failed() const { return failure(*error_); }
 
-    std::string_view bytes_;
+    // The bytes come in pieces: only the lines not read yet are held.
+    bool readMore() {
+        buffer_.erase(0, pos_);
+        pos_ = 0;
+        constexpr std::size_t kPiece = 64 * 1024;
+        const std::size_t had = buffer_.size();
+        buffer_.resize(had + kPiece);
+        const std::size_t got = read_(buffer_.data() + had, kPiece);
+        buffer_.resize(had + got);
+        ended_ = got == 0;
+        total_ += got;
+        if (total_ > kMaxReplayBytes) {
+            setError(1, "the file is larger than any recording (" +
+                            std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MiB)");
+            return false;
+        }
+        return true;
+    }
+
+    ReplayByteSource read_;
+    std::string buffer_;
+    bool ended_ = false;
+    std::uint64_t total_ = 0;
     std::size_t pos_ = 0;
     std::size_t lineNo_ = 0;
     std::string_view line_;
@@ -324,7 +364,20 @@ std::string ReplayError::text() const {
 }
 
 Expected<Replay, ReplayError> parseReplay(std::string_view bytes) {
-    return Parser(bytes).run();
+    if (bytes.size() > kMaxReplayBytes)
+        return failure(ReplayError{1, "the file is larger than any recording (" +
+                                          std::to_string(kMaxReplayBytes / (1024 * 1024)) +
+                                          " MiB)"});
+    return parseReplay([bytes](char *into, std::size_t most) mutable {
+        const std::size_t n = std::min(most, bytes.size());
+        std::copy_n(bytes.data(), n, into);
+        bytes.remove_prefix(n);
+        return n;
+    });
+}
+
+Expected<Replay, ReplayError> parseReplay(const ReplayByteSource &read) {
+    return Parser(read).run();
 }
 
 bool isReplayGameName(std::string_view name) {

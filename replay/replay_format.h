@@ -6,6 +6,7 @@
 #include "base/expected.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,10 @@ inline constexpr std::string_view kReplayMagic = "glowtile-replay";
 inline constexpr std::size_t kMaxReplayBytes = 256u * 1024 * 1024;
 inline constexpr std::size_t kMaxReplayLine = 1024;
 inline constexpr std::size_t kMaxGameNameBytes = 255;
-// Steps are counted in 64 bits but kept below 2^53, so that any tool may read them as doubles.
-inline constexpr std::uint64_t kMaxReplayStep = (std::uint64_t{1} << 53) - 1;
+// Steps are counted in 64 bits but kept below 2^32: a game runs 3000 steps a second at most, so
+// that is over 16 days of play without a pause. A larger claim is no recording of ours, and
+// playing it would not end.
+inline constexpr std::uint64_t kMaxReplayStep = (std::uint64_t{1} << 32) - 1;
 
 // Who pressed: kept for people reading the file; playback sends the value whoever it was.
 enum class ReplaySource : std::uint8_t { Keyboard, FirstPad, SecondPad, Replay };
@@ -29,24 +32,28 @@ enum class ReplayEventKind : std::uint8_t {
     Picture, // a new picture came from the GetPicture after that step
 };
 
+// Small, since a long recording holds millions: the fields stand in the order that packs them.
 struct ReplayEvent {
     ReplayEventKind kind = ReplayEventKind::Keys;
+    std::uint8_t pad = 0;
+    ReplaySource source = ReplaySource::Keyboard;
+    std::uint16_t value = 0; // the button byte or the pad word
     // Step calls completed since Init when the call reached the library; for a picture, the
     // step it came after (1 for the first step).
     std::uint64_t step = 0;
-    std::uint8_t pad = 0;
-    std::uint16_t value = 0; // the button byte or the pad word
     std::uint64_t checksum = 0;
-    ReplaySource source = ReplaySource::Keyboard;
 
     bool operator==(const ReplayEvent &) const = default;
 };
+static_assert(sizeof(ReplayEvent) <= 24);
 
 struct Replay {
     std::string gameName;            // the file name only, no folder
     std::string gameSha256;          // 64 lower-case hex digits
     std::vector<ReplayEvent> events; // in the order the calls were made
     std::uint64_t endStep = 0;       // steps completed when the recording ended
+    // It has no end line: the recording was cut short, and endStep is the last step it names.
+    bool cut = false;
 
     bool operator==(const Replay &) const = default;
 };
@@ -59,8 +66,13 @@ struct ReplayError {
 };
 
 // Reads a whole file's bytes. Nothing in them is trusted: every line is checked, and the first
-// one that is not exactly as a recording writes it gives the error.
+// one that is not exactly as a recording writes it gives the error. A recording without its
+// end line is taken as far as its last whole line, and marked cut.
 Expected<Replay, ReplayError> parseReplay(std::string_view bytes);
+// The same from a file read piece by piece, so that only the recording's events are held, not
+// its text: read fills up to most bytes and returns how many, 0 at the end.
+using ReplayByteSource = std::function<std::size_t(char *into, std::size_t most)>;
+Expected<Replay, ReplayError> parseReplay(const ReplayByteSource &read);
 
 // The lines as the writer makes them, each ending in "\n".
 std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);

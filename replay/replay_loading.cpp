@@ -14,14 +14,25 @@ Expected<LoadedReplay, QString> loadReplay(const QString &replayPath, const std:
     if (!file.open(QIODevice::ReadOnly))
         return failure(
             QStringLiteral("cannot read the recording %1: %2").arg(replayPath, file.errorString()));
-    // One byte more than any recording may have, so that the reader sees it is too large.
-    const QByteArray bytes = file.read(qint64(kMaxReplayBytes) + 1);
-    Expected<Replay, ReplayError> parsed =
-        parseReplay(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    // Read as it goes: only the events are held, never the whole text.
+    bool unreadable = false;
+    Expected<Replay, ReplayError> parsed = parseReplay([&](char *into, std::size_t most) {
+        const qint64 got = file.read(into, qint64(most));
+        unreadable = unreadable || got < 0;
+        return got > 0 ? std::size_t(got) : 0;
+    });
+    if (unreadable)
+        return failure(
+            QStringLiteral("cannot read the recording %1: %2").arg(replayPath, file.errorString()));
     if (!parsed)
         return failure(replayPath + QStringLiteral(": ") +
                        QString::fromStdString(parsed.error().text()));
-    LoadedReplay loaded{std::move(*parsed), gamePath, false};
+    LoadedReplay loaded{std::move(*parsed), gamePath, false, {}};
+    if (loaded.replay.cut)
+        loaded.note = QStringLiteral("%1 was cut short after step %2 (it has no end line): it "
+                                     "plays up to there")
+                          .arg(replayPath)
+                          .arg(loaded.replay.endStep);
     if (loaded.gamePath.empty())
         loaded.gamePath = QFileInfo(replayPath)
                               .dir()

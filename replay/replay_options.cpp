@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -37,8 +38,8 @@ struct OptionRow {
     Take take; // returns an error, or empty
 };
 
-const std::array<OptionRow, 9> &optionTable() {
-    static const std::array<OptionRow, 9> table = {{
+const std::array<OptionRow, 13> &optionTable() {
+    static const std::array<OptionRow, 13> table = {{
         {"--record-inputs", true,
          [](ReplayOptions &o, std::string_view v) {
              o.recordInputs = std::string(v);
@@ -91,25 +92,60 @@ const std::array<OptionRow, 9> &optionTable() {
              o.checkPictures = std::string(v);
              return std::string();
          }},
+        {"--zoom", true,
+         [](ReplayOptions &o, std::string_view v) {
+             const auto zoom = wholeNumber(v);
+             if (!zoom || *zoom < 1 || *zoom > std::uint64_t(kMaxZoom))
+                 return "--zoom needs a whole number from 1 to " + std::to_string(kMaxZoom) +
+                        ", not '" + std::string(v) + "'";
+             o.zoom = int(*zoom);
+             return std::string();
+         }},
+        {"--test", false,
+         [](ReplayOptions &o, std::string_view) {
+             o.test = true;
+             return std::string();
+         }},
+        {"--jobs", true,
+         [](ReplayOptions &o, std::string_view v) {
+             const auto jobs = wholeNumber(v);
+             if (!jobs || *jobs < 1 || *jobs > 1024)
+                 return "--jobs needs a whole number from 1 to 1024, not '" + std::string(v) + "'";
+             o.jobs = unsigned(*jobs);
+             return std::string();
+         }},
+        {"--junit", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.junit = std::string(v);
+             return std::string();
+         }},
     }};
     return table;
 }
 
 // The rules between the options, once all are read.
 std::string combinationError(const ReplayOptions &o) {
-    if (o.headless && !o.replay)
-        return "--headless plays a recording: it needs --replay FILE";
+    if (o.test) {
+        if (o.replay || o.headless || o.recordInputs || o.untilStep || !o.picturesAt.empty() ||
+            o.gif || o.check || o.checkPictures || o.force || o.zoom != 1)
+            return "--test checks recordings by itself: it takes only --jobs and --junit";
+        return {};
+    }
+    if (o.jobs || o.junit)
+        return "--jobs and --junit go with --test";
+    if (o.headless && !o.replay && !o.untilStep)
+        return "--headless plays a recording (--replay FILE) or a game until --until-step N";
     if (o.force && !o.replay)
         return "--force goes with --replay";
     const bool headlessOnly =
-        o.untilStep || !o.picturesAt.empty() || o.gif || o.check || o.checkPictures;
+        o.untilStep || !o.picturesAt.empty() || o.gif || o.check || o.checkPictures || o.zoom != 1;
     if (headlessOnly && !o.headless)
-        return "--until-step, --picture-at, --gif, --check and --check-pictures go with "
+        return "--until-step, --picture-at, --gif, --zoom, --check and --check-pictures go with "
                "--headless";
+    if (o.check && !o.replay)
+        return "--check compares with a recording: it needs --replay FILE";
     if (o.checkPictures && !o.check)
         return "--check-pictures goes with --check";
-    if (o.headless && o.recordInputs)
-        return "--record-inputs records a session in the window, not a headless one";
     return {};
 }
 
@@ -164,15 +200,28 @@ ReplayOptions takeReplayOptions(int &argc, char **argv) {
 std::string replayUsageText() {
     return "Recording and playing back:\n"
            "      --record-inputs FILE  record the game's inputs and pictures from its start\n"
+           "                            (with --headless --replay OLD --force: renew OLD\n"
+           "                            for the game as it is now)\n"
            "      --replay FILE         play a recording back, then go on live; the game is\n"
            "                            GAME, or the recording's game beside FILE\n"
            "      --force               play it even when the game's SHA-256 differs\n"
-           "      --headless            play it back without a window, as fast as it goes\n"
-           "      --until-step N        headless: stop after N steps\n"
+           "      --headless            play it back (or GAME alone, with --until-step)\n"
+           "                            without a window, as fast as it goes\n"
+           "      --until-step N        headless: stop after N steps (the first step is 1)\n"
            "      --picture-at N=F.png  headless: save the panel after step N (repeatable)\n"
            "      --gif FILE            headless: record the panel to an animated GIF\n"
+           "      --zoom N              headless: pictures and GIF N times the size (1 to 8)\n"
            "      --check               headless: compare every picture with the recording;\n"
            "                            exit 1 at the first difference\n"
            "      --check-pictures P    with --check: save P-agreed.png and P-played.png at a\n"
-           "                            difference\n";
+           "                            difference\n"
+           "      --test PATH...        check each recording (*.gtreplay, also in folders)\n"
+           "                            headless, picture by picture, against its game (a\n"
+           "                            GAME.gtbin among the paths, or each one's beside\n"
+           "                            it); one line each, then \"N passed, M failed\";\n"
+           "                            exit 1 on any failure\n"
+           "      --jobs N              with --test: N at once (default: one per core)\n"
+           "      --junit FILE          with --test: also write a JUnit XML report\n"
+           "A file named for writing replaces only an earlier file of its own kind: never\n"
+           "the game, the recording played, a link, a folder or another file.\n";
 }

@@ -24,16 +24,24 @@ struct ReplayOptions {
     std::optional<std::string> gif;
     bool check = false;
     std::optional<std::string> checkPictures; // PREFIX of the two pictures at a difference
+    int zoom = 1;                             // pictures and GIF this many times the size
+    // Checking many recordings: the arguments left are the files and folders.
+    bool test = false;
+    std::optional<unsigned> jobs;     // at once; the number of cores when not given
+    std::optional<std::string> junit; // the report file
 
     // Bad usage, in one line; the program then exits with status 2.
     std::string error;
-    bool any() const { return recordInputs || replay || headless; }
+    bool any() const { return recordInputs || replay || headless || test; }
 };
 
 // Takes these options (as "--name VALUE" or "--name=VALUE") out of argv before "--", moving
 // the other arguments down so that argc and argv hold only those. Options it does not know
 // stay for the rest of the start-up to judge.
 ReplayOptions takeReplayOptions(int &argc, char **argv);
+
+// The most --zoom takes: 8 times the window's size is already larger than most screens.
+inline constexpr int kMaxZoom = 8;
 
 // The lines the usage shows for these options.
 std::string replayUsageText();

@@ -4,13 +4,18 @@
 
 #include "record/capture_file.h"
 
+#include <QDir>
+
 namespace {
 
-// Lines go out in pieces of this size: a few writes a second at most, and little lost in a
-// crash.
+// Lines go out in pieces of this size or once a second, whichever comes first: a few writes a
+// second at most, and at most a second lost in a crash.
 constexpr std::size_t kFlushBytes = 16 * 1024;
+constexpr std::chrono::seconds kFlushEvery{1};
 
 } // namespace
+
+ReplayWriter::ReplayWriter(Clock now) : now_(std::move(now)) {}
 
 Expected<void, QString> ReplayWriter::open(NewFile file, const std::string &gameName,
                                            const std::string &gameSha256) {
@@ -32,12 +37,27 @@ void ReplayWriter::add(const ReplayEvent &event) {
     pending_ += replayEventLine(event);
     if (pending_.size() >= kFlushBytes)
         flush();
+    else
+        poll();
+}
+
+void ReplayWriter::poll() {
+    if (open_ && now_() - lastFlush_ >= kFlushEvery)
+        flush();
 }
 
 void ReplayWriter::flush() {
-    if (open_ && error_.isEmpty())
-        if (const auto written = file_.write(pending_.data(), pending_.size()); !written)
-            error_ = writeProblem(written.error(), qtPath(file_.path()));
+    lastFlush_ = now_();
+    if (!open_ || !error_.isEmpty()) {
+        pending_.clear();
+        return;
+    }
+    const QString path = qtPath(file_.path());
+    if (file_.deleted())
+        error_ =
+            QStringLiteral("%1 was deleted, or its folder was").arg(QDir::toNativeSeparators(path));
+    else if (const auto written = file_.write(pending_.data(), pending_.size()); !written)
+        error_ = writeProblem(written.error(), path);
     pending_.clear();
 }
 
@@ -52,6 +72,12 @@ Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {
     if (!error_.isEmpty())
         return failure(error_);
     return {};
+}
+
+void ReplayWriter::abandon() {
+    open_ = false;
+    pending_.clear();
+    (void)file_.close();
 }
 
 void ReplayWriter::discard() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Writes a replay file as the calls happen, through the file just created for it, so that a
-// recording cut short by a crash still holds nearly everything up to it (and is recognised as
-// cut short when read).
+// Writes a replay file as the calls happen, through the file just created for it: whole lines
+// reach the file at least once a second while anything happens, so that a recording cut short
+// by a crash or a kill still holds nearly everything up to it, and plays back that far.
 #pragma once
 
 #include "base/expected.h"
@@ -10,25 +10,41 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 class ReplayWriter {
   public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    explicit ReplayWriter(Clock now = &std::chrono::steady_clock::now);
+
     // Takes the new, empty file and writes the header; fails, saying why, when it cannot be
     // written.
     Expected<void, QString> open(NewFile file, const std::string &gameName,
                                  const std::string &gameSha256);
     bool isOpen() const { return open_; }
     void add(const ReplayEvent &event);
+    // Writes what is waiting once a second has passed since the last write; also looks whether
+    // the file is still there.
+    void poll();
+    // The first problem with the file (a full disk, the file or its folder deleted), as soon as
+    // a write or a look found it; empty while all is well. Nothing is written after it.
+    const QString &problem() const { return error_; }
     // Writes the end line and closes the file; fails, saying why, when anything could not be
     // written.
     Expected<void, QString> finish(std::uint64_t endStep);
+    // Closes the file as it stands, without an end line: after a problem, what was written
+    // whole is kept and plays back.
+    void abandon();
     // Removes the file: a recording that could not start leaves nothing behind.
     void discard();
 
   private:
     void flush();
 
+    Clock now_;
+    std::chrono::steady_clock::time_point lastFlush_{};
     NewFile file_;
     bool open_ = false;
     std::string pending_;

@@ -88,10 +88,9 @@ Shown CaptureCommands::setRecordingInputs(bool on, QWidget *parent) {
     return {};
 }
 
-Shown CaptureCommands::inputRecordingEnded(bool ok) const {
-    if (ok)
+Shown CaptureCommands::inputRecordingEnded(const Expected<void, QString> &ended) const {
+    if (ended)
         return {};
     return {.note = {},
-            .message =
-                QStringLiteral("The inputs could not be recorded: %1").arg(inputs_.errorText())};
+            .message = QStringLiteral("The inputs could not be recorded: %1").arg(ended.error())};
 }

@@ -43,8 +43,8 @@ class CaptureCommands {
     void recordInputsFromStart(NewFile file);
     // Armed or running: what the item's mark shows.
     bool recordingInputs() const;
-    // A recording of inputs that ended by itself; ok: its file is whole.
-    Shown inputRecordingEnded(bool ok) const;
+    // A recording of inputs that ended by itself: whole, or why not.
+    Shown inputRecordingEnded(const Expected<void, QString> &ended) const;
 
   private:
     QString gameFile() const;

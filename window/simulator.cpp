@@ -93,10 +93,10 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
     });
-    inputRecorder_.setEndHandler([this](bool ok) {
+    inputRecorder_.setEndHandler([this](const Expected<void, QString> &ended) {
         // Inside a load or the run's end: a message waits until that is over.
         QMetaObject::invokeMethod(
-            this, [this, ok] { inputRecordingEnded(ok); }, Qt::QueuedConnection);
+            this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
     });
     clock_.start();
 }
@@ -524,10 +524,10 @@ void Simulator::setRecordingInputs(bool on) {
     showTitle();
 }
 
-void Simulator::inputRecordingEnded(bool ok) {
+void Simulator::inputRecordingEnded(const Expected<void, QString> &ended) {
     recordInputsItem_->setChecked(captures_.recordingInputs());
     showTitle();
-    tell(captures_.inputRecordingEnded(ok));
+    tell(captures_.inputRecordingEnded(ended));
 }
 
 void Simulator::playbackEnded() {

@@ -145,7 +145,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void afterLoad();
     void showTitle();
     void recordingFailed(const QString &why);
-    void inputRecordingEnded(bool ok);
+    void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
     void releaseKeyboard();
     void paintChangedLeds();

@@ -28,7 +28,7 @@ void record(SimLibrary &sim, const QString &game, const QString &file, double se
     RunSession session(sim, timer);
     InputRecorder recorder;
     session.addListener(recorder);
-    Expected<NewFile, QString> output = createNamedOutput(file);
+    Expected<NewFile, QString> output = createNamedOutput(file, kRecordingOutput);
     if (!output)
         qFatal("%s", qPrintable(output.error()));
     recorder.arm(std::move(*output));

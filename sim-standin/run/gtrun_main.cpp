@@ -43,7 +43,7 @@ constexpr cli::OptionSpec kOptions[] = {
     {"all", "", "print every new picture, not only the last one"},
     {"watch", "", "redraw in place and wait the game's delays (Ctrl-C ends)"},
     {"set", "STEP:WHAT=HEX",
-     "from step STEP on, set WHAT (keys, pad0 or pad1) to HEX,\n"
+     "from step STEP on (the first is 1), set WHAT (keys, pad0 or pad1) to HEX,\n"
      "e.g. --set 10:pad0=0800 holds Up on the first pad"},
 };
 enum OptionIndex : std::size_t { kAll, kWatch, kSet };
@@ -65,8 +65,8 @@ std::string parseChange(std::string_view text, KeyChange &change) {
         return "--set takes STEP:WHAT=HEX, not '" + std::string(text) + "'";
     }
     const std::optional<std::uint64_t> step = cli::parseNumber(text.substr(0, colon), maxSteps);
-    if (!step) {
-        return "the step of --set " + std::string(text) + " is not a number from 0 to " +
+    if (!step || *step == 0) {
+        return "the step of --set " + std::string(text) + " is not a number from 1 to " +
                std::to_string(maxSteps);
     }
     const std::string_view what = text.substr(colon + 1, equals - colon - 1);
@@ -206,7 +206,9 @@ int main(int argc, char **argv) {
     bool havePicture = false;
     long shown = 0;
     std::uint16_t delay = 0;
-    for (long step = 0; step < options.steps; ++step) {
+    // Steps count from 1, as recordings and the simulator's --picture-at count them: a change
+    // at step N reaches the library just before step N.
+    for (long step = 1; step <= options.steps; ++step) {
         applyChanges(handle, options, step);
         delay = GlowTileSimStep(handle);
         const bool gotPicture = GlowTileSimGetPicture(handle, picture) != 0;
@@ -228,7 +230,7 @@ int main(int argc, char **argv) {
         }
     }
     if (!options.all && !options.watch && havePicture) {
-        printPicture(picture, options.steps - 1, delay, false);
+        printPicture(picture, options.steps, delay, false);
     }
     std::cout << shown << " pictures in " << options.steps << " steps\n";
     GlowTileSimExit(handle);

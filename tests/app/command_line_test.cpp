@@ -107,6 +107,24 @@ class CommandLineTest : public QObject {
         QCOMPARE(QString::fromStdString(result.error), error);
     }
 
+    // Opening a recording from a file manager hands its path where a game goes.
+    void aRecordingInPlaceOfTheGameIsPlayedBack() {
+        const struct {
+            const char *text;
+            const char *recording; // nullptr: none
+        } cases[] = {
+            {"", nullptr},
+            {"games/pong.gtbin", nullptr},
+            {"runs/pong.gtreplay", "runs/pong.gtreplay"},
+            {"\"my runs/Pong.GTREPLAY\"", "my runs/Pong.GTREPLAY"},
+            {".gtreplay", nullptr},
+            {"pong.gtreplay.gtbin", nullptr},
+        };
+        for (const auto &c : cases) {
+            const std::optional<std::string> found = recordingInPlaceOfGame(c.text);
+            QVERIFY2(c.recording ? found == std::string(c.recording) : !found, c.text);
+        }
+    }
     void reloadOnChangeIsAnOptionOfItsOwn() {
         const CommandLine on = parse({"--reload-on-change", "a.gtbin"});
         QCOMPARE(on.action, CommandLine::Action::Run);

@@ -67,7 +67,8 @@ class ReplayPongTest : public QObject {
                               .gamePads = &pads});
             Simulator &window = run.window();
             RunSession &session = run.session();
-            Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(file));
+            Expected<NewFile, QString> output =
+                createNamedOutput(QString::fromStdString(file), kRecordingOutput);
             QVERIFY2(output, qPrintable(output.errorOrEmpty()));
             run.recordInputsFromStart(std::move(*output));
             run.start(game);

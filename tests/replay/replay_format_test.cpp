@@ -10,6 +10,7 @@
 #include "tests/support/case_rows.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -20,14 +21,14 @@ const std::string kHeader = "glowtile-replay 1\ngame pong.gtbin\nsha256 " + kSha
 
 ReplayEvent keys(std::uint64_t step, std::uint8_t value,
                  ReplaySource source = ReplaySource::Keyboard) {
-    return {ReplayEventKind::Keys, step, 0, value, 0, source};
+    return {.kind = ReplayEventKind::Keys, .source = source, .value = value, .step = step};
 }
 ReplayEvent pad(std::uint64_t step, std::uint8_t p, std::uint16_t value,
                 ReplaySource source = ReplaySource::FirstPad) {
-    return {ReplayEventKind::Pad, step, p, value, 0, source};
+    return {.kind = ReplayEventKind::Pad, .pad = p, .source = source, .value = value, .step = step};
 }
 ReplayEvent picture(std::uint64_t step, std::uint64_t checksum) {
-    return {ReplayEventKind::Picture, step, 0, 0, checksum, ReplaySource::Keyboard};
+    return {.kind = ReplayEventKind::Picture, .step = step, .checksum = checksum};
 }
 
 Replay sample() {
@@ -72,8 +73,8 @@ const Damage kDamage[] = {
     {"short digest", "glowtile-replay 1\ngame a.gtbin\nsha256 abc\nend 0\n", 3, "SHA-256"},
     {"upper-case digest",
      "glowtile-replay 1\ngame a.gtbin\nsha256 " + std::string(64, 'A') + "\nend 0\n", 3, "SHA-256"},
-    {"no end line", kHeader + "keys 0 01 keyboard\n", 5, "cut short"},
-    {"last line cut", kHeader + "keys 0 01 keyb", 4, "cut short"},
+    {"the header's last line cut", "glowtile-replay 1\ngame a.gtbin\nsha256 " + kSha, 3,
+     "cut short"},
     {"unknown line", kHeader + "jump 3\nend 3\n", 4, "unknown line"},
     {"steps out of order", kHeader + "keys 5 01 keyboard\nkeys 4 00 keyboard\nend 5\n", 5,
      "out of order"},
@@ -81,6 +82,7 @@ const Damage kDamage[] = {
     {"leading zero", kHeader + "keys 05 01 keyboard\nend 5\n", 4, "leading zeros"},
     {"negative step", kHeader + "keys -1 01 keyboard\nend 5\n", 4, "whole number"},
     {"step too large", kHeader + "keys 9007199254740992 01 keyboard\nend 5\n", 4, "whole number"},
+    {"end beyond 16 days of play", kHeader + "end 4294967296\n", 4, "from 0 to 4294967295"},
     {"byte of three digits", kHeader + "keys 0 100 keyboard\nend 0\n", 4, "two hex digits"},
     {"unknown source", kHeader + "keys 0 01 mouse\nend 0\n", 4, "source"},
     {"pad 2", kHeader + "pad 0 2 8000 gamepad1\nend 0\n", 4, "pad must be"},
@@ -137,11 +139,39 @@ class ReplayFormatTest : public QObject {
         QVERIFY(parsed.error().text().starts_with("line " + std::to_string(d.line) + ": "));
     }
 
+    // A recording cut short keeps its whole lines: it ends at the last step they name, and a
+    // line cut in the middle is left out.
+    void cutRecordingsPlayAsFarAsTheyGo_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("endStep");
+        QTest::newRow("no end line")
+            << QByteArray::fromStdString(kHeader + "keys 0 01 keyboard\npicture 4 "
+                                                   "0123456789abcdef\n")
+            << 2 << 4;
+        QTest::newRow("last line cut")
+            << QByteArray::fromStdString(kHeader + "keys 2 01 keyboard\npicture 7 0123") << 1 << 2;
+        QTest::newRow("the header alone") << QByteArray::fromStdString(kHeader) << 0 << 0;
+    }
+    void cutRecordingsPlayAsFarAsTheyGo() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, events);
+        QFETCH(int, endStep);
+        const Expected<Replay, ReplayError> parsed =
+            parseReplay(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
+        QVERIFY(parsed->cut);
+        QCOMPARE(parsed->events.size(), std::size_t(events));
+        QCOMPARE(parsed->endStep, std::uint64_t(endStep));
+        QVERIFY(!parseReplay(replayHeaderText("a.gtbin", kSha) + replayEndLine(3))->cut);
+    }
+
     void writerMakesAWholeFile() {
         TempFolder folder;
         const std::string path = folder / "run.gtreplay";
         ReplayWriter writer;
-        Expected<NewFile, QString> output = createNamedOutput(QString::fromStdString(path));
+        Expected<NewFile, QString> output =
+            createNamedOutput(QString::fromStdString(path), kRecordingOutput);
         QVERIFY2(output, qPrintable(output.errorOrEmpty()));
         QVERIFY(writer.open(std::move(*output), "pong – zwei.gtbin", kSha));
         for (const ReplayEvent &e : sample().events)
@@ -155,21 +185,10 @@ class ReplayFormatTest : public QObject {
         QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
         QVERIFY(*parsed == sample());
 
-#ifndef _WIN32 // links need a privilege on Windows
-        // Replaced when it is there, also when it is a link: what the link names stays.
-        const std::string target = folder.write("target", std::string("kept"));
-        std::filesystem::remove(path);
-        std::filesystem::create_symlink(target, path);
-        const Expected<NewFile, QString> again = createNamedOutput(QString::fromStdString(path));
-        QVERIFY2(again, qPrintable(again.errorOrEmpty()));
-        QVERIFY(!std::filesystem::is_symlink(path));
-        QCOMPARE(QFile(QString::fromStdString(target)).size(), qint64(4));
-#endif
-
-        const Expected<NewFile, QString> nowhere =
-            createNamedOutput(QString::fromStdString(folder / "missing/run.gtreplay"));
+        const Expected<NewFile, QString> nowhere = createNamedOutput(
+            QString::fromStdString(folder / "missing/run.gtreplay"), kRecordingOutput);
         QVERIFY(!nowhere);
-        QVERIFY(nowhere.error().contains(QStringLiteral("missing/run.gtreplay")));
+        QVERIFY(nowhere.error().contains(QDir::toNativeSeparators("missing/run.gtreplay")));
     }
 
     void gameDigestIsTheFilesSha256() {

@@ -13,10 +13,13 @@
 #include "tests/replay/call_log_library.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/temp_folder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -39,7 +42,8 @@ SimLibrary &library() {
 }
 
 NewFile newFile(const std::string &path) {
-    Expected<NewFile, QString> file = createNamedOutput(QString::fromStdString(path));
+    Expected<NewFile, QString> file =
+        createNamedOutput(QString::fromStdString(path), kRecordingOutput);
     if (!file)
         qFatal("%s", qPrintable(file.error()));
     return std::move(*file);
@@ -244,6 +248,51 @@ class ReplaySessionTest : public QObject {
         QCOMPARE(playHeadless(options).status, HeadlessReplay::kAllMatched);
     }
 
+    // A recording renewed for a changed game keeps every input at its step, takes the new
+    // game's SHA-256 and pictures, and then checks clean against that game.
+    void renewingKeepsTheInputs() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/keys.gtbin", QString::fromStdString(folder / "keys.gtbin")));
+        const std::string old = folder / "keys.gtreplay";
+        record(folder / "keys.gtbin", old,
+               {{5, [](RunSession &s) { key(s, '1', true); }},
+                {9, [](RunSession &s) { key(s, '1', false); }}},
+               20);
+        TempFolder other;
+        const std::string changed = changedKeysGame(other);
+        ReplayOptions options = headless(old);
+        options.force = true;
+        options.recordInputs = other / "renewed.gtreplay";
+        QCOMPARE(playHeadless(options, changed).status, HeadlessReplay::kAllMatched);
+
+        const auto parse = [](const std::string &path) {
+            const std::string bytes = readAll(path);
+            Expected<Replay, ReplayError> replay = parseReplay(bytes);
+            if (!replay)
+                qFatal("%s: %s", path.c_str(), replay.error().text().c_str());
+            return std::move(*replay);
+        };
+        const Replay before = parse(old);
+        const Replay after = parse(*options.recordInputs);
+        QCOMPARE(after.endStep, before.endStep);
+        QVERIFY(after.gameSha256 != before.gameSha256);
+        const auto inputs = [](const Replay &r) {
+            std::vector<std::pair<std::uint64_t, std::uint16_t>> got;
+            for (const ReplayEvent &e : r.events)
+                if (e.kind != ReplayEventKind::Picture)
+                    got.emplace_back(e.step, e.value);
+            return got;
+        };
+        QCOMPARE(inputs(after), inputs(before));
+        QVERIFY(after.events != before.events); // the lit level changed the pictures
+
+        ReplayOptions check = headless(*options.recordInputs);
+        check.check = true;
+        const Played played = playHeadless(check);
+        QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.out.c_str());
+    }
+
     void headlessPicturesAndGif() {
         TempFolder folder;
         QVERIFY(
@@ -316,8 +365,15 @@ class ReplaySessionTest : public QObject {
         LoggingObserver observer;
         session.addListener(observer);
         Replay replay;
-        replay.events = {{ReplayEventKind::Keys, 0, 0, 0x01, 0, ReplaySource::Keyboard},
-                         {ReplayEventKind::Pad, 2, 1, 0x8000, 0, ReplaySource::SecondPad}};
+        replay.events = {{.kind = ReplayEventKind::Keys,
+                          .source = ReplaySource::Keyboard,
+                          .value = 0x01,
+                          .step = 0},
+                         {.kind = ReplayEventKind::Pad,
+                          .pad = 1,
+                          .source = ReplaySource::SecondPad,
+                          .value = 0x8000,
+                          .step = 2}};
         replay.endStep = 3;
         fake.stepResults = {0, 0, 0, 0, 0, 0};
         ReplayPlayback script(replay);
@@ -346,6 +402,81 @@ class ReplaySessionTest : public QObject {
         QCOMPARE(observer.playbackEnds, 2);
     }
 
+    // Whole lines reach the file within a second of play; a file that cannot take more (a full
+    // disk, the file or its folder deleted) ends the recording at once, says so naming the
+    // file, and what it holds plays back as a recording cut short.
+    void aRecordingSurvivesItsFile_data() {
+        QTest::addColumn<int>("trouble"); // 0 none, 1 the disk fills, 2 the file, 3 the folder
+        QTest::newRow("all well") << 0;
+        QTest::newRow("a full disk") << 1;
+#ifndef _WIN32 // Windows deletes no file while it is open for writing, nor reads it
+        QTest::newRow("the file deleted") << 2;
+        QTest::newRow("the folder deleted") << 3;
+#endif
+    }
+    void aRecordingSurvivesItsFile() {
+        QFETCH(int, trouble);
+        TempFolder folder;
+        std::filesystem::create_directory(folder / "take");
+        QVERIFY(QFile::copy(GAMES_DIR "/pong.gtbin",
+                            QString::fromStdString(folder / "take/pong.gtbin")));
+        const std::string file = folder / "take/pong.gtreplay";
+        std::chrono::steady_clock::time_point now{};
+        FullDisk disk(trouble == 1 ? 4096 : std::uint64_t(1) << 30);
+        Expected<NewFile, QString> output =
+            createNamedOutput(QString::fromStdString(file), kRecordingOutput, {}, disk);
+        QVERIFY(output);
+        FakeStepTimer timer;
+        RunSession session(library(), timer);
+        InputRecorder recorder([&] { return now; });
+        std::vector<QString> ends;
+        recorder.setEndHandler(
+            [&](const Expected<void, QString> &ended) { ends.push_back(ended.errorOrEmpty()); });
+        session.addListener(recorder);
+        recorder.arm(std::move(*output));
+        session.initGame(folder / "take/pong.gtbin");
+        const auto size = [&] { return QFileInfo(QString::fromStdString(file)).size(); };
+        const qint64 header = size();
+        QVERIFY(header > 0);
+        for (int tick = 0; tick < 3; ++tick) { // within the first second: nothing more yet
+            now += std::chrono::milliseconds(300);
+            timer.fire();
+        }
+        QCOMPARE(size(), header);
+        now += std::chrono::milliseconds(100);
+        timer.fire();
+        QVERIFY(size() > header);
+#ifndef _WIN32
+        QVERIFY(readAll(file).ends_with('\n'));
+#endif
+        if (trouble == 2)
+            std::filesystem::remove(file);
+        if (trouble == 3)
+            std::filesystem::remove_all(folder / "take");
+        for (int tick = 0; tick < 200 && ends.empty(); ++tick) {
+            now += std::chrono::milliseconds(300);
+            timer.fire();
+            session.keyboardKey('W', tick % 2 == 0);
+        }
+        session.end();
+        session.removeListener(recorder);
+        QCOMPARE(ends.size(), std::size_t(1));
+        if (trouble == 0) {
+            QVERIFY(ends[0].isEmpty());
+            return;
+        }
+        QVERIFY2(ends[0].contains(QDir::toNativeSeparators(QString::fromStdString(file))),
+                 qPrintable(ends[0]));
+        QVERIFY2(ends[0].contains(trouble == 1 ? "no space left" : "deleted"), qPrintable(ends[0]));
+        QVERIFY(!recorder.recording());
+        if (trouble == 1) {
+            const std::string kept = readAll(file);
+            const Expected<Replay, ReplayError> cut = parseReplay(kept);
+            QVERIFY2(cut, cut ? "" : cut.error().text().c_str());
+            QVERIFY(cut->cut && cut->endStep > 0);
+        }
+    }
+
     // A recording ends whole when its game ends, also by a reload, and starts only at an Init.
     void aReloadEndsTheRecording() {
         FakeSimLibrary fake;
@@ -355,7 +486,8 @@ class ReplaySessionTest : public QObject {
         RunSession session(fake, timer);
         InputRecorder recorder;
         int ends = 0;
-        recorder.setEndHandler([&](bool ok) { ends += ok ? 1 : 100; });
+        recorder.setEndHandler(
+            [&](const Expected<void, QString> &ended) { ends += ended ? 1 : 100; });
         session.addListener(recorder);
         session.initGame(game);
         recorder.arm(newFile(folder / "r.gtreplay"));

@@ -41,7 +41,7 @@ class GtrunTest : public QObject {
         QTest::newRow("a game that faults")
             << QByteArray("faults.gtbin 5") << 1
             << QByteArray(
-                   "the game stopped with an error at step 2: division by zero at instruction 3");
+                   "the game stopped with an error at step 3: division by zero at instruction 3");
         QTest::newRow("steps with letters")
             << keys + " 12abc" << 2 << QByteArray("STEPS is '12abc', not a number from 1 to");
         QTest::newRow("steps that overflow")
@@ -59,6 +59,8 @@ class GtrunTest : public QObject {
             << keys + " 5 --set 1:pad0=-1" << 2 << QByteArray("not a hexadecimal number");
         QTest::newRow("a set step with letters")
             << keys + " 5 --set 1x:keys=1" << 2 << QByteArray("the step of --set 1x:keys=1");
+        QTest::newRow("a set step before the first")
+            << keys + " 5 --set 0:keys=1" << 2 << QByteArray("not a number from 1 to");
         QTest::newRow("an unknown target")
             << keys + " 5 --set 1:pad2=1" << 2 << QByteArray("'pad2', which is none of");
         QTest::newRow("--set without its value") << keys + " 5 --set" << 2 << QByteArray("--set");
@@ -72,7 +74,7 @@ class GtrunTest : public QObject {
         QFETCH(QByteArray, message);
         const TempFolder folder;
         QCOMPARE(mkfifo((folder / "fifo").c_str(), 0600), 0);
-        // A jump to an instruction that divides by zero, after two good steps.
+        // An instruction that divides by zero in the third step, after two good ones.
         QCOMPARE(std::system((std::string(GTASM_FILE) + " " +
                               folder.write("faults.gtasm", "wait 10\nwait 10\nmov r1, 0\n"
                                                            "div r1, r1, r1\nwait 10\n") +

@@ -79,13 +79,16 @@ class CaptureCommandsTest : public QObject {
     // goes.
     void aRecordingThatCouldNotStartSaysWhy() {
         Commands c;
+        Expected<void, QString> ended;
+        c.inputs.setEndHandler([&](const Expected<void, QString> &e) { ended = e; });
         c.session.initGame("/no/such/game.gtbin");
         c.commands.setRecordingInputs(true, nullptr);
         c.session.reloadGame();
         QVERIFY(!c.inputs.recording());
-        QVERIFY(c.commands.inputRecordingEnded(true).message.isEmpty());
-        const QString message = c.commands.inputRecordingEnded(false).message;
-        QVERIFY2(message.startsWith(QStringLiteral("The inputs could not be recorded: ")),
+        QVERIFY(c.commands.inputRecordingEnded({}).message.isEmpty());
+        const QString message = c.commands.inputRecordingEnded(ended).message;
+        QVERIFY2(message.startsWith(QStringLiteral("The inputs could not be recorded: ")) &&
+                     message.contains(QStringLiteral("game.gtbin")),
                  qPrintable(message));
         QVERIFY(c.replays().isEmpty());
     }

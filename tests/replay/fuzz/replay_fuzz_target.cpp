@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The replay reader under fuzzing: any bytes are either refused with a line inside the input or
-// read as a recording that the writer puts back into text reading the same.
+// read as a recording (one cut short as far as it goes) that the writer puts back into text
+// reading the same.
 #include "replay/replay_format.h"
 
 #include <algorithm>
@@ -24,9 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         text += replayEventLine(event);
     }
+    // A recording cut short is written back whole, with its end line.
     text += replayEndLine(replay.endStep);
+    Replay whole = replay;
+    whole.cut = false;
     const Expected<Replay, ReplayError> again = parseReplay(text);
-    if (!again || !(*again == replay))
+    if (!again || !(*again == whole))
         std::abort();
     return 0;
 }

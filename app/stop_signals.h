@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// The signals that ask a program to stop (SIGTERM, SIGINT, and SIGHUP when its terminal closes
+// or its user logs out): while one of these lives, they end the program as Quit does, so that
+// a recording running ends with its end line. A second one of them ends the program at once.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+class StopSignals {
+  public:
+    StopSignals();
+    ~StopSignals();
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    // Whether one came; for a loop without an event loop.
+    static bool caught();
+    // Runs stop in the event loop when one comes.
+    void whenCaught(QObject *context, std::function<void()> stop);
+
+  private:
+    QSocketNotifier *notifier_ = nullptr;
+};

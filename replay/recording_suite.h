@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// Checking many recordings in one run, for a game's CI: each one played back headless and
+// checked, picture by picture, also when the game's SHA-256 changed (a rebuilt game is the
+// point of the check), by a process of its own (the library keeps one game per process), several at
+// once, one line per recording in the order given, a count at the end and a JUnit XML report.
+#pragma once
+
+#include "base/expected.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+// The recordings that paths name: a file as it is, a folder by every *.gtreplay in it and in
+// its folders, sorted by name. The error names a path that is neither, or a folder without any.
+Expected<QStringList, QString> collectRecordings(const QStringList &paths);
+
+// How one check ended.
+struct RecordingCheck {
+    QString recording;
+    int status = -1; // the exit status; -1 when the process did not exit by itself
+    QString out;     // its standard output
+    QString err;     // its standard error
+    double seconds = 0;
+
+    bool passed() const { return status == 0; }
+    // The line printed for it: "ok" or "FAIL", the recording, and the summary or the reason.
+    QString line() const;
+    // Why it failed in a few lines: the first differing step and the pictures' files, or what
+    // the playback said.
+    QString reason() const;
+    // Where the check saves the panel's pictures at a difference: beside the recording.
+    static QString picturePrefix(const QString &recording);
+};
+
+// The JUnit XML report: one test case per recording.
+QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds);
+
+struct SuiteOptions {
+    QString program;   // the simulator itself, run once per recording
+    unsigned jobs = 1; // processes at once
+    QString game;      // the game for every recording; empty: each one's own beside it
+    std::optional<QString> junit;
+};
+
+// Runs the checks and prints as described above, the last line "N passed, M failed". Returns
+// the exit status: 0 when all passed, 1 when any failed, 2 when the paths or the report are
+// wrong.
+int runRecordingSuite(const QStringList &paths, const SuiteOptions &options, std::FILE *out,
+                      std::FILE *err);

@@ -1,0 +1,349 @@
+// SPDX-License-Identifier: MIT
+// The program run as a game's CI runs it: headless games alone, the files it is told to write
+// and those it must never replace, games that cannot be played, many recordings at once with
+// their JUnit report, the README's CI recipe exactly as written; and a window's recording
+// that outlives the end of its program.
+#include "tests/support/case_rows.h"
+#include "tests/support/temp_folder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <functional>
+#include <optional>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kProgram = QStringLiteral(GLOWTILE_SIMULATOR_FILE);
+// The program that --test runs: this build's, or a copy beside a 32-bit build's library, which
+// then runs in its host.
+QString testedProgram = kProgram;
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const TempFolder &folder, const QStringList &args, const QString &which = kProgram) {
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(folder.path()));
+    program.start(which, args);
+    // Only a bound for a hung run: every case ends in well under a second.
+    if (!program.waitForFinished(60000))
+        program.kill();
+    program.waitForFinished();
+    return {program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1,
+            QString::fromLocal8Bit(program.readAllStandardOutput()),
+            QString::fromLocal8Bit(program.readAllStandardError())};
+}
+
+QByteArray contents(const std::string &path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void copyGame(const TempFolder &folder, const std::string &game, const std::string &as) {
+    std::filesystem::copy_file(std::string(GAMES_DIR) + "/" + game + ".gtbin", folder / as,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// pong.gtbin and rec.gtreplay, 40 steps of it, in the folder.
+void pongAndRecording(const TempFolder &folder) {
+    copyGame(folder, "pong", "pong.gtbin");
+    const Run made = run(folder, {"--headless", "pong.gtbin", "--until-step", "40",
+                                  "--record-inputs", "rec.gtreplay"});
+    if (made.status != 0)
+        qFatal("cannot record: %s", qPrintable(made.err));
+}
+
+struct Case {
+    const char *name;
+    std::function<void(const TempFolder &)> place;
+    QStringList args;
+    int status;
+    const char *says; // a part of standard error, or nullptr for none
+    // Files that must be exactly as they were placed.
+    std::vector<std::string> kept;
+};
+
+const Case kCases[] = {
+    {"a game alone, its pictures zoomed",
+     pongAndRecording,
+     {"--headless", "pong.gtbin", "--until-step", "30", "--picture-at", "10=a.png",
+      "--picture-at=30=b.png", "--zoom", "2", "--gif", "a.gif"},
+     0,
+     nullptr,
+     {}},
+    {"a picture through another's link",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         f.write("victim", std::string("mine"));
+         std::filesystem::create_symlink(f / "victim", f / "frame100.png");
+     },
+     {"--headless", "pong.gtbin", "--until-step", "5", "--picture-at", "3=frame100.png"},
+     2,
+     "frame100.png is a link",
+     {"victim"}},
+    {"a GIF over the recording played",
+     pongAndRecording,
+     {"--headless", "--replay", "rec.gtreplay", "--gif", "rec.gtreplay"},
+     2,
+     "which this run reads",
+     {"rec.gtreplay"}},
+    {"a recording over the game",
+     pongAndRecording,
+     {"--headless", "pong.gtbin", "--until-step", "5", "--record-inputs", "pong.gtbin"},
+     2,
+     "which this run reads",
+     {"pong.gtbin"}},
+    {"a recording over a hard link to the game",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         std::filesystem::create_hard_link(f / "pong.gtbin", f / "other.gtreplay");
+     },
+     {"--headless", "pong.gtbin", "--until-step", "5", "--record-inputs", "other.gtreplay"},
+     2,
+     "which this run reads",
+     {"pong.gtbin"}},
+    {"a GIF over a folder",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         std::filesystem::create_directory(f / "emptydir");
+     },
+     {"--headless", "pong.gtbin", "--until-step", "5", "--gif", "emptydir"},
+     2,
+     "emptydir is a folder",
+     {}},
+    {"a game that is a FIFO",
+     [](const TempFolder &f) { mkfifo((f / "fifo.gtbin").c_str(), 0600); },
+     {"--headless", "fifo.gtbin", "--until-step", "5"},
+     2,
+     "not a regular file",
+     {}},
+    {"a recording's game that leads to a device",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         std::filesystem::rename(f / "pong.gtbin", f / "kept.gtbin");
+         std::filesystem::create_symlink("/dev/zero", f / "pong.gtbin");
+     },
+     {"--headless", "--check", "--replay", "rec.gtreplay"},
+     2,
+     "not a regular file",
+     {}},
+    {"a game the library refuses",
+     [](const TempFolder &f) { f.write("junk.gtbin", std::string("junk")); },
+     {"--headless", "junk.gtbin", "--until-step", "5"},
+     1,
+     "the library says: not loaded",
+     {}},
+    {"a game that faults",
+     [](const TempFolder &f) {
+         const std::string source =
+             f.write("faults.gtasm", std::string("wait 10\nmov r1, 0\ndiv r1, r1, r1\n"));
+         QProcess gtasm;
+         gtasm.start(QStringLiteral(GTASM),
+                     {QString::fromStdString(source), QString::fromStdString(f / "faults.gtbin")});
+         if (!gtasm.waitForFinished() || gtasm.exitCode() != 0)
+             qFatal("gtasm failed");
+     },
+     {"--headless", "faults.gtbin", "--until-step", "50"},
+     1,
+     "stopped: division by zero",
+     {}},
+};
+
+} // namespace
+
+class HeadlessRunTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void runs_data() { addCaseRows(kCases); }
+    void runs() {
+        const Case &c = currentCase(kCases);
+        const TempFolder folder;
+        c.place(folder);
+        std::vector<QByteArray> before;
+        for (const std::string &name : c.kept)
+            before.push_back(contents(folder / name));
+        const Run done = run(folder, c.args);
+        QVERIFY2(done.status == c.status, qPrintable(done.err));
+        if (c.says)
+            QVERIFY2(done.err.contains(QLatin1String(c.says)), qPrintable(done.err));
+        else
+            QVERIFY2(done.err.isEmpty(), qPrintable(done.err));
+        for (std::size_t k = 0; k < c.kept.size(); ++k)
+            QCOMPARE(contents(folder / c.kept[k]), before[k]);
+        if (c.status == 0 && c.args.contains(QStringLiteral("--zoom"))) {
+            // Twice the window's own size, which the one-times picture of a window has.
+            const QImage a(QString::fromStdString(folder / "a.png"));
+            QCOMPARE(a.size(), QSize(658, 818));
+            QVERIFY(!QImage(QString::fromStdString(folder / "b.png")).isNull());
+            QVERIFY(contents(folder / "a.gif").startsWith("GIF89a"));
+        }
+    }
+
+    // Two recordings that match and one whose game changed, two at a time: one line each in
+    // the order given, the count last, and a report that names the first differing step and
+    // the pictures saved there.
+    void checksManyRecordings() {
+        const TempFolder folder;
+        std::filesystem::create_directories(folder / "recordings/more");
+        copyGame(folder, "pong", "recordings/pong.gtbin");
+        copyGame(folder, "pong", "recordings/more/pong.gtbin");
+        copyGame(folder, "demo", "recordings/demo.gtbin");
+        for (const char *recording : {"recordings/pong.gtreplay", "recordings/more/pong.gtreplay",
+                                      "recordings/demo.gtreplay"}) {
+            const QString game = QString::fromLatin1(recording).replace(".gtreplay", ".gtbin");
+            QCOMPARE(run(folder,
+                         {"--headless", game, "--until-step", "20", "--record-inputs", recording})
+                         .status,
+                     0);
+        }
+        copyGame(folder, "pong", "recordings/demo.gtbin");
+        const Run done =
+            run(folder, {"--test", "recordings", "--jobs", "2", "--junit=r.xml"}, testedProgram);
+        QCOMPARE(done.status, 1);
+        const QStringList lines = done.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].startsWith("FAIL recordings/demo.gtreplay: difference at step 1"),
+                 qPrintable(lines[0]));
+        QVERIFY(lines[1].startsWith("ok   recordings/more/pong.gtreplay: played 20 steps"));
+        QVERIFY(lines[2].startsWith("ok   recordings/pong.gtreplay: "));
+        QCOMPARE(lines[3], QStringLiteral("2 passed, 1 failed"));
+        QVERIFY(std::filesystem::exists(folder / "recordings/demo-agreed.png"));
+        QVERIFY(std::filesystem::exists(folder / "recordings/demo-played.png"));
+
+        QXmlStreamReader xml(contents(folder / "r.xml"));
+        QStringList cases;
+        QStringList failures;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("testcase"))
+                cases << xml.attributes().value("name").toString();
+            if (xml.name() == QLatin1String("failure"))
+                failures << xml.attributes().value("message").toString();
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(cases, QStringList({"demo.gtreplay", "pong.gtreplay", "pong.gtreplay"}));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains("difference at step 1") &&
+                     failures[0].contains("recordings/demo-agreed.png") &&
+                     failures[0].contains("recordings/demo-played.png"),
+                 qPrintable(failures[0]));
+
+        const Run none = run(folder, {"--test", "nowhere"});
+        QCOMPARE(none.status, 2);
+        QVERIFY(!none.out.contains("passed"));
+    }
+
+    // A window recording the inputs, told to stop as a closed terminal, a logout or kill tell
+    // it, ends its recording with the end line; killed outright, it keeps what it wrote, which
+    // plays back as far as it goes and says where it was cut.
+    void aRecordingSurvivesTheEndOfItsProgram_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+    void aRecordingSurvivesTheEndOfItsProgram() {
+        QFETCH(int, signal);
+        const TempFolder folder;
+        copyGame(folder, "pong", "pong.gtbin");
+        QProcess window;
+        window.setWorkingDirectory(QString::fromStdString(folder.path()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder / "config"));
+        window.setProcessEnvironment(environment);
+        window.start(kProgram, {"--record-inputs", "r.gtreplay", "pong.gtbin"});
+        QVERIFY(window.waitForStarted());
+        // The header is written when the game starts.
+        QVERIFY(QTest::qWaitFor([&] { return contents(folder / "r.gtreplay").count('\n') >= 3; },
+                                30000));
+        ::kill(pid_t(window.processId()), signal);
+        QVERIFY(window.waitForFinished(30000));
+        const QByteArray recording = contents(folder / "r.gtreplay");
+        const Run played = run(folder, {"--headless", "--check", "--replay", "r.gtreplay"});
+        QVERIFY2(played.status == 0, qPrintable(played.err));
+        if (signal == SIGKILL) {
+            QVERIFY(!recording.contains("\nend "));
+            QVERIFY2(played.err.contains("r.gtreplay was cut short after step"),
+                     qPrintable(played.err));
+        } else {
+            QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(QRegularExpression("\nend \\d+\n$").match(recording).hasMatch(),
+                     recording.right(200).constData());
+            QVERIFY2(played.err.isEmpty(), qPrintable(played.err));
+        }
+    }
+
+    // The recipes for a game's CI in the README and in the format's page, run as they stand
+    // there, with the program and gtasm on the path and a game of the author's own, built.
+    void ciRecipesRun_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("README") << "README.md"
+                                << "#### Recordings in a game's CI";
+        QTest::newRow("replay format") << "docs/replay-format.md"
+                                       << "## A game's CI";
+    }
+    void ciRecipesRun() {
+        QFETCH(QString, page);
+        QFETCH(QString, heading);
+        const QByteArray text = contents(SOURCE_DIR "/" + page.toStdString());
+        const qsizetype at = text.indexOf(heading.toUtf8());
+        QVERIFY(at >= 0);
+        const qsizetype begin = text.indexOf("```sh\n", at) + 6;
+        const QByteArray recipe = text.mid(begin, text.indexOf("```", begin) - begin);
+        const TempFolder folder;
+        std::filesystem::create_directory(folder / "build");
+        QProcess gtasm;
+        gtasm.start(QStringLiteral(GTASM),
+                    {QStringLiteral(SOURCE_DIR "/sim-standin/games/pong.gtasm"),
+                     QString::fromStdString(folder / "build/mygame.gtbin")});
+        QVERIFY(gtasm.waitForFinished() && gtasm.exitCode() == 0);
+        std::filesystem::copy_file(SOURCE_DIR "/sim-standin/games/pong.gtasm",
+                                   folder / "mygame.gtasm");
+        QProcess shell;
+        shell.setWorkingDirectory(QString::fromStdString(folder.path()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", QStringLiteral(BIN_DIR ":") + environment.value("PATH"));
+        shell.setProcessEnvironment(environment);
+        shell.start("sh", {"-ec", QString::fromUtf8(recipe)});
+        QVERIFY(shell.waitForFinished(60000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        QVERIFY(contents(folder / "report.xml").contains("failures=\"0\""));
+        QVERIFY(contents(folder / "recordings/start.gtreplay").startsWith("glowtile-replay 1\n"));
+    }
+};
+
+int main(int argc, char **argv) {
+    // A 32-bit build's folder first: --test then checks through the library host.
+    std::optional<TempFolder> hostedBin;
+    if (argc > 1 && argv[1][0] != '-') {
+        hostedBin.emplace();
+        const std::string from = argv[1];
+        for (const char *file : {"GlowTileSimDll.dll", "glowtile-simhost.exe"})
+            std::filesystem::copy_file(from + "/" + file, *hostedBin / file);
+        std::filesystem::copy_file(GLOWTILE_SIMULATOR_FILE, *hostedBin / "glowtile-simulator");
+        testedProgram = QString::fromStdString(*hostedBin / "glowtile-simulator");
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
+    QCoreApplication app(argc, argv);
+    HeadlessRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "headless_run_test.moc"
