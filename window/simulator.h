@@ -144,7 +144,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void beforeLoad();
     void afterLoad();
     void showTitle();
-    void recordingFailed(const QString &why);
+    void gifRecordingFailed(const QString &why);
     void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
     void releaseKeyboard();

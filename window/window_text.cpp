@@ -15,7 +15,7 @@ QString windowTitle(const TitleState &state) {
         marks << QString::fromLatin1(kOwnWindowMark);
     if (state.paused)
         marks << QStringLiteral("paused");
-    if (state.recording)
+    if (state.gifRecording)
         marks << QStringLiteral("recording");
     if (state.recordingInputs)
         marks << QStringLiteral("recording inputs");

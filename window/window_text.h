@@ -17,7 +17,7 @@ struct TitleState {
     // Inside a call, the library waits for the user in a window of its own.
     bool libraryInOwnWindow = false;
     bool paused = false;
-    bool recording = false; // a GIF
+    bool gifRecording = false;
     bool recordingInputs = false;
     bool playingBack = false;
 };

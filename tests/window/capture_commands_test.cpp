@@ -72,7 +72,7 @@ class CaptureCommandsTest : public QObject {
         QVERIFY(!c.commands.recordingInputs() && !c.commands.reloadNow());
         QVERIFY(c.replays().isEmpty());
         QVERIFY(c.commands.setGifRecording(true, nullptr).note.isEmpty());
-        QVERIFY(!c.commands.recording());
+        QVERIFY(!c.commands.gifRecording());
     }
 
     // A game that cannot be read cannot be recorded: the message says so, and the armed file

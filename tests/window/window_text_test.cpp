@@ -28,14 +28,14 @@ class WindowTextTest : public QObject {
         QTest::newRow("a game") << stateOf("/games/pong.gtbin")
                                 << "pong.gtbin – GLOWtile-Simulator";
         QTest::newRow("a game paused and recorded")
-            << stateOf("pong.gtbin", [](TitleState &t) { t.paused = t.recording = true; })
+            << stateOf("pong.gtbin", [](TitleState &t) { t.paused = t.gifRecording = true; })
             << "pong.gtbin – GLOWtile-Simulator – paused, recording";
         QTest::newRow("every mark")
             << TitleState{.gamePath = "/g/keys.gtbin",
                           .libraryNote = "starting the library",
                           .libraryInOwnWindow = true,
                           .paused = true,
-                          .recording = true,
+                          .gifRecording = true,
                           .recordingInputs = true,
                           .playingBack = true}
             << "keys.gtbin – GLOWtile-Simulator – starting the library, the library waits for "
