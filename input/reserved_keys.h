@@ -15,8 +15,7 @@ struct ReservedKey {
 // Add a row here with every new shortcut key of the window. Shortcuts made with Ctrl (Ctrl+O Open,
 // Ctrl+Shift+O Reopen last game, Ctrl+Q Quit) are kept by Ctrl's rows: their letters stay free.
 // Shift is left to the game: it only ever comes with a key of ours (Shift+F5, Shift+F12), and a
-// plain Shift is a common game key. Tab is an ordinary key in the window, since nothing there takes
-// the focus.
+// plain Shift is a common game key (Shift+F7 steps back: F7's row keeps it).
 inline constexpr std::array kReservedKeys = {
     ReservedKey{0x70, "is the program's own key"},                   // F1
     ReservedKey{0x71, "is the program's own key"},                   // F2
@@ -29,6 +28,8 @@ inline constexpr std::array kReservedKeys = {
     ReservedKey{0x7A, "is the program's own key"},                   // F11
     ReservedKey{0x7B, "is the program's own key"},                   // F12
     ReservedKey{0x13, "is the program's own key"},                   // Pause
+    ReservedKey{0x09, "fast-forwards the game while held"},          // Tab
+    ReservedKey{0xC0, "rewinds the game while held"},                // ` (left of 1)
     ReservedKey{0x1B, "leaves full screen and closes dialogs"},      // Escape
     ReservedKey{0x11, "is kept for the program's shortcuts"},        // Ctrl
     ReservedKey{0xA2, "is kept for the program's shortcuts"},        // left Ctrl

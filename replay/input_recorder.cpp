@@ -109,6 +109,10 @@ void InputRecorder::tickCounted(std::uint64_t) {
     endAtAProblem();
 }
 
+void InputRecorder::rewound(std::uint64_t steps) {
+    writer_.cutBack(steps);
+}
+
 void InputRecorder::gameEnding(std::uint64_t steps) {
     if (!writer_.isOpen())
         return;

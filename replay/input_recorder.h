@@ -39,6 +39,7 @@ class InputRecorder : public SessionEvents {
                           InputSource source) override;
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
     void tickCounted(std::uint64_t steps) override;
+    void rewound(std::uint64_t steps) override;
     void gameEnding(std::uint64_t steps) override;
 
   private:

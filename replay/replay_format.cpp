@@ -417,6 +417,11 @@ std::string replayEventLine(const ReplayEvent &event) {
     return {};
 }
 
+std::string replayRewindLine(std::uint64_t step) {
+    return "# rewound: the library started again and was brought back to step " +
+           std::to_string(step) + "\n";
+}
+
 std::string replayEndLine(std::uint64_t endStep) {
     return "end " + std::to_string(endStep) + "\n";
 }

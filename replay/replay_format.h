@@ -78,6 +78,8 @@ Expected<Replay, ReplayError> parseReplay(const ReplayByteSource &read);
 std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);
 std::string replayEventLine(const ReplayEvent &event);
 std::string replayEndLine(std::uint64_t endStep);
+// The comment where the play went on from an earlier step (a rewind).
+std::string replayRewindLine(std::uint64_t step);
 
 // Whether a name may stand in the header: one file name, as found beside the recording.
 bool isReplayGameName(std::string_view name);

@@ -27,6 +27,14 @@ int ReplayInputs::stepLimit(std::uint64_t steps, int maxSteps) const {
     return static_cast<int>(std::min<std::uint64_t>(boundary - steps, std::uint64_t(maxSteps)));
 }
 
+void ReplayInputs::goBackTo(std::uint64_t steps) {
+    next_ = std::size_t(std::lower_bound(inputs_.begin(), inputs_.end(), steps,
+                                         [](const ReplayEvent &event, std::uint64_t step) {
+                                             return event.step < step;
+                                         }) -
+                        inputs_.begin());
+}
+
 bool ReplayInputs::finished(std::uint64_t steps) const {
     return next_ == inputs_.size() && steps >= endStep_;
 }

@@ -21,6 +21,8 @@ class ReplayInputs {
     int stepLimit(std::uint64_t steps, int maxSteps) const;
     // Every input sent and the recording's last step run: the game goes on live.
     bool finished(std::uint64_t steps) const;
+    // The inputs due at `steps` or later are handed out again.
+    void goBackTo(std::uint64_t steps);
     std::uint64_t endStep() const { return endStep_; }
 
   private:

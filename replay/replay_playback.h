@@ -19,6 +19,10 @@ class ReplayPlayback : public Playback {
     std::vector<PlaybackInput> takeDue(std::uint64_t steps) override;
     int stepLimit(std::uint64_t steps, int maxSteps) const override;
     bool finished(std::uint64_t steps) const override;
+    bool goBackTo(std::uint64_t steps) override {
+        inputs_.goBackTo(steps);
+        return true;
+    }
     std::uint64_t endStep() const { return inputs_.endStep(); }
 
   private:

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace {
 
 // Lines go out in pieces of this size or once a second, whichever comes first: a few writes a
@@ -24,6 +26,7 @@ Expected<void, QString> ReplayWriter::open(NewFile file, const std::string &game
     error_.clear();
     if (!open_)
         return failure(QStringLiteral("the recording has no file to go to"));
+    marks_.clear();
     pending_ = replayHeaderText(gameName, gameSha256);
     flush();
     if (!error_.isEmpty())
@@ -34,6 +37,9 @@ Expected<void, QString> ReplayWriter::open(NewFile file, const std::string &game
 void ReplayWriter::add(const ReplayEvent &event) {
     if (!open_)
         return;
+    const bool picture = event.kind == ReplayEventKind::Picture;
+    if (marks_.empty() || marks_.back().step != event.step || marks_.back().picture != picture)
+        marks_.push_back({event.step, picture, file_.size() + pending_.size()});
     pending_ += replayEventLine(event);
     if (pending_.size() >= kFlushBytes)
         flush();
@@ -59,6 +65,28 @@ void ReplayWriter::flush() {
     else if (const auto written = file_.write(pending_.data(), pending_.size()); !written)
         error_ = writeProblem(written.error(), path);
     pending_.clear();
+}
+
+void ReplayWriter::cutBack(std::uint64_t step) {
+    if (!open_)
+        return;
+    // Keys reach the library between ticks, after the pictures of their step: what goes is one
+    // stretch at the end.
+    const auto cut = std::find_if(marks_.begin(), marks_.end(), [step](const LineMark &mark) {
+        return mark.picture ? mark.step > step : mark.step >= step;
+    });
+    if (cut != marks_.end()) {
+        const std::uint64_t offset = cut->offset;
+        if (offset >= file_.size()) {
+            pending_.resize(std::size_t(offset - file_.size()));
+        } else {
+            pending_.clear();
+            if (const auto cutDone = file_.truncate(offset); !cutDone && error_.isEmpty())
+                error_ = writeProblem(cutDone.error(), qtPath(file_.path()));
+        }
+        marks_.erase(cut, marks_.end());
+    }
+    pending_ += replayRewindLine(step);
 }
 
 Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ReplayWriter {
   public:
@@ -25,6 +26,11 @@ class ReplayWriter {
                                  const std::string &gameSha256);
     bool isOpen() const { return open_; }
     void add(const ReplayEvent &event);
+    // The library went back to an earlier step (a rewind): the lines of what it no longer did
+    // go, the keys sent at that step or later and the pictures after it, and a comment says
+    // where the play went on from. The file stays a recording the library could have made
+    // by playing straight to where it stands.
+    void cutBack(std::uint64_t step);
     // Writes what is waiting once a second has passed since the last write; also looks whether
     // the file is still there.
     void poll();
@@ -49,4 +55,11 @@ class ReplayWriter {
     bool open_ = false;
     std::string pending_;
     QString error_;
+    // Where the lines of each step and kind begin, in the order written: where to cut back to.
+    struct LineMark {
+        std::uint64_t step = 0;
+        bool picture = false;
+        std::uint64_t offset = 0;
+    };
+    std::vector<LineMark> marks_;
 };

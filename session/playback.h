@@ -22,4 +22,10 @@ class Playback {
     virtual int stepLimit(std::uint64_t steps, int maxSteps) const = 0;
     // Nothing more is due: the game goes on live.
     virtual bool finished(std::uint64_t steps) const = 0;
+    // The run went back to `steps` steps (a rewind): what was due from there on is due again.
+    // False when this playback cannot go back.
+    virtual bool goBackTo(std::uint64_t steps) {
+        (void)steps;
+        return false;
+    }
 };

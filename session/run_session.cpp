@@ -280,7 +280,104 @@ void RunSession::finishTick() {
 void RunSession::restartTimer() {
     // After a tick counted from its beginning, else from now (see StepTimer::start).
     if (!paused_ && !gameStopped_)
-        stepTimer_.start(interval_);
+        stepTimer_.start(pacedInterval());
+}
+
+int RunSession::pacedInterval() {
+    if (!fastForward_)
+        return interval_;
+    if (fastForwardSpeed_ == 0)
+        return 0;
+    paceRemainder_ += interval_;
+    const int wait = paceRemainder_ / fastForwardSpeed_;
+    paceRemainder_ -= wait * fastForwardSpeed_;
+    return wait;
+}
+
+void RunSession::setFastForward(bool on) {
+    if (on == fastForward_)
+        return;
+    fastForward_ = on;
+    paceRemainder_ = 0;
+    // At once: the countdown under way was set at the other pace.
+    if (!ended_ && !libraryBusy() && stepTimer_.isActive())
+        restartTimer();
+}
+
+bool RunSession::replayTo(Playback &playback, std::uint64_t step,
+                          std::chrono::milliseconds gameTime, const ReplayCheck &check,
+                          const ReplayProgress &progress) {
+    if (ended_ || gameStopped_ || libraryStarting_ || !gamePath_ || guard_.busy() ||
+        (playback_ && !playbackStarted_))
+        return false;
+    const std::string path = *gamePath_;
+    // During a playback the playback's own inputs stand as the replay left them.
+    std::uint8_t replayKeys = 0;
+    std::array<std::uint16_t, kPadCount> replayPads{};
+    // One call of the gate from the Exit to the step: the progress may let events in (a
+    // window's progress bar), and whatever they bring waits until the library stands there.
+    guard_.call([&](SimLibrary &library) {
+        library.exit(simHandle_);
+        simHandle_ = library.init(path.c_str());
+        steps_ = 0;
+        checkFault();
+        SimTickResult batch;
+        while (!gameStopped_ && steps_ < step) {
+            for (const PlaybackInput &input : playback.takeDue(steps_)) {
+                if (input.pad) {
+                    library.setSnesKeyState(simHandle_, input.padIndex, input.value);
+                    replayPads[input.padIndex & 1] = input.value;
+                } else {
+                    library.setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
+                    replayKeys = static_cast<std::uint8_t>(input.value);
+                }
+            }
+            const int most = int(std::min<std::uint64_t>(kMaxStepsPerTick, step - steps_));
+            library.tick(simHandle_, playback.stepLimit(steps_, most), batch);
+            for (int i = 0; i < batch.pictureCount; ++i)
+                check(steps_ + batch.pictureSteps[std::size_t(i)], batch.pictures[std::size_t(i)]);
+            steps_ += std::uint64_t(batch.steps);
+            interval_ = batch.interval;
+            checkFault();
+            if (progress)
+                progress(steps_, step);
+        }
+    });
+    gameTime_ = gameTime;
+    for (SessionEvents *listener : listeners_)
+        listener->rewound(steps_);
+    if (playback_) {
+        // A playback goes on from there: its inputs at that step and later come again, and
+        // the inputs it holds are those it held then.
+        std::array<bool, kDeviceInputCount> wasHeld{};
+        for (int i = 0; i < kDeviceInputCount; ++i)
+            wasHeld[std::size_t(i)] = held({static_cast<std::uint8_t>(i)});
+        keyState_[at(InputSource::Replay)] = replayKeys;
+        snesKeyState_[at(InputSource::Replay)] = replayPads;
+        for (int i = 0; i < kDeviceInputCount; ++i)
+            if (const DeviceInput input{static_cast<std::uint8_t>(i)};
+                held(input) != wasHeld[std::size_t(i)])
+                for (SessionEvents *listener : listeners_)
+                    listener->inputChanged(input, held(input));
+        if (!playback_->goBackTo(steps_))
+            endPlayback();
+        else
+            feedPlayback();
+    } else {
+        // The library learns every key held now, as if pressed again: it knows only those of
+        // the replay.
+        for (const InputGroup group :
+             {InputGroup::Buttons, InputGroup::FirstPad, InputGroup::SecondPad})
+            sendState(group, holderOf(group).value_or(InputSource::Keyboard));
+    }
+    restartTimer();
+    guard_.settle();
+    return true;
+}
+
+void RunSession::showPicture(const Picture &picture, std::chrono::milliseconds gameTime) {
+    for (PictureOutput *output : outputs_)
+        output->showPicture(picture, gameTime);
 }
 
 void RunSession::pause() {

@@ -122,6 +122,38 @@ class RunSession {
     std::chrono::milliseconds gameTime() const { return gameTime_; }
     const StepTimer &stepTimer() const { return stepTimer_; }
 
+    // --- Fast forward ---
+    // While on, the timer waits only a part of the pause each tick asks for: a speed of 4 runs
+    // the game four times as fast, 0 as fast as it goes (no wait at all). The game's own clock
+    // still advances by the pauses it asked for. Switching on or off restarts the countdown at
+    // once at the new pace.
+    void setFastForward(bool on);
+    bool fastForward() const { return fastForward_; }
+    // 0, or a speed from 2 on; the speed counts the next time fast forward paces a tick.
+    void setFastForwardSpeed(int speed) { fastForwardSpeed_ = speed < 0 ? 0 : speed; }
+    int fastForwardSpeed() const { return fastForwardSpeed_; }
+    static constexpr int kDefaultFastForwardSpeed = 4;
+
+    // --- Going back ---
+    // Brings the library to an earlier step of this game without a state to go back to: Exit,
+    // Init with the same path, then the playback's inputs at their steps and ticks one after the
+    // other without waiting, until `step` steps have run. Each new picture of the replay goes
+    // to check (with its step) and to no output or listener; nor do the replayed calls. After
+    // every tick progress (if set) hears the steps run and the step to reach; the library is
+    // busy throughout, so that what comes meanwhile (keys, ticks, loads) waits or is dropped as
+    // during any call. The run then stands at `step`, with the game time given, its listeners
+    // hear rewound(), and the inputs held now reach the library, as they would after a load.
+    // During a playback the playback goes on from there instead: its inputs at that step and
+    // later are due again, and it holds what it held then. Returns false, doing nothing, while
+    // a library call runs, without a game, or once it stopped.
+    using ReplayCheck = std::function<void(std::uint64_t step, const Picture &picture)>;
+    using ReplayProgress = std::function<void(std::uint64_t steps, std::uint64_t step)>;
+    bool replayTo(Playback &playback, std::uint64_t step, std::chrono::milliseconds gameTime,
+                  const ReplayCheck &check, const ReplayProgress &progress = {});
+    // A picture for the outputs alone (the panel, the device, a GIF), as a tick would hand it
+    // on, at this game time: what a rewind shows of what was.
+    void showPicture(const Picture &picture, std::chrono::milliseconds gameTime);
+
     // --- Pictures ---
     // Every new picture goes to each output in the order they were added; the screen's panel
     // is one of them, added last, so that the device gets a picture before the LEDs are
@@ -180,6 +212,8 @@ class RunSession {
     void endPlayback();
     void gameEnding();
     void restartTimer();
+    // What the timer waits before the next tick: the interval, or part of it in fast forward.
+    int pacedInterval();
     void checkFault();
     void setOwnWindow(bool shown);
 
@@ -206,6 +240,11 @@ class RunSession {
     int interval_ = kLoadIntervalMs;
     std::chrono::milliseconds gameTime_{0};
     bool paused_ = false;
+    bool fastForward_ = false;
+    int fastForwardSpeed_ = kDefaultFastForwardSpeed;
+    // The part of a millisecond that fast forward's waits have not yet used, times the speed:
+    // the waits add up to the pauses divided by the speed, however the division rounds.
+    int paceRemainder_ = 0;
     bool ended_ = false;
     bool gameStopped_ = false;
     std::string stopReason_;

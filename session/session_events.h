@@ -34,6 +34,10 @@ class SessionEvents {
     // A tick's steps are counted: `steps` since Init. What waited for the tick (keys) has not
     // reached the library yet.
     virtual void tickCounted(std::uint64_t steps) { (void)steps; }
+    // The library was brought back to an earlier step of this game by an Exit, an Init and a
+    // replay of the calls before it (none of which were told): it stands at `steps` now, as
+    // it did then. What was told of later steps is no longer true of it.
+    virtual void rewound(std::uint64_t steps) { (void)steps; }
     // The game ends now (a reload, an Open, the end of the run): GlowTileSimExit follows.
     virtual void gameEnding(std::uint64_t steps) { (void)steps; }
 

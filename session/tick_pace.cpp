@@ -34,10 +34,18 @@ bool TickPace::fired(Time now, std::optional<Arm> &rearm) {
 }
 
 std::optional<TickPace::Arm> TickPace::start(int intervalMs, Time now) {
-    // A timer of 0 ms would never be armed; the session never asks for less than 10.
-    const int period = std::max(intervalMs, 1);
     interval_ = intervalMs;
     active_ = true;
+    if (intervalMs <= 0) {
+        // No wait at all (fast forward as fast as it goes): each tick as soon as the event loop
+        // looks, the countdown set anew every time rather than kept at a pace. A period of 0
+        // would disarm; 1 ms is only there in case no start follows.
+        anchored_ = false;
+        running_ = true;
+        periodMs_ = 1;
+        return Arm{std::chrono::nanoseconds(0), 1};
+    }
+    const int period = intervalMs;
     const bool fromTick = anchored_;
     anchored_ = false;
     if (fromTick && running_ && periodMs_ == period)

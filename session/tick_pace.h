@@ -29,6 +29,7 @@ class TickPace {
 
     // The session's start(): the countdown to arm, or nothing when the one running keeps its
     // pace. The first start after a tick counts from that tick's beginning; any other from now.
+    // An interval of 0 arms at once, every time.
     std::optional<Arm> start(int intervalMs, Time now);
     // The session's stop(). During a tick handler the countdown keeps its pace (expiries until
     // the next start() are dropped), so a tick ended later, on a worker, still counts from its

@@ -15,6 +15,8 @@ const QString kRecentGamesKey = QStringLiteral("recentGames/files");
 const QString kZoomKey = QStringLiteral("view/zoom");
 const QString kPictureFolderKey = QStringLiteral("captures/folder");
 const QString kReloadOnChangeKey = QStringLiteral("game/reloadOnChange");
+const QString kFastForwardSpeedKey = QStringLiteral("game/fastForwardSpeed");
+const QString kRewindSecondsKey = QStringLiteral("rewind/seconds");
 
 // Text in any encoding has none of these; what has them was not written as settings.
 bool isControl(char c) {
@@ -90,6 +92,8 @@ void SettingsRecord::read() {
     zoom_ = settings.value(kZoomKey).toInt();
     pictureFolder_ = settings.value(kPictureFolderKey).toString();
     reloadOnChange_ = settings.value(kReloadOnChangeKey).toBool();
+    fastForwardSpeed_ = settings.value(kFastForwardSpeedKey, -1).toInt();
+    rewindSeconds_ = settings.value(kRewindSecondsKey).toInt();
 }
 
 Expected<void, QString> SettingsRecord::write(const std::function<void(QSettings &)> &change) {
@@ -141,6 +145,12 @@ void SettingsRecord::saveZoom(int zoom) {
 void SettingsRecord::savePictureFolder(const QString &folder) {
     pictureFolder_ = folder;
     writeAsFarAsItGoes([&](QSettings &settings) { settings.setValue(kPictureFolderKey, folder); });
+}
+
+void SettingsRecord::saveFastForwardSpeed(int speed) {
+    fastForwardSpeed_ = speed;
+    writeAsFarAsItGoes(
+        [&](QSettings &settings) { settings.setValue(kFastForwardSpeedKey, speed); });
 }
 
 void SettingsRecord::saveReloadOnChange(bool on) {

@@ -44,6 +44,8 @@ class SettingsRecord {
     int zoom() const { return zoom_; } // 0 when none was kept
     const QString &pictureFolder() const { return pictureFolder_; }
     bool reloadOnChange() const { return reloadOnChange_; }
+    int fastForwardSpeed() const { return fastForwardSpeed_; } // -1 when none was kept
+    int rewindSeconds() const { return rewindSeconds_; }       // 0 when none was kept
 
     // Each replaces its group as a whole; fails, saying why, when it could not be written.
     Expected<void, QString> saveKeyMap(const KeyMap &map);
@@ -53,6 +55,7 @@ class SettingsRecord {
     void saveZoom(int zoom);
     void savePictureFolder(const QString &folder);
     void saveReloadOnChange(bool on);
+    void saveFastForwardSpeed(int speed);
 
   private:
     void read();
@@ -66,6 +69,8 @@ class SettingsRecord {
     int zoom_ = 0;
     QString pictureFolder_;
     bool reloadOnChange_ = false;
+    int fastForwardSpeed_ = -1;
+    int rewindSeconds_ = 0;
     // A file whose keys or pad buttons were refused is left for the user to look at: only a
     // change of those replaces what it holds.
     bool leftAlone_ = false;

@@ -31,6 +31,9 @@ const QList<MenuItemRow> &menuTable() {
         {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
         {"&Game", "MenuGP", "&Pause", {Qt::Key_Pause, Qt::Key_F6}, true, nullptr, &S::setPaused},
         {"&Game", "MenuGS", "&Step tick", {Qt::Key_F7}, false, &S::stepTick, nullptr},
+        {"&Game", "MenuGB", "Step &back", {Qt::SHIFT | Qt::Key_F7}, false, &S::stepBack, nullptr},
+        // Tab held does the same; the speeds' own menu goes in below it.
+        {"&Game", "MenuGW", "Fast for&ward", {}, true, nullptr, &S::setFastForward},
         {"&Game", nullptr, nullptr, {}, false, nullptr, nullptr},
         {"&Game", "MenuGI", "Save p&icture", {Qt::Key_F12}, false, &S::savePicture, nullptr},
         {"&Game",

@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QWindow>
 
@@ -51,7 +52,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
       fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
       captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
-      recent_(parts.settings) {
+      recent_(parts.settings), fastForward_(parts.session), rewind_(parts.session, rewindTimer_) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -98,6 +99,22 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
     });
+    session_.addListener(rewind_);
+    rewind_.setShownHandler([this] { tickEnded(); });
+    rewind_.setProgressHandler(
+        [this](std::uint64_t steps, std::uint64_t step) { showReplayProgress(steps, step); });
+    rewind_.setInexactHandler([this](const std::string &why) {
+        // Inside the rewind's end: the message waits until it is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                infoBox_.show(this, QString::fromLatin1(kCaption), QString::fromStdString(why));
+            },
+            Qt::QueuedConnection);
+    });
+    // More than the least kept, by the settings file's rewind/seconds.
+    if (settings_.rewindSeconds() > PictureHistory::kDefaultKept.count())
+        rewind_.pictures().setKept(std::chrono::seconds(settings_.rewindSeconds()));
     clock_.start();
 }
 
@@ -108,6 +125,7 @@ Simulator::~Simulator() {
     captureController_.recorder().setFailureHandler({});
     inputRecorder_.setEndHandler({});
     disconnect(&fileWatcher_, nullptr, this, nullptr);
+    session_.removeListener(rewind_);
 }
 
 void Simulator::createMenus() {
@@ -149,6 +167,29 @@ void Simulator::createMenus() {
     connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
             &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
+    fastForwardItem_ = menuAction("MenuGW");
+    auto *speedMenu = new QMenu(QStringLiteral("Fast-forward &speed"), gameMenu_);
+    speedMenu->menuAction()->setObjectName(QStringLiteral("MenuGWS"));
+    const QList<QAction *> gameItems = gameMenu_->actions();
+    const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
+    gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu);
+    auto *speeds = new QActionGroup(this);
+    const int chosen = settings_.fastForwardSpeed() >= 0 ? settings_.fastForwardSpeed()
+                                                         : RunSession::kDefaultFastForwardSpeed;
+    for (const int speed : FastForward::kSpeeds) {
+        QAction *item = speedMenu->addAction(QString::fromStdString(fastForwardSpeedName(speed)));
+        item->setObjectName(QStringLiteral("MenuGWS%1").arg(speed));
+        item->setCheckable(true);
+        speeds->addAction(item);
+        connect(item, &QAction::triggered, this, [this, speed] {
+            setFastForwardSpeed(speed);
+            settings_.saveFastForwardSpeed(speed);
+        });
+        if (speed == chosen) {
+            item->setChecked(true);
+            fastForward_.setSpeed(speed);
+        }
+    }
 
     outputStateItem_->setEnabled(false);
     stepItem_->setEnabled(false);
@@ -341,7 +382,7 @@ void Simulator::showKeyCaptions() {
 void Simulator::keyPressEvent(QKeyEvent *event) {
     // Every key event ends here: no typed character goes any further.
     event->accept();
-    if (const auto code = windowsVirtualKey(*event))
+    if (const auto code = windowsVirtualKey(*event); code && !timeKey(*code, true))
         session_.keyboardKey(*code, true);
 }
 
@@ -350,14 +391,60 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
     // X11 reports a held key as release/press pairs; the game must see it held throughout.
     if (isRepeatRelease(*event))
         return;
-    if (const auto code = windowsVirtualKey(*event))
+    if (const auto code = windowsVirtualKey(*event); code && !timeKey(*code, false))
         session_.keyboardKey(*code, false);
+}
+
+bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
+    constexpr std::uint16_t kTab = 0x09;
+    constexpr std::uint16_t kBackQuote = 0xC0;
+    if (virtualKey == kTab) {
+        fastForward_.setKeyHeld(down);
+    } else if (virtualKey == kBackQuote) {
+        if (down) {
+            rewind_.startRewind();
+        } else {
+            rewind_.endRewind();
+            replayProgress_.reset();
+        }
+    } else {
+        return false;
+    }
+    showTitle();
+    return true;
+}
+
+void Simulator::showReplayProgress(std::uint64_t steps, std::uint64_t step) {
+    constexpr int kScale = 1000;
+    if (steps >= step) {
+        replayProgress_.reset();
+        return;
+    }
+    if (!replayProgress_) {
+        replayProgress_ = std::make_unique<QProgressDialog>(
+            QStringLiteral("Going back: the game plays again up to the picture shown…"), QString(),
+            0, kScale, this);
+        replayProgress_->setWindowTitle(QString::fromLatin1(kCaption));
+        replayProgress_->setWindowModality(Qt::WindowModal);
+        replayProgress_->setMinimumDuration(500);
+        replayClock_.start();
+    } else if (replayClock_.elapsed() < 50) {
+        return;
+    }
+    replayClock_.restart();
+    // The library is busy throughout: what the dialog lets in waits for the replay's end.
+    replayProgress_->setValue(int(steps * kScale / step));
 }
 
 void Simulator::releaseKeyboard() {
     // Once the keys go elsewhere (a menu, a dialog, another window) their releases never
     // arrive here, and a key held meanwhile would stay held in the game for good.
     session_.releaseSource(InputSource::Keyboard);
+    if (fastForward_.on() || rewind_.rewinding()) {
+        fastForward_.setKeyHeld(false);
+        rewind_.endRewind();
+        showTitle();
+    }
 }
 
 void Simulator::focusOutEvent(QFocusEvent *event) {
@@ -451,17 +538,41 @@ void Simulator::setReloadOnChange(bool on) {
 void Simulator::setPaused(bool paused) {
     if (!followMark(pauseItem_, paused))
         return;
-    if (paused)
+    // A rewind holds the game still until it ends; the choice is for afterwards.
+    if (rewind_.rewinding())
+        rewind_.setPausedAfter(paused);
+    else if (paused)
         session_.pause();
     else
         session_.resume();
-    stepItem_->setEnabled(session_.paused());
+    stepItem_->setEnabled(paused);
     showTitle();
 }
 
 void Simulator::stepTick() {
     if (session_.paused() && !session_.ended())
         session_.tick();
+}
+
+void Simulator::stepBack() {
+    rewind_.stepBack();
+    // A replay cut short (the game stopped) never said it was done.
+    replayProgress_.reset();
+}
+
+void Simulator::setFastForward(bool on) {
+    if (!followMark(fastForwardItem_, on))
+        return;
+    fastForward_.setChecked(on);
+    showTitle();
+}
+
+void Simulator::setFastForwardSpeed(int speed) {
+    fastForward_.setSpeed(speed);
+    if (QAction *item = findChild<QAction *>(QStringLiteral("MenuGWS%1").arg(speed),
+                                             Qt::FindChildrenRecursively))
+        item->setChecked(true);
+    showTitle();
 }
 
 namespace {
@@ -546,13 +657,18 @@ void Simulator::setLibraryNote(const QString &note) {
 }
 
 void Simulator::showTitle() {
-    setWindowTitle(::windowTitle({.gamePath = gameFile(session_.gamePath()),
-                                  .libraryNote = libraryNote_,
-                                  .libraryInOwnWindow = session_.libraryInOwnWindow(),
-                                  .paused = session_.paused(),
-                                  .gifRecording = captures_.gifRecording(),
-                                  .recordingInputs = inputRecorder_.recording(),
-                                  .playingBack = session_.playingBack()}));
+    setWindowTitle(::windowTitle(
+        {.gamePath = gameFile(session_.gamePath()),
+         .libraryNote = libraryNote_,
+         .libraryInOwnWindow = session_.libraryInOwnWindow(),
+         .paused = session_.paused(),
+         .rewinding = rewind_.rewinding(),
+         .fastForward = session_.fastForward()
+                            ? QString::fromStdString(fastForwardNote(session_.fastForwardSpeed()))
+                            : QString(),
+         .gifRecording = captures_.gifRecording(),
+         .recordingInputs = inputRecorder_.recording(),
+         .playingBack = session_.playingBack()}));
 }
 
 void Simulator::setZoom(int zoom) {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include "record/capture_controller.h"
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
+#include "session/qt_step_timer.h"
 #include "session/session_events.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
@@ -34,6 +37,7 @@ class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
+class QProgressDialog;
 class RunSession;
 class SettingsRecord;
 
@@ -91,6 +95,9 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void setGifRecording(bool recording); // Game/Record
     void choosePictureFolder();           // Game/Picture folder…
     void setRecordingInputs(bool on);     // Game/Record inputs
+    void setFastForward(bool on);         // Game/Fast forward, as Tab held
+    void setFastForwardSpeed(int speed);  // Game/Fast-forward speed (0: as fast as it goes)
+    void stepBack();                      // Game/Step back
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
     void setZoom(int zoom) override; // View/Zoom 1x to 4x
@@ -122,6 +129,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     int largestFittingZoom() const override;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
     LedView *ledView() const { return ledView_.get(); }
+    const RewindControl &rewind() const { return rewind_; }
 
   protected:
     void closeEvent(QCloseEvent *event) override;
@@ -151,6 +159,10 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void paintChangedLeds();
     void showOutputState();
     void tellGameStopped(const QString &message);
+    // Tab, ` and their releases; false for every other key.
+    bool timeKey(std::uint16_t virtualKey, bool down);
+    // A replay that takes longer than half a second shows how far it is.
+    void showReplayProgress(std::uint64_t steps, std::uint64_t step);
 
     // StartUpSteps
     void showAndWait() override;
@@ -206,4 +218,10 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     QTimer paintTimer_;
 
     std::unique_ptr<LedView> ledView_;
+    FastForward fastForward_;
+    QAction *fastForwardItem_ = nullptr;
+    QtStepTimer rewindTimer_;
+    RewindControl rewind_;
+    std::unique_ptr<QProgressDialog> replayProgress_;
+    QElapsedTimer replayClock_;
 };

@@ -13,8 +13,12 @@ QString windowTitle(const TitleState &state) {
         marks << state.libraryNote;
     if (state.libraryInOwnWindow)
         marks << QString::fromLatin1(kOwnWindowMark);
-    if (state.paused)
+    if (state.rewinding)
+        marks << QStringLiteral("rewinding");
+    else if (state.paused)
         marks << QStringLiteral("paused");
+    if (!state.fastForward.isEmpty())
+        marks << state.fastForward;
     if (state.gifRecording)
         marks << QStringLiteral("recording");
     if (state.recordingInputs)

@@ -17,6 +17,8 @@ struct TitleState {
     // Inside a call, the library waits for the user in a window of its own.
     bool libraryInOwnWindow = false;
     bool paused = false;
+    bool rewinding = false; // shown in place of paused
+    QString fastForward;    // "fast forward 4×" while on
     bool gifRecording = false;
     bool recordingInputs = false;
     bool playingBack = false;

@@ -80,6 +80,37 @@ QStringList distinctCalls(const std::vector<KeyCall> &calls) {
     return texts;
 }
 
+// The calls from the last init up to the end of step `step`, as a play straight there makes
+// them: key calls made once `step` steps had run came after that tick.
+QStringList callsUpTo(const std::vector<std::string> &log, std::size_t from, std::uint64_t step) {
+    QStringList upTo;
+    std::uint64_t steps = 0;
+    for (std::size_t i = from; i < log.size(); ++i) {
+        const std::string &call = log[i];
+        if (call.rfind("steps ", 0) == 0) {
+            const std::uint64_t n = std::stoull(call.substr(6));
+            const std::uint64_t taken = std::min(n, step - steps);
+            if (taken > 0)
+                upTo.append(QStringLiteral("steps %1").arg(taken));
+            steps += taken;
+            if (steps == step && taken < n)
+                break;
+        } else if (steps >= step && call != "init") {
+            break;
+        } else {
+            upTo.append(QString::fromStdString(call));
+        }
+    }
+    return upTo;
+}
+
+std::size_t lastInit(const std::vector<std::string> &log) {
+    for (std::size_t i = log.size(); i > 0; --i)
+        if (log[i - 1] == "init")
+            return i - 1;
+    return log.size();
+}
+
 const QString kNothingShown = QStringLiteral("keys 0x00 pad0 0x0000 pad1 0x0000");
 
 // The characters the window was sent by first presses, and the presses of keys already held.
@@ -125,6 +156,7 @@ class KeyboardX11Test : public QObject {
     void heldKeyStaysHeldThroughRepeats();
     void altFOpensTheFileMenu();
     void heldKeyIsReleasedWhenAMenuOpens();
+    void rewindGoesBackAndPlaysOn();
 
   private:
     bool xdotool(const QStringList &arguments);
@@ -309,6 +341,52 @@ void KeyboardX11Test::heldKeyIsReleasedWhenAMenuOpens() {
     QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("w")}));
     QTRY_COMPARE_WITH_TIMEOUT(distinctCalls(library_->keyCalls),
                               (QStringList{"pad0 0x0800", "pad0 0x0000"}), 20000);
+}
+
+// Plays with keys, rewinds with ` held until the picture shows a key that was let go since,
+// and lets go: the library then got exactly the calls of the play up to the step shown, then
+// those of the live play.
+void KeyboardX11Test::rewindGoesBackAndPlaysOn() {
+    QVERIFY(window_->rewind().available());
+    const std::size_t from = lastInit(library_->calls);
+    QVERIFY(from < library_->calls.size());
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("d")}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()),
+                              QStringLiteral("keys 0x00 pad0 0x0100 pad1 0x0000"), 20000);
+    const int heldAt = library_->steps;
+    QTRY_VERIFY_WITH_TIMEOUT(library_->steps > heldAt + 20, 20000);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("d")}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
+    const int releasedAt = library_->steps;
+    QTRY_VERIFY_WITH_TIMEOUT(library_->steps > releasedAt + 20, 20000);
+    const std::vector<std::string> played = library_->calls;
+
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("grave")}));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->rewind().rewinding(), 20000);
+    // Back to while D was held.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()),
+                              QStringLiteral("keys 0x00 pad0 0x0100 pad1 0x0000"), 20000);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("grave")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->rewind().rewinding(), 20000);
+    QVERIFY2(window_->rewind().offReason().empty(), window_->rewind().offReason().c_str());
+    const std::uint64_t shownStep = run_->session().steps();
+    // The live play goes on: D is no longer held.
+    QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
+
+    const std::vector<std::string> &calls = library_->calls;
+    const std::size_t again = lastInit(calls);
+    QVERIFY(again > from);
+    QCOMPARE(calls[again - 1], std::string("exit"));
+    const QStringList expected = callsUpTo(played, from, shownStep);
+    QStringList after;
+    for (std::size_t i = again; i < calls.size(); ++i)
+        after.append(QString::fromStdString(calls[i]));
+    QCOMPARE(after.mid(0, expected.size()), expected);
+    // Then the keys held now, and the steps of the live play.
+    QCOMPARE(after.mid(expected.size(), 3),
+             (QStringList{QStringLiteral("keys 00"), QStringLiteral("pad 0 0000"),
+                          QStringLiteral("pad 1 0000")}));
+    QVERIFY(after.size() > expected.size() + 3);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // One SetKeyState (pad -1) or SetSnesKeyState (pad 0 or 1) call.
@@ -27,6 +28,9 @@ class TracingLibrary : public ForwardingLibrary {
     TracingLibrary &operator=(const TracingLibrary &) = delete;
 
     std::vector<KeyCall> keyCalls;
+    // Every call in order, as "init", "exit", "keys 04", "pad 0 8000" and "steps 12" for the
+    // steps run one after the other (whatever the ticks), so that two plays compare.
+    std::vector<std::string> calls;
     int steps = 0;
     // Every picture for which GetPicture reported a new one, in order.
     std::vector<Picture> pictures;
@@ -34,6 +38,8 @@ class TracingLibrary : public ForwardingLibrary {
     // last one recorded stays the newest.
     bool withholdPictures = false;
 
+    std::uint32_t init(const char *path) override;
+    std::int32_t exit(std::uint32_t handle) override;
     std::uint16_t step(std::uint32_t handle) override;
     std::uint16_t getPicture(std::uint32_t handle, std::uint8_t *picture) override;
     std::int32_t setKeyState(std::uint32_t handle, std::uint8_t keys) override;

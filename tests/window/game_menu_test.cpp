@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -198,6 +199,82 @@ class GameMenuTest : public QObject {
         QCOMPARE(toList(f.fakeSim.calls),
                  (QStringList{"SetSnesKeyState(7,0,2048)", "SetSnesKeyState(7,0,0)"}));
         QVERIFY(f.session.paused());
+    }
+
+    void fastForwardByTabOrItemAndItsSpeeds() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *item = w.menuAction("MenuGW");
+        QVERIFY(w.findChild<QAction *>(QStringLiteral("MenuGWS4"))->isChecked());
+        sendKey(w, QEvent::KeyPress, Qt::Key_Tab);
+        QVERIFY(f.session.fastForward());
+        QCOMPARE(w.windowTitle(),
+                 QStringLiteral("game.gtbin – GLOWtile-Simulator – fast forward 4×"));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Tab);
+        QVERIFY(!f.session.fastForward());
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator"));
+        item->trigger();
+        w.findChild<QAction *>(QStringLiteral("MenuGWS0"))->trigger();
+        QCOMPARE(f.session.fastForwardSpeed(), 0);
+        QCOMPARE(
+            w.windowTitle(),
+            QStringLiteral("game.gtbin – GLOWtile-Simulator – fast forward, as fast as it goes"));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Tab); // the item holds it on
+        QVERIFY(f.session.fastForward());
+        item->trigger();
+        QVERIFY(!f.session.fastForward());
+        // Neither is any business of the library's.
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
+    }
+
+    // The speed chosen is kept for the next start; the settings file may keep more than 60 s of
+    // pictures, never less.
+    void theSpeedAndTheTimeKeptComeFromTheSettings() {
+        TempFolder dir;
+        const QString file = QString::fromStdString(dir / "settings.ini");
+        {
+            SettingsRecord settings(file);
+            SimulatorFixture f({.settings = &settings});
+            f.started().findChild<QAction *>(QStringLiteral("MenuGWS16"))->trigger();
+            QCOMPARE(f.window->rewind().pictures().kept(), std::chrono::seconds(60));
+        }
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value("game/fastForwardSpeed").toInt(), 16);
+        for (auto [seconds, kept] : {std::pair{300, 300}, {10, 60}}) {
+            QSettings(file, QSettings::IniFormat).setValue("rewind/seconds", seconds);
+            SettingsRecord settings(file);
+            SimulatorFixture f({.settings = &settings});
+            Simulator &w = f.started();
+            QCOMPARE(f.session.fastForwardSpeed(), 16);
+            QVERIFY(w.findChild<QAction *>(QStringLiteral("MenuGWS16"))->isChecked());
+            QCOMPARE(w.rewind().pictures().kept(), std::chrono::seconds(kept));
+        }
+    }
+
+    void stepBackAndRewindStartTheGameAgain() {
+        SimulatorFixture f;
+        Simulator &w = f.started();
+        QAction *back = w.menuAction("MenuGB");
+        QCOMPARE(back->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F7));
+        w.setPaused(true);
+        for (int i = 0; i < 4; ++i)
+            w.stepTick();
+        f.fakeSim.calls.clear();
+        back->trigger();
+        const std::vector<std::string> calls = f.fakeSim.callsWithoutTicks();
+        QVERIFY(calls.size() >= 2);
+        QCOMPARE(calls[0], std::string("Exit(7)"));
+        QCOMPARE(calls[1], std::string("Init(game.gtbin)"));
+        QCOMPARE(f.session.steps(), std::uint64_t(3));
+        QVERIFY(f.session.paused());
+        // ` held rewinds, and says so; let go at once, it goes back nowhere.
+        f.fakeSim.calls.clear();
+        sendKey(w, QEvent::KeyPress, Qt::Key_QuoteLeft);
+        QVERIFY(w.rewind().rewinding());
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – rewinding"));
+        sendKey(w, QEvent::KeyRelease, Qt::Key_QuoteLeft);
+        QVERIFY(!w.rewind().rewinding());
+        QCOMPARE(w.windowTitle(), QStringLiteral("game.gtbin – GLOWtile-Simulator – paused"));
+        QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
 
     void theToolsLeaveTheLibraryAloneUntilUsed() {

@@ -155,7 +155,6 @@ class KeysDialogTest : public QObject {
         QTest::newRow("Shift") << int(Qt::Key_Shift) << Qt::KeyboardModifiers(Qt::ShiftModifier)
                                << 0x10;
         // Keys the dialog otherwise moves or begins a change with.
-        QTest::newRow("Tab") << int(Qt::Key_Tab) << none << 0x09;
         QTest::newRow("Enter") << int(Qt::Key_Return) << none << 0x0D;
         QTest::newRow("Space") << int(Qt::Key_Space) << none << 0x20;
         QTest::newRow("Down") << int(Qt::Key_Down) << none << 0x28;
@@ -184,7 +183,9 @@ class KeysDialogTest : public QObject {
                                  {"F7", Qt::Key_F7},
                                  {"F11", Qt::Key_F11},
                                  {"F12", Qt::Key_F12},
-                                 {"Pause", Qt::Key_Pause}})
+                                 {"Pause", Qt::Key_Pause},
+                                 {"Tab", Qt::Key_Tab},
+                                 {"`", Qt::Key_QuoteLeft}})
             QTest::newRow(name) << int(key) << none << true;
         QTest::newRow("Ctrl") << int(Qt::Key_Control) << Qt::KeyboardModifiers(Qt::ControlModifier)
                               << true;

@@ -35,11 +35,18 @@ class WindowTextTest : public QObject {
                           .libraryNote = "starting the library",
                           .libraryInOwnWindow = true,
                           .paused = true,
+                          .rewinding = false,
+                          .fastForward = "fast forward 4×",
                           .gifRecording = true,
                           .recordingInputs = true,
                           .playingBack = true}
             << "keys.gtbin – GLOWtile-Simulator – starting the library, the library waits for "
-               "your answer in its own window, paused, recording, recording inputs, replay";
+               "your answer in its own window, paused, fast forward 4×, recording, recording "
+               "inputs, replay";
+        // A rewind pauses the game: the title says the one, not the other.
+        QTest::newRow("rewinding")
+            << stateOf("pong.gtbin", [](TitleState &t) { t.paused = t.rewinding = true; })
+            << "pong.gtbin – GLOWtile-Simulator – rewinding";
         QTest::newRow("the library still starting, no game")
             << stateOf("", [](TitleState &t) { t.libraryNote = "starting the library"; })
             << "GLOWtile-Simulator – starting the library";

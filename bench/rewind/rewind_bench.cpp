@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+// What going back in time costs with the stand-in library, in-process: each bundled game is
+// played for a while of game time with made-up presses, then the release of a rewind (one
+// second back, and all the way back the pictures reach) and a step back are timed, and what
+// the kept pictures take in memory is printed. Then fast forward "as fast as it goes" runs the
+// demo game on the real event loop and timer for a few seconds against the clock.
+// With the 32-bit build's folder the going back is timed through the library host as well.
+// Usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS, default 600 [WIN32_BIN_FOLDER]]
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
+#include "session/platform_step_timer.h"
+#include "session/run_session.h"
+#include "simlink/hosted_binding.h"
+#include "simlink/library_binding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A timer that runs only when told: the play is made of ticks one after the other.
+class HandTimer : public StepTimer {
+  public:
+    void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
+    void start(int intervalMs) override {
+        interval_ = intervalMs;
+        active_ = true;
+    }
+    void stop() override { active_ = false; }
+    bool isActive() const override { return active_; }
+    int interval() const override { return interval_; }
+    void fire() {
+        if (handler_)
+            handler_();
+    }
+
+  private:
+    std::function<void()> handler_;
+    int interval_ = 0;
+    bool active_ = false;
+};
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Played {
+    HandTimer timer;
+    HandTimer showTimer;
+    RunSession session;
+    RewindControl rewind;
+    std::string inexact;
+    Played(SimLibrary &sim, const std::string &game)
+        : session(sim, timer), rewind(session, showTimer) {
+        session.addListener(rewind);
+        rewind.setInexactHandler([this](const std::string &why) { inexact = why; });
+        session.initGame(game);
+    }
+    ~Played() { session.end(); }
+
+    // A player who presses or lets go of something about four times a second of game time.
+    void play(double seconds) {
+        std::mt19937 random(26);
+        std::chrono::milliseconds nextPress{0};
+        const auto end = session.gameTime() + std::chrono::duration<double>(seconds);
+        while (session.gameTime() < end) {
+            timer.fire();
+            if (session.gameTime() < nextPress)
+                continue;
+            nextPress = session.gameTime() + std::chrono::milliseconds(random() % 500);
+            const DeviceInput input{static_cast<std::uint8_t>(random() % kDeviceInputCount)};
+            session.setInput(InputSource::Keyboard, input, !session.held(input));
+        }
+    }
+    // Rewinds this many kept ticks back (all: as far as they go) and lets go; the release's ms.
+    double rewindBy(std::size_t ticks) {
+        rewind.startRewind();
+        for (std::size_t i = 0; i < ticks; ++i)
+            showTimer.fire();
+        const Clock::time_point start = Clock::now();
+        rewind.endRewind();
+        return msSince(start);
+    }
+};
+
+// Ticks of the last second of game time kept.
+std::size_t ticksInLastSecond(const PictureHistory &pictures) {
+    std::size_t n = 0;
+    const auto last = pictures.at(pictures.size() - 1).gameTime;
+    while (n + 1 < pictures.size() &&
+           last - pictures.at(pictures.size() - 2 - n).gameTime <= std::chrono::seconds(1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS]\n");
+        return 2;
+    }
+    const QDir games(QString::fromLocal8Bit(argv[1]));
+    const double seconds = argc > 3 ? std::atof(argv[3]) : 600.0;
+    const LibraryBinding local = bindSimLibraryFile(argv[2]);
+    if (!local) {
+        std::fprintf(stderr, "%s\n", local.error().c_str());
+        return 1;
+    }
+    SimLibrary &sim = *local->library;
+
+    std::shared_ptr<SimLibrary> hosted;
+    if (argc > 4) {
+        HostSettings settings;
+        const Expected<std::vector<std::string>, std::string> command = defaultHostCommand(argv[4]);
+        std::string why = command.errorOrEmpty();
+        if (command) {
+            settings.command = *command;
+            const LibraryBinding binding =
+                bindHostedLibrary(std::string(argv[4]) + "/GlowTileSimDll.dll", settings);
+            if (binding)
+                hosted = binding->library;
+            else
+                why = binding.error();
+        }
+        if (!hosted)
+            std::fprintf(stderr, "no hosted figures: %s\n", why.c_str());
+    }
+    int status = 0;
+    for (SimLibrary *library : {&sim, hosted.get()}) {
+        if (!library)
+            continue;
+        const bool inHost = library != &sim;
+        std::printf("After %.0f s of play, %s: the release of a rewind 1 s back and all the way "
+                    "back, a step back (ms), and the pictures kept\n",
+                    seconds, inHost ? "through the library host" : "in-process");
+        std::printf("  %-8s %10s %12s %10s %10s %8s %9s %8s\n", "game", "steps", "rewind 1 s",
+                    "rewind all", "step back", "kept s", "pictures", "MB");
+        for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
+            Played played(*library, games.filePath(name).toLocal8Bit().toStdString());
+            played.play(seconds);
+            const std::uint64_t steps = played.session.steps();
+            const PictureHistory &pictures = played.rewind.pictures();
+            const double keptSeconds =
+                std::chrono::duration<double>(pictures.at(pictures.size() - 1).gameTime -
+                                              pictures.at(0).gameTime)
+                    .count();
+            const std::size_t kept = pictures.size();
+            const double megabytes = double(pictures.bytes()) / (1024.0 * 1024.0);
+            const double stepBack = [&] {
+                const Clock::time_point start = Clock::now();
+                played.rewind.stepBack();
+                return msSince(start);
+            }();
+            const double oneSecond = played.rewindBy(ticksInLastSecond(pictures));
+            played.play(2);
+            const double all = played.rewindBy(pictures.size());
+            std::printf("  %-8s %10llu %12.1f %10.1f %10.1f %8.1f %9zu %8.2f%s\n",
+                        name.chopped(6).toLocal8Bit().constData(),
+                        static_cast<unsigned long long>(steps), oneSecond, all, stepBack,
+                        keptSeconds, kept, megabytes, played.inexact.empty() ? "" : "  not exact!");
+            if (!played.inexact.empty())
+                status = 1;
+        }
+    }
+
+    // Fast forward on the event loop, as the window runs it, without the window's painting.
+    const QString demo = games.filePath(QStringLiteral("demo.gtbin"));
+    std::unique_ptr<StepTimer> timer = makePlatformStepTimer();
+    RunSession session(sim, *timer);
+    session.initGame(demo.toLocal8Bit().toStdString());
+    FastForward fast(session);
+    fast.setSpeed(0);
+    fast.setChecked(true);
+    const auto gameStart = session.gameTime();
+    const Clock::time_point start = Clock::now();
+    QTimer::singleShot(3000, &app, &QCoreApplication::quit);
+    app.exec();
+    const double wall = msSince(start) / 1000.0;
+    const double game = std::chrono::duration<double>(session.gameTime() - gameStart).count();
+    session.end();
+    std::printf("Fast forward as fast as it goes, demo, in-process on the event loop: %.1f s of "
+                "game in %.2f s, %.0fx real time (%llu steps)\n",
+                game, wall, game / wall, static_cast<unsigned long long>(session.steps()));
+    return status;
+}

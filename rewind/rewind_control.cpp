@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: MIT
+// Rewind and step back over an exact replay.
+#include "rewind/rewind_control.h"
+
+#include "session/run_session.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+RewindControl::RewindControl(RunSession &session, StepTimer &showTimer)
+    : session_(session), showTimer_(showTimer) {
+    showTimer_.setTickHandler([this] { showOlder(); });
+}
+
+RewindControl::~RewindControl() {
+    showTimer_.stop();
+    showTimer_.setTickHandler({});
+}
+
+bool RewindControl::available() const {
+    return offReason_.empty() && !session_.gameStopped() && !session_.ended() &&
+           session_.gamePath().has_value();
+}
+
+void RewindControl::startRewind() {
+    if (rewinding_ || !available() || pictures_.size() < 2)
+        return;
+    rewinding_ = true;
+    wasPaused_ = session_.paused();
+    session_.pause();
+    cursor_ = pictures_.size() - 1;
+    shownTime_ = session_.gameTime();
+    restartShowTimer();
+}
+
+void RewindControl::restartShowTimer() {
+    if (cursor_ == 0) {
+        showTimer_.stop();
+        return;
+    }
+    // The pause the game waited before the tick shown now is the time back to the one before.
+    const auto pause = pictures_.at(cursor_).gameTime - pictures_.at(cursor_ - 1).gameTime;
+    showTimer_.start(std::max(kMinTickIntervalMs, int(pause.count())));
+}
+
+void RewindControl::showOlder() {
+    if (!rewinding_ || cursor_ == 0)
+        return;
+    // The outputs' clock runs on while the pictures go back: a GIF shows the rewind as it was
+    // seen.
+    shownTime_ += pictures_.at(cursor_).gameTime - pictures_.at(cursor_ - 1).gameTime;
+    --cursor_;
+    session_.showPicture(pictures_.at(cursor_).picture, shownTime_);
+    if (onShown_)
+        onShown_();
+    restartShowTimer();
+}
+
+void RewindControl::endRewind() {
+    if (!rewinding_)
+        return;
+    rewinding_ = false;
+    showTimer_.stop();
+    const std::size_t index = cursor_;
+    const bool paused = wasPaused_;
+    const auto goOn = [this, index, paused] {
+        if (index + 1 < pictures_.size())
+            goTo(index);
+        if (!paused)
+            session_.resume();
+    };
+    // A tick away on the worker ends first; nothing can reach the library before.
+    if (session_.libraryBusy())
+        session_.whenLibraryFree(goOn);
+    else
+        goOn();
+}
+
+bool RewindControl::stepBack() {
+    if (rewinding_ || !available() || pictures_.size() < 2)
+        return false;
+    if (session_.libraryBusy()) {
+        session_.whenLibraryFree([this] {
+            if (pictures_.size() >= 2)
+                goTo(pictures_.size() - 2);
+        });
+        return true;
+    }
+    return goTo(pictures_.size() - 2);
+}
+
+bool RewindControl::goTo(std::size_t index) {
+    if (!available())
+        return false;
+    const ShownPicture target = pictures_.at(index);
+    HistoryPlayback playback(inputs_.inputs(), target.step);
+    std::size_t next = 0;
+    std::optional<std::uint64_t> differs;
+    std::optional<Picture> replayed;
+    const bool ran = session_.replayTo(
+        playback, target.step, target.gameTime,
+        [&](std::uint64_t step, const Picture &picture) {
+            replayed = picture;
+            if (differs)
+                return;
+            next = pictures_.findPicture(step, next);
+            if (next < pictures_.size() && pictures_.at(next).pictureStep == step &&
+                pictures_.at(next).picture != picture)
+                differs = step;
+        },
+        onProgress_);
+    if (!ran)
+        return false;
+    // Exact or not, the screen shows where the library stands.
+    shown_ = replayed && differs ? *replayed : target.picture;
+    tickPictureStep_ = 0;
+    session_.showPicture(shown_, target.gameTime);
+    if (onShown_)
+        onShown_();
+    if (differs) {
+        offReason_ = "Rewind and step back are off for this game: played again from its start "
+                     "with the same keys, it showed another picture at step " +
+                     std::to_string(*differs) +
+                     " than it did the first time, so it does not repeat itself exactly (it may "
+                     "read the clock, count its starts or seed a random generator). The game "
+                     "goes on from where the replay brought it.";
+        if (onInexact_)
+            onInexact_(offReason_);
+    }
+    return true;
+}
+
+void RewindControl::gameStarted(const std::string &path) {
+    (void)path;
+    showTimer_.stop();
+    // A load while rewinding (a reload, an Open): the new game runs as the old one would have.
+    if (std::exchange(rewinding_, false) && !wasPaused_)
+        session_.resume();
+    pictures_.clear();
+    inputs_.clear();
+    shown_ = {};
+    tickPictureStep_ = 0;
+    offReason_.clear();
+}
+
+void RewindControl::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) {
+    (void)source;
+    inputs_.add(steps, {false, 0, keys});
+}
+
+void RewindControl::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
+                                     InputSource source) {
+    (void)source;
+    inputs_.add(steps, {true, static_cast<std::uint8_t>(pad), word});
+}
+
+void RewindControl::pictureFetched(std::uint64_t step, const Picture &picture) {
+    shown_ = picture;
+    tickPictureStep_ = step;
+}
+
+void RewindControl::tickCounted(std::uint64_t steps) {
+    pictures_.add({steps, tickPictureStep_, session_.gameTime(), shown_});
+    tickPictureStep_ = 0;
+}
+
+void RewindControl::rewound(std::uint64_t steps) {
+    pictures_.cutAfter(steps);
+    inputs_.cutFrom(steps);
+}
+
+void RewindControl::gameStopped(const std::string &why) {
+    (void)why;
+    showTimer_.stop();
+    rewinding_ = false;
+}

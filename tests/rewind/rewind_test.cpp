@@ -1,0 +1,488 @@
+// SPDX-License-Identifier: MIT
+// Fast forward, rewind and step back over a run session, with a small game as the library and
+// fake timers: the pace of fast forward, the pictures shown backwards, the calls the library
+// gets when it is brought back, a game that does not repeat itself, and a recording of inputs
+// that stays a valid recording across a rewind.
+#include "replay/input_recorder.h"
+#include "replay/named_output.h"
+#include "replay/picture_checksum.h"
+#include "replay/replay_format.h"
+#include "replay/replay_playback.h"
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
+#include "session/run_session.h"
+#include "tests/rewind/tiny_game.h"
+#include "tests/support/fake_step_timer.h"
+#include "tests/support/temp_folder.h"
+
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// Remembers what the outputs were shown, by the picture's step (its first two bytes).
+class StepOutput : public PictureOutput {
+  public:
+    std::vector<int> steps;
+    std::vector<std::int64_t> times;
+    Picture last{};
+    void showPicture(const Picture &picture, std::chrono::milliseconds gameTime) override {
+        steps.push_back(picture[0] | picture[1] << 8);
+        times.push_back(gameTime.count());
+        last = picture;
+    }
+    void close() override {}
+};
+
+// A session on the small game with the rewind listening and the pictures going to an output.
+struct Play {
+    explicit Play(bool exact = true) : game(exact) {
+        session.addListener(rewind);
+        session.addOutput(output);
+        rewind.setInexactHandler([this](const std::string &why) { told.push_back(why); });
+        session.initGame("g");
+    }
+    ~Play() { session.end(); }
+    // Ticks by the timer; each runs one step (the game always asks for a pause).
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            timer.fire();
+    }
+
+    TinyGame game;
+    FakeStepTimer timer;
+    FakeStepTimer showTimer;
+    RunSession session{game, timer};
+    RewindControl rewind{session, showTimer};
+    StepOutput output;
+    std::vector<std::string> told;
+};
+
+// The calls of a log from its Init up to the end of step `step`, as the library would get them
+// played straight there: keys sent once `step` steps had run come after that tick, and go.
+Calls callsUpTo(const Calls &log, std::uint64_t step) {
+    Calls upTo;
+    std::uint64_t steps = 0;
+    for (const std::string &call : log) {
+        if (call.rfind("Steps(", 0) == 0) {
+            const std::uint64_t n = std::stoull(call.substr(6));
+            const std::uint64_t taken = std::min(n, step - steps);
+            if (taken > 0)
+                upTo.push_back("Steps(" + std::to_string(taken) + ")");
+            steps += taken;
+            if (steps == step && taken < n)
+                break;
+        } else if (steps >= step && call.rfind("Init(", 0) != 0) {
+            break;
+        } else {
+            upTo.push_back(call);
+        }
+    }
+    return upTo;
+}
+
+std::string readAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+class RewindTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void fastForwardWaitsPartOfThePause_data() {
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<int>("waited"); // in all, to the ms
+        // The waits add up to the pauses over the speed, whatever the rounding.
+        QTest::newRow("4x of 10 ms") << 4 << 10 << 8 << 20;
+        QTest::newRow("4x of 16 ms") << 4 << 16 << 8 << 32;
+        QTest::newRow("16x of 10 ms") << 16 << 10 << 32 << 20;
+        QTest::newRow("3x of 10 ms") << 3 << 10 << 9 << 30;
+        QTest::newRow("as fast as it goes") << 0 << 25 << 8 << 0;
+    }
+    void fastForwardWaitsPartOfThePause() {
+        QFETCH(int, speed);
+        QFETCH(int, pause);
+        QFETCH(int, ticks);
+        QFETCH(int, waited);
+        Play play;
+        play.game.pause = std::uint16_t(pause);
+        play.ticks(1);
+        FastForward fast(play.session);
+        fast.setSpeed(speed);
+        play.timer.starts.clear();
+        fast.setKeyHeld(true); // the countdown under way, then each tick's
+        play.ticks(ticks - 1);
+        int sum = 0;
+        for (int wait : play.timer.starts)
+            sum += wait;
+        QCOMPARE(sum, waited);
+        // The game's clock goes by the pauses it asked for, not by the waits.
+        QCOMPARE(play.session.gameTime().count(),
+                 std::int64_t(RunSession::kLoadIntervalMs + pause * (ticks - 1)));
+    }
+
+    void fastForwardKeyAndMenuItem() {
+        Play play;
+        play.ticks(1);
+        FastForward fast(play.session);
+        // Held: at once at the new pace, without waiting for the countdown under way.
+        play.timer.starts.clear();
+        fast.setKeyHeld(true);
+        QCOMPARE(play.timer.starts, std::vector<int>{2});
+        // Let go: back to the game's pace at once.
+        fast.setKeyHeld(false);
+        QCOMPARE(play.timer.starts, (std::vector<int>{2, 10}));
+        // The menu item holds it on, whatever the key does.
+        fast.setChecked(true);
+        fast.setKeyHeld(true);
+        fast.setKeyHeld(false);
+        QVERIFY(play.session.fastForward());
+        fast.setChecked(false);
+        QVERIFY(!play.session.fastForward());
+        // Paused, nothing starts the timer.
+        play.session.pause();
+        fast.setKeyHeld(true);
+        QVERIFY(!play.timer.isActive());
+    }
+
+    void rewindShowsThePastBackwardsAndGoesOnFromIt() {
+        Play play;
+        play.ticks(10);
+        play.session.setPadButton(InputSource::Keyboard, 0, 7, true); // Right
+        play.ticks(20);
+        play.session.setInput(InputSource::Keyboard, buttonInput(0), true);
+        play.ticks(10);
+        play.session.setInput(InputSource::Keyboard, buttonInput(0), false);
+        play.ticks(10);
+        const Calls original = play.game.sinceLastInit();
+        play.output.steps.clear();
+        play.output.times.clear();
+
+        play.rewind.startRewind();
+        play.rewind.startRewind(); // the key's repeat
+        QVERIFY(play.rewind.rewinding());
+        QVERIFY(!play.timer.isActive()); // the game stands still meanwhile
+        QCOMPARE(play.showTimer.interval(), 10);
+        for (int i = 0; i < 25; ++i)
+            play.showTimer.fire();
+        // One tick back each time, each tick showing the last picture it had: the odd steps
+        // bring none.
+        QCOMPARE(play.output.steps.size(), std::size_t(25));
+        QCOMPARE(play.output.steps.front(), 48);
+        QCOMPARE(play.output.steps.back(), 24);
+        // The outputs' clock runs on meanwhile, at the game's pace.
+        QCOMPARE(play.output.times.front(), std::int64_t(20 + 10 * 49 + 10));
+        QCOMPARE(play.output.times.back(), std::int64_t(20 + 10 * 49 + 10 * 25));
+
+        // Still held by the keyboard when let go: the game goes on with Right.
+        play.rewind.endRewind();
+        QVERIFY(!play.rewind.rewinding());
+        QCOMPARE(play.session.steps(), std::uint64_t(25));
+        QCOMPARE(play.game.stepsSinceInit(), std::uint64_t(25));
+        QCOMPARE(play.session.gameTime().count(), std::int64_t(20 + 10 * 24));
+        QVERIFY(play.timer.isActive());
+        QVERIFY(play.told.empty());
+        // The library got the calls of the original play up to step 25, then the keys held.
+        Calls expected = callsUpTo(original, 25);
+        expected.insert(expected.end(), {"Keys(00)", "Pad(0,0100)", "Pad(1,0000)"});
+        const Calls calls = play.game.sinceLastInit();
+        QCOMPARE(calls, expected);
+        // Exit then Init: no other call came between them.
+        const Calls &all = play.game.calls;
+        QCOMPARE(all[all.size() - calls.size() - 1], std::string("Exit"));
+        QCOMPARE(play.output.steps.back(), 24);
+
+        // Live from there, and a second rewind goes back through the new past.
+        play.ticks(3);
+        QCOMPARE(play.game.stepsSinceInit(), std::uint64_t(28));
+        QCOMPARE(play.output.last[2], std::uint8_t(18)); // the dot went on from where it stood
+        play.rewind.startRewind();
+        play.showTimer.fire();
+        play.rewind.endRewind();
+        QCOMPARE(play.session.steps(), std::uint64_t(27));
+        QVERIFY(play.told.empty());
+    }
+
+    void stepBackGoesOneTick_data() {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("running") << false;
+        QTest::newRow("paused") << true;
+    }
+    void stepBackGoesOneTick() {
+        QFETCH(bool, paused);
+        Play play;
+        play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
+        play.ticks(8);
+        if (paused)
+            play.session.pause();
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(play.session.steps(), std::uint64_t(7));
+        QCOMPARE(play.session.paused(), paused);
+        QCOMPARE(play.timer.isActive(), !paused);
+        QCOMPARE(play.output.steps.back(), 6);
+        QVERIFY(play.rewind.stepBack());
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(play.session.steps(), std::uint64_t(5));
+        // A tick by hand (Step) goes on from there.
+        play.session.tick();
+        QCOMPARE(play.output.steps.back(), 6);
+        QCOMPARE(play.output.last[2], std::uint8_t(6));
+        QVERIFY(play.told.empty());
+    }
+
+    void whatComesDuringAReplayWaitsForItsEnd() {
+        Play play;
+        play.ticks(40);
+        std::vector<std::uint64_t> seen;
+        play.rewind.setProgressHandler([&](std::uint64_t steps, std::uint64_t step) {
+            QCOMPARE(step, std::uint64_t(39));
+            seen.push_back(steps);
+            // A progress bar lets events in: a key, a tick of the timer.
+            if (steps == 10) {
+                play.session.setInput(InputSource::Keyboard, buttonInput(2), true);
+                play.timer.fire();
+            }
+        });
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(seen.size(), std::size_t(39));
+        QCOMPARE(seen.back(), std::uint64_t(39));
+        const Calls calls = play.game.sinceLastInit();
+        QCOMPARE(calls, (Calls{"Init(g)", "Steps(39)", "Keys(04)", "Keys(04)", "Pad(0,0000)",
+                               "Pad(1,0000)"}));
+        QCOMPARE(play.session.steps(), std::uint64_t(39));
+    }
+
+    void aPlaybackGoesBackWithTheGame_data() {
+        QTest::addColumn<int>("back"); // ticks shown backwards; 0 for a step back
+        QTest::newRow("step back") << 0;
+        QTest::newRow("into a pad's press") << 8;
+        QTest::newRow("to before every input") << 19;
+    }
+    void aPlaybackGoesBackWithTheGame() {
+        QFETCH(int, back);
+        Replay replay;
+        replay.events = {{.kind = ReplayEventKind::Pad, .value = 0x0100, .step = 3},
+                         {.kind = ReplayEventKind::Keys, .value = 0x01, .step = 8},
+                         {.kind = ReplayEventKind::Pad, .value = 0x0000, .step = 15}};
+        replay.endStep = 30;
+        const auto playBack = [&](Play &play, ReplayPlayback &playback) {
+            play.session.playBack(&playback);
+            play.session.openGame("g");
+        };
+        Calls straight;
+        {
+            Play play;
+            ReplayPlayback playback(replay);
+            playBack(play, playback);
+            play.ticks(35);
+            QVERIFY(!play.session.playingBack());
+            straight = play.game.sinceLastInit();
+        }
+        Play play;
+        ReplayPlayback playback(replay);
+        playBack(play, playback);
+        play.ticks(20);
+        if (back == 0) {
+            QVERIFY(play.rewind.stepBack());
+        } else {
+            play.rewind.startRewind();
+            for (int i = 0; i < back; ++i)
+                play.showTimer.fire();
+            play.rewind.endRewind();
+        }
+        QCOMPARE(play.session.steps(), std::uint64_t(back == 0 ? 19 : 20 - back));
+        QVERIFY(play.session.playingBack());
+        // What the playback holds is what it held then.
+        QCOMPARE(play.session.heldBy(InputSource::Replay, padInput(0, 7)),
+                 play.session.steps() >= 3 && play.session.steps() < 15);
+        play.ticks(35 - int(play.session.steps()));
+        QVERIFY(!play.session.playingBack());
+        // The library saw the playback as if played straight, from the new Init on.
+        QCOMPARE(play.game.sinceLastInit(), straight);
+        QVERIFY(play.told.empty());
+    }
+
+    // Pause (or go on) chosen while the rewind holds the game still is what follows it.
+    void aPauseChosenWhileRewindingHoldsAfterIt() {
+        for (const bool pausedBefore : {false, true}) {
+            Play play;
+            play.ticks(5);
+            if (pausedBefore)
+                play.session.pause();
+            play.rewind.startRewind();
+            play.showTimer.fire();
+            play.rewind.setPausedAfter(!pausedBefore);
+            play.rewind.endRewind();
+            QCOMPARE(play.session.paused(), !pausedBefore);
+        }
+    }
+
+    void nothingToGoBackTo() {
+        Play play;
+        QVERIFY(!play.rewind.stepBack());
+        play.ticks(1);
+        QVERIFY(!play.rewind.stepBack()); // the first tick has none before it
+        play.rewind.startRewind();
+        QVERIFY(!play.rewind.rewinding());
+        // Let go at once: no replay.
+        play.ticks(3);
+        const std::size_t calls = play.game.calls.size();
+        play.rewind.startRewind();
+        play.rewind.endRewind();
+        QCOMPARE(play.game.calls.size(), calls);
+        QVERIFY(play.timer.isActive());
+    }
+
+    void aLoadWhileRewindingRunsTheNewGame() {
+        Play play;
+        play.ticks(5);
+        play.rewind.startRewind();
+        play.showTimer.fire();
+        play.session.reloadGame();
+        QVERIFY(!play.rewind.rewinding());
+        QVERIFY(!play.session.paused());
+        QVERIFY(play.timer.isActive());
+        QVERIFY(!play.showTimer.isActive());
+        // The key's release afterwards goes back nowhere.
+        const std::size_t calls = play.game.calls.size();
+        play.rewind.endRewind();
+        QCOMPARE(play.game.calls.size(), calls);
+    }
+
+    void aGameThatDoesNotRepeatItselfIsFoundOut() {
+        Play play(false);
+        play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
+        play.ticks(10);
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(play.told.size(), std::size_t(1));
+        QVERIFY2(play.told[0].find("step 2 ") != std::string::npos, play.told[0].c_str());
+        QVERIFY(play.told[0].find("does not repeat itself") != std::string::npos);
+        QCOMPARE(play.rewind.offReason(), play.told[0]);
+        QVERIFY(!play.rewind.available());
+        // The game goes on from where the replay brought it, and shows what it showed there.
+        QCOMPARE(play.session.steps(), std::uint64_t(9));
+        QCOMPARE(play.output.steps.back(), 8);
+        QCOMPARE(play.output.last[4], std::uint8_t(2));
+        // No further Exit and Init for this game.
+        const std::size_t calls = play.game.calls.size();
+        QVERIFY(!play.rewind.stepBack());
+        play.rewind.startRewind();
+        play.rewind.endRewind();
+        QCOMPARE(play.game.calls.size(), calls);
+        // Another load is another game: going back is on again.
+        play.session.openGame("g");
+        QVERIFY(play.rewind.available());
+    }
+
+    void onlyTheTimeKeptIsKept() {
+        PictureHistory history;
+        for (int t = 0; t < 7000; ++t)
+            history.add({std::uint64_t(t + 1), 0, std::chrono::milliseconds(10 * t), {}});
+        QCOMPARE(history.at(history.size() - 1).gameTime - history.at(1).gameTime,
+                 std::chrono::milliseconds(59990));
+        QCOMPARE(history.at(history.size() - 1).gameTime - history.at(0).gameTime,
+                 std::chrono::milliseconds(60000));
+        // At the shortest pace, 60 s of pictures stays below 5 MB.
+        QVERIFY(history.bytes() < 5u * 1024 * 1024);
+        history.setKept(std::chrono::seconds(120));
+        for (int t = 7000; t < 20000; ++t)
+            history.add({std::uint64_t(t + 1), 0, std::chrono::milliseconds(10 * t), {}});
+        QCOMPARE(history.size(), std::size_t(12001));
+    }
+
+    void aRecordingStaysValidAcrossARewind_data() {
+        QTest::addColumn<int>("back");
+        // A step back is still in the writer's hands; a long rewind cuts the file itself.
+        QTest::newRow("step back") << 0;
+        QTest::newRow("long rewind") << 900;
+    }
+    void aRecordingStaysValidAcrossARewind() {
+        QFETCH(int, back);
+        TempFolder folder;
+        const std::string gamePath = folder.write("g.gtbin", std::vector<std::uint8_t>{1, 2});
+        const std::string file = folder / "r.gtreplay";
+        {
+            TinyGame game;
+            FakeStepTimer timer, showTimer;
+            RunSession session(game, timer);
+            RewindControl rewind(session, showTimer);
+            InputRecorder recorder;
+            session.addListener(rewind);
+            session.addListener(recorder);
+            Expected<NewFile, QString> created =
+                createNamedOutput(QString::fromStdString(file), kRecordingOutput);
+            QVERIFY(created.ok());
+            recorder.arm(std::move(*created));
+            session.initGame(gamePath);
+            for (int t = 0; t < 1000; ++t) {
+                if (t % 50 == 0)
+                    session.setPadButton(InputSource::Keyboard, 0, 7, t % 100 == 0);
+                timer.fire();
+            }
+            if (back == 0) {
+                QVERIFY(rewind.stepBack());
+            } else {
+                rewind.startRewind();
+                for (int i = 0; i < back; ++i)
+                    showTimer.fire();
+                rewind.endRewind();
+            }
+            session.setPadButton(InputSource::Keyboard, 0, 6, true);
+            for (int t = 0; t < 20; ++t)
+                timer.fire();
+            QVERIFY(recorder.stop(session.steps()).ok());
+            session.removeListener(recorder);
+            session.end();
+        }
+        const std::string text = readAll(file);
+        const Expected<Replay, ReplayError> replay = parseReplay(text);
+        QVERIFY2(replay.ok(), replay ? "" : replay.error().text().c_str());
+        const std::uint64_t target = std::uint64_t(1000 - std::max(1, back));
+        QVERIFY(text.find("# rewound: the library started again and was brought back to step " +
+                          std::to_string(target) + "\n") != std::string::npos);
+        QCOMPARE(replay->endStep, target + 20);
+        // Played back, the game shows every picture the file says, the later ones included.
+        TinyGame game;
+        FakeStepTimer timer;
+        RunSession session(game, timer);
+        ReplayPlayback playback(*replay);
+        session.playBack(&playback);
+        StepOutput output;
+        session.addOutput(output);
+        std::vector<std::uint64_t> shown;
+        class Checksums : public SessionEvents {
+          public:
+            explicit Checksums(std::vector<std::uint64_t> &to) : to_(to) {}
+            void pictureFetched(std::uint64_t, const Picture &picture) override {
+                to_.push_back(pictureChecksum(picture));
+            }
+
+          private:
+            std::vector<std::uint64_t> &to_;
+        } checksums(shown);
+        session.addListener(checksums);
+        session.initGame(gamePath);
+        while (session.steps() < replay->endStep)
+            timer.fire();
+        std::vector<std::uint64_t> recorded;
+        for (const ReplayEvent &event : replay->events)
+            if (event.kind == ReplayEventKind::Picture)
+                recorded.push_back(event.checksum);
+        QCOMPARE(shown, recorded);
+        session.end();
+    }
+};
+
+QTEST_GUILESS_MAIN(RewindTest)
+#include "rewind_test.moc"
