@@ -243,19 +243,19 @@ class HostClient {
     // A day: as good as none, and still a deadline that every wait can count to.
     static constexpr std::chrono::hours kNoLimit{24};
 
-    bool readMessage(Message &frame, HostProcess::Deadline deadline) {
+    bool readMessage(Message &message, HostProcess::Deadline deadline) {
         std::uint8_t header[simproto::kHeaderSize];
         std::uint32_t length = 0;
         if (!process_.read(header, sizeof header, deadline))
             return false;
-        if (!simproto::parseHeader(header, frame.kind, length)) {
+        if (!simproto::parseHeader(header, message.kind, length)) {
             // Garbage on the pipe: the reply cannot be framed; treat it like a wrong answer.
-            frame.kind = static_cast<Kind>(0);
-            frame.body.clear();
+            message.kind = static_cast<Kind>(0);
+            message.body.clear();
             return true;
         }
-        frame.body.resize(length);
-        return length == 0 || process_.read(frame.body.data(), length, deadline);
+        message.body.resize(length);
+        return length == 0 || process_.read(message.body.data(), length, deadline);
     }
 
     void fail(const std::string &why) {

@@ -68,10 +68,10 @@ void reset(std::vector<std::uint16_t> stepDelays) {
 }
 
 simproto::Message messageOf(const std::vector<std::uint8_t> &message) {
-    simproto::Message frame;
-    frame.kind = static_cast<simproto::Kind>(message[4]);
-    frame.body.assign(message.begin() + simproto::kHeaderSize, message.end());
-    return frame;
+    simproto::Message got;
+    got.kind = static_cast<simproto::Kind>(message[4]);
+    got.body.assign(message.begin() + simproto::kHeaderSize, message.end());
+    return got;
 }
 
 void testTickMatchesTheFrontEndsTick() {
@@ -198,9 +198,9 @@ void testRefusedPaths() {
         std::vector<std::uint8_t> reply;
         QVERIFY2(simhost::answer(fake, messageOf(init.message()), reply, c.spell),
                  std::string(std::string(c.what) + ": answered").c_str());
-        const simproto::Message frame = messageOf(reply);
-        const std::string text(frame.body.begin(), frame.body.end());
-        QVERIFY2(frame.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
+        const simproto::Message got = messageOf(reply);
+        const std::string text(got.body.begin(), got.body.end());
+        QVERIFY2(got.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
                      calls.empty(),
                  std::string(std::string(c.what) + ": refused in words, no library call: " + text)
                      .c_str());
