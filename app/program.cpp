@@ -5,7 +5,7 @@
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
 #include "replay/replay_loading.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "session/input_source.h"
 #include "session/platform_step_timer.h"
 #include "session/thread_tick_worker.h"
@@ -108,14 +108,14 @@ Program::~Program() {
     session_.removeListener(inputRecorder_);
 }
 
-void Program::awaitLibrary(std::unique_ptr<LibraryStart> start) {
+void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {
     libraryStart_ = std::move(start);
     libraryStart_->attach(session_, *window_);
 }
 
 void Program::playBack(const LoadedReplay &loaded) {
-    script_ = std::make_unique<ReplayScript>(loaded.replay);
-    session_.playScript(script_.get());
+    playback_ = std::make_unique<ReplayPlayback>(loaded.replay);
+    session_.playBack(playback_.get());
     // A path, never argument text: whatever the path holds (quotes too) reaches the library.
     playbackGame_ = loaded.gamePath;
 }

@@ -27,7 +27,7 @@
 class DeviceLink;
 class GamePadPoller;
 class LibraryStart;
-class ReplayScript;
+class ReplayPlayback;
 class StepTimer;
 class TickWorker;
 struct LoadedReplay;
@@ -75,7 +75,7 @@ class Program {
     // Before start(), each for the run's first game. A library whose host is still starting
     // (started before the program, so that it overlaps all of the program's start): the run
     // holds its loads and keys until it is ready.
-    void awaitLibrary(std::unique_ptr<LibraryStart> start);
+    void takeLibraryStart(std::unique_ptr<LibraryStart> start);
     // The recording's game is loaded and played back with its inputs, whatever the command
     // line names.
     void playBack(const LoadedReplay &loaded);
@@ -122,7 +122,7 @@ class Program {
     std::unique_ptr<Simulator> window_;
     bool reloadOnChange_;
     // What the first game brings.
-    std::unique_ptr<ReplayScript> script_;
+    std::unique_ptr<ReplayPlayback> playback_;
     std::optional<std::string> playbackGame_;
     std::unique_ptr<LibraryStart> libraryStart_;
 };

@@ -10,7 +10,7 @@
 #include "replay/named_output.h"
 #include "replay/picture_checksum.h"
 #include "replay/replay_loading.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "session/run_session.h"
 
 #include <QBuffer>
@@ -100,10 +100,10 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
 
     ManualStepTimer timer;
     RunSession session(library_, timer);
-    std::optional<ReplayScript> script;
+    std::optional<ReplayPlayback> playback;
     if (loaded) {
-        script.emplace(loaded->replay);
-        script->runTo(target);
+        playback.emplace(loaded->replay);
+        playback->runTo(target);
     }
     GifRecorder gif(options_.zoom);
     if (options_.gif) {
@@ -125,14 +125,14 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         recorder.arm(std::move(*file));
         session.addListener(recorder);
     }
-    // The script and the check keep what they need of the events, which are held once.
+    // The playback and the check keep what they need of the events, which are held once.
     if (options_.check)
         check_.emplace(std::move(loaded->replay));
     else if (loaded)
         loaded->replay.events = {};
     session.addListener(*this);
-    if (script)
-        session.playScript(&*script);
+    if (playback)
+        session.playBack(&*playback);
 
     started_ = lastProgress_ = std::chrono::steady_clock::now();
     session.initGame(gamePath);

@@ -3,7 +3,7 @@
 // (the loaded module), in its host, or a test's fake. A tick is one request, whichever it is.
 #pragma once
 
-#include "simapi/glowtile_sim.h"
+#include "simapi/led_count.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +26,7 @@ struct SimTickResult {
     int interval = 0;
     int steps = 0;
     int pictureCount = 0;
-    std::array<std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>, kMaxStepsPerTick> pictures{};
+    std::array<std::array<std::uint8_t, kLedCount>, kMaxStepsPerTick> pictures{};
     std::array<std::uint8_t, kMaxStepsPerTick> pictureSteps{};
 };
 

@@ -21,7 +21,7 @@ std::uint32_t handleOf(Reader &in) {
 
 } // namespace
 
-bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &reply,
+bool answer(SimLibrary &sim, const Message &request, std::vector<std::uint8_t> &reply,
             PathForLibrary pathForLibrary) {
     Reader in(request.body);
     Writer out(request.kind);
@@ -60,7 +60,7 @@ bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &re
         const std::uint32_t handle = handleOf(in);
         if (!in.atEnd())
             return false;
-        std::array<std::uint8_t, kPictureSize> picture{};
+        std::array<std::uint8_t, kLedCount> picture{};
         const std::uint16_t result = sim.getPicture(handle, picture.data());
         out.u16(result);
         if (result != 0)
@@ -129,7 +129,7 @@ bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &re
 }
 
 void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary) {
-    Frame request;
+    Message request;
     std::vector<std::uint8_t> reply;
     for (;;) {
         std::uint8_t header[kHeaderSize];

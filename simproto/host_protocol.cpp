@@ -98,7 +98,7 @@ bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickRe
     int lastStep = 0;
     for (int i = 0; i < result.pictureCount; ++i) {
         const int step = in.u8();
-        const auto picture = in.bytes(kPictureSize);
+        const auto picture = in.bytes(kLedCount);
         if (!in.ok() || step <= lastStep || step > result.steps)
             return false;
         lastStep = step;

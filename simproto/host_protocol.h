@@ -39,9 +39,8 @@ inline constexpr std::size_t kHeaderSize = 5;
 // room to spare; anything longer is garbage.
 inline constexpr std::uint32_t kMaxBody = 256 * 1024;
 inline constexpr std::int32_t kMaxInfoSize = 32 * 1024;
-inline constexpr std::size_t kPictureSize = GLOWTILE_PICTURE_SIZE;
 
-struct Frame {
+struct Message {
     Kind kind = Kind::Hello;
     std::vector<std::uint8_t> body;
 };

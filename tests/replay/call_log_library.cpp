@@ -41,8 +41,7 @@ std::uint16_t CallLogLibrary::step(std::uint32_t handle) {
 
 std::uint16_t CallLogLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
     const std::uint16_t result = inner_.getPicture(handle, picture);
-    calls.push_back(result ? pictureLine({picture, GLOWTILE_PICTURE_SIZE})
-                           : std::string("NoPicture"));
+    calls.push_back(result ? pictureLine({picture, kLedCount}) : std::string("NoPicture"));
     return result;
 }
 

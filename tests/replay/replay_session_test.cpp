@@ -7,7 +7,7 @@
 #include "replay/input_recorder.h"
 #include "replay/manual_step_timer.h"
 #include "replay/named_output.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
 #include "tests/replay/call_log_library.h"
@@ -344,9 +344,9 @@ class ReplaySessionTest : public QObject {
         PanelByStep panel;
         session.addListener(panel);
         const Replay replay = *parseReplay(readAll(file));
-        ReplayScript script(replay);
+        ReplayPlayback script(replay);
         script.runTo(150);
-        session.playScript(&script);
+        session.playBack(&script);
         session.initGame(folder / "pong.gtbin");
         while (session.steps() < 150)
             session.tick();
@@ -404,8 +404,8 @@ class ReplaySessionTest : public QObject {
                           .step = 2}};
         replay.endStep = 3;
         fake.stepResults = {0, 0, 0, 0, 0, 0};
-        ReplayScript script(replay);
-        session.playScript(&script);
+        ReplayPlayback script(replay);
+        session.playBack(&script);
         session.initGame("game.gtbin");
         session.keyboardKey('W', true);
         session.setPadButton(InputSource::FirstGamePad, 0, 4, true);
@@ -413,7 +413,7 @@ class ReplaySessionTest : public QObject {
         session.tick(); // cut after two steps, where the pad is due
         session.tick(); // the last step; then the playback lets go and ends
         QCOMPARE(observer.playbackEnds, 1);
-        QVERIFY(!session.playingScript());
+        QVERIFY(!session.playingBack());
         session.keyboardKey('W', true);
         QCOMPARE(fake.callsWithoutTicks(),
                  (std::vector<std::string>{"Init(game.gtbin)", "SetKeyState(7,1)",
@@ -421,12 +421,12 @@ class ReplaySessionTest : public QObject {
                                            "SetSnesKeyState(7,1,0)", "SetSnesKeyState(7,0,2048)"}));
         QCOMPARE(fake.count("Step"), 3);
 
-        ReplayScript again(replay);
-        session.playScript(&again);
+        ReplayPlayback again(replay);
+        session.playBack(&again);
         session.openGame("other.gtbin"); // starts the playback
-        QVERIFY(session.playingScript());
+        QVERIFY(session.playingBack());
         session.openGame("third.gtbin");
-        QVERIFY(!session.playingScript());
+        QVERIFY(!session.playingBack());
         QCOMPARE(observer.playbackEnds, 2);
     }
 

@@ -38,7 +38,7 @@ std::uint16_t GLOWTILE_CALL fakeGetPicture(std::uint32_t h, std::uint8_t *pictur
     calls.push_back("picture " + std::to_string(h));
     if (stepCount % 2 == 0)
         return 0;
-    for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
+    for (int i = 0; i < kLedCount; ++i)
         picture[i] = static_cast<std::uint8_t>(stepCount + i);
     return 0x8000; // negative as a signed value: still a new picture
 }
@@ -67,11 +67,11 @@ void reset(std::vector<std::uint16_t> stepDelays) {
     stepCount = 0;
 }
 
-simproto::Frame frameOf(const std::vector<std::uint8_t> &message) {
-    simproto::Frame frame;
-    frame.kind = static_cast<simproto::Kind>(message[4]);
-    frame.body.assign(message.begin() + simproto::kHeaderSize, message.end());
-    return frame;
+simproto::Message messageOf(const std::vector<std::uint8_t> &message) {
+    simproto::Message got;
+    got.kind = static_cast<simproto::Kind>(message[4]);
+    got.body.assign(message.begin() + simproto::kHeaderSize, message.end());
+    return got;
 }
 
 void testTickMatchesTheFrontEndsTick() {
@@ -103,14 +103,14 @@ void testTickMatchesTheFrontEndsTick() {
         simproto::Writer request(simproto::Kind::Tick);
         request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
         std::vector<std::uint8_t> reply;
-        QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
+        QVERIFY2(simhost::answer(fake, messageOf(request.message()), reply),
                  std::string(what + ": answered").c_str());
         QVERIFY2(calls == expectedCalls,
                  std::string(what + ": the library sees the same calls").c_str());
         SimTickResult result;
-        const simproto::Frame replyFrame = frameOf(reply);
-        QVERIFY2(replyFrame.kind == simproto::Kind::Tick &&
-                     simproto::decodeTickReply(replyFrame.body, maxSteps, result),
+        const simproto::Message replyMessage = messageOf(reply);
+        QVERIFY2(replyMessage.kind == simproto::Kind::Tick &&
+                     simproto::decodeTickReply(replyMessage.body, maxSteps, result),
                  std::string(what + ": the reply decodes").c_str());
         QVERIFY2((result.interval) == (expected.interval),
                  std::string(what + ": interval").c_str());
@@ -164,14 +164,14 @@ void testStretchMatchesTicksOneByOne() {
         request.u32(42);
         simproto::encodeStretchLimits(limits, request);
         std::vector<std::uint8_t> reply;
-        QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
+        QVERIFY2(simhost::answer(fake, messageOf(request.message()), reply),
                  std::string(what + ": answered").c_str());
         QVERIFY2(calls == expectedCalls,
                  std::string(what + ": the library sees the same calls").c_str());
         SimStretchResult result;
-        const simproto::Frame replyFrame = frameOf(reply);
-        QVERIFY2(replyFrame.kind == simproto::Kind::Stretch &&
-                     simproto::decodeStretchReply(replyFrame.body, limits, result),
+        const simproto::Message replyMessage = messageOf(reply);
+        QVERIFY2(replyMessage.kind == simproto::Kind::Stretch &&
+                     simproto::decodeStretchReply(replyMessage.body, limits, result),
                  std::string(what + ": the reply decodes").c_str());
         QVERIFY2(result.ticks == int(expected.size()), std::string(what + ": ticks").c_str());
         for (std::size_t t = 0; t < expected.size(); ++t) {
@@ -195,7 +195,7 @@ void testBrokenStretchReplies() {
             w.u16(4).u16(10).u8(static_cast<std::uint8_t>(steps)).u8(0);
         if (extra)
             w.u8(0);
-        return frameOf(w.message()).body;
+        return messageOf(w.message()).body;
     };
     struct Case {
         const char *what;
@@ -223,17 +223,17 @@ void testSingleCalls() {
     std::vector<std::uint8_t> reply;
     simproto::Writer pad(simproto::Kind::SetSnesKeyState);
     pad.u32(9).u8(1).u16(0x8010);
-    QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
+    QVERIFY2(simhost::answer(fake, messageOf(pad.message()), reply),
              std::string("pad answered").c_str());
     simproto::Writer init(simproto::Kind::Init);
     init.text("/games/pong.gtbin");
-    QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
+    QVERIFY2(simhost::answer(fake, messageOf(init.message()), reply),
              std::string("init answered").c_str());
-    QVERIFY2(simproto::Reader(frameOf(reply).body).u32() == 42,
+    QVERIFY2(simproto::Reader(messageOf(reply).body).u32() == 42,
              std::string("init returns the handle").c_str());
     simproto::Writer info(simproto::Kind::Info);
     info.u32(GLOWTILE_INFO_SIZE);
-    QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
+    QVERIFY2(simhost::answer(fake, messageOf(info.message()), reply) &&
                  reply.size() == simproto::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
                  reply[simproto::kHeaderSize + 4] == 'x',
              std::string("info hands back the whole buffer").c_str());
@@ -272,7 +272,7 @@ void testRefusedRequests() {
     for (const Case &c : cases) {
         reset({});
         std::vector<std::uint8_t> reply;
-        QVERIFY2(!simhost::answer(fake, simproto::Frame{c.kind, c.body}, reply) && calls.empty(),
+        QVERIFY2(!simhost::answer(fake, simproto::Message{c.kind, c.body}, reply) && calls.empty(),
                  std::string(std::string(c.what) + ": refused without a library call").c_str());
     }
 }
@@ -299,11 +299,11 @@ void testRefusedPaths() {
         simproto::Writer init(simproto::Kind::Init);
         init.text(c.path);
         std::vector<std::uint8_t> reply;
-        QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
+        QVERIFY2(simhost::answer(fake, messageOf(init.message()), reply, c.spell),
                  std::string(std::string(c.what) + ": answered").c_str());
-        const simproto::Frame frame = frameOf(reply);
-        const std::string text(frame.body.begin(), frame.body.end());
-        QVERIFY2(frame.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
+        const simproto::Message got = messageOf(reply);
+        const std::string text(got.body.begin(), got.body.end());
+        QVERIFY2(got.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
                      calls.empty(),
                  std::string(std::string(c.what) + ": refused in words, no library call: " + text)
                      .c_str());
@@ -365,7 +365,7 @@ void testBrokenTickReplies() {
             const bool last = i + 1 == pictureSteps.size();
             w.bytes(std::vector<std::uint8_t>(std::size_t(last ? lastBytes : 520), 1));
         }
-        return frameOf(w.message()).body;
+        return messageOf(w.message()).body;
     };
     struct Case {
         const char *what;

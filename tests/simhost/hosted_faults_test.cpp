@@ -77,7 +77,7 @@ void expectStoppedThenRestart(SimLibrary &sim, const std::string &what, const st
     const std::string fault = faultOf(sim);
     QVERIFY2(contains(fault, words) && contains(fault, "open a game"),
              std::string(what + ": the fault says what happened: " + fault).c_str());
-    std::uint8_t picture[GLOWTILE_PICTURE_SIZE] = {};
+    std::uint8_t picture[kLedCount] = {};
     QVERIFY2((sim.getPicture(7, picture)) == (0),
              std::string(what + ": no picture after the fault").c_str());
     sim.setKeyState(7, 1);
@@ -365,7 +365,7 @@ void testStartOnItsOwnThread() {
     bool done = false;
     {
         const auto library = std::make_shared<HostedLibrary>(misbehaving(), settings());
-        HostStart start(library, [&] {
+        LibraryStartTask start(library, [&] {
             std::lock_guard lock(mutex);
             done = true;
             finished.notify_all();
@@ -381,7 +381,7 @@ void testStartOnItsOwnThread() {
     never.command = {"/bin/sh", "-c", "exec cat", "host"};
     never.progress = [](long) { return std::uint64_t{0}; };
     const auto before = std::chrono::steady_clock::now();
-    { HostStart start(std::make_shared<HostedLibrary>("library.dll", never), nullptr); }
+    { LibraryStartTask start(std::make_shared<HostedLibrary>("library.dll", never), nullptr); }
     QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
              std::string("closing ends a start that waits for its host").c_str());
 }
@@ -484,7 +484,7 @@ void testHostEndsWithItsFrontEnd() {
     std::string why;
     QVERIFY2(process.start(argv, s.environment, why),
              std::string("the host starts: " + why).c_str());
-    const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
+    const auto deadline = std::chrono::steady_clock::now() + kLibraryStartLimit;
     auto send = [&](simproto::Writer &request) {
         const auto &bytes = request.message();
         return process.write(bytes.data(), bytes.size(), deadline);

@@ -48,7 +48,7 @@ std::uint16_t GLOWTILE_CALL step(std::uint32_t handle) {
 }
 // Writes the whole buffer, so a short one shows under AddressSanitizer.
 std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t handle, std::uint8_t *picture) {
-    std::memset(picture, static_cast<int>(handle), GLOWTILE_PICTURE_SIZE);
+    std::memset(picture, static_cast<int>(handle), kLedCount);
     return static_cast<std::uint16_t>(handle >> 16);
 }
 std::int32_t GLOWTILE_CALL setKeys(std::uint32_t, std::uint8_t) {
