@@ -208,7 +208,7 @@ class RunSession {
     // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
     // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
-    // The ticks of a stretch of at most `steps` steps that goes no further than the script
+    // The ticks of a stretch of at most `steps` steps that goes no further than the playback
     // allows, in this session's reused result.
     const SimStretchResult &runStretch(SimLibrary &library, int maxTicks, std::uint64_t steps);
     // The tick's pictures not yet shown go to the listeners and the outputs, in order.
