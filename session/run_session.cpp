@@ -3,6 +3,7 @@
 #include "session/run_session.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -225,6 +226,45 @@ void RunSession::tick() {
     endTick(batch);
 }
 
+int RunSession::tickStretch(int maxTicks, std::uint64_t until) {
+    if (ended_ || gameStopped_ || libraryStarting_ || guard_.busy() || steps_ >= until)
+        return 0;
+    if (tickWorker_ && guard_.library().hosted()) {
+        tick();
+        return 1;
+    }
+    const std::uint64_t before = steps_;
+    const SimStretchResult *ran = nullptr;
+    guard_.call([&](SimLibrary &library) { ran = &runStretch(library, maxTicks, until - before); });
+    // As a tick that found the library gone: the time goes on, the fault stops the game.
+    if (ran->ticks == 0) {
+        gameTime_ += std::chrono::milliseconds(interval_);
+        SimTickResult none;
+        none.interval = interval_;
+        endTick(none);
+        return 1;
+    }
+    for (int t = 0; t < ran->ticks; ++t) {
+        gameTime_ += std::chrono::milliseconds(interval_);
+        endTick(ran->tick[std::size_t(t)]);
+    }
+    return ran->ticks;
+}
+
+const SimStretchResult &RunSession::runStretch(SimLibrary &library, int maxTicks,
+                                               std::uint64_t steps) {
+    constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
+    std::uint64_t cut = kFar;
+    if (playbackStarted_)
+        cut = std::uint64_t(playback_->stepLimit(steps_, int(kFar)));
+    SimStretchLimits limits;
+    limits.maxTicks = std::clamp(maxTicks, 1, kMaxTicksPerStretch);
+    limits.cutAt = std::uint32_t(cut);
+    limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(steps, 1, cut));
+    library.stretch(simHandle_, limits, stretch_);
+    return stretch_;
+}
+
 void RunSession::showNewPictures(const SimTickResult &batch) {
     for (; picturesShown_ < batch.pictureCount; ++picturesShown_) {
         const auto at = static_cast<std::size_t>(picturesShown_);
@@ -321,7 +361,7 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
         simHandle_ = library.init(path.c_str());
         steps_ = 0;
         checkFault();
-        SimTickResult batch;
+        constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
         while (!gameStopped_ && steps_ < step) {
             for (const PlaybackInput &input : playback.takeDue(steps_)) {
                 if (input.pad) {
@@ -332,15 +372,26 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
                     replayKeys = static_cast<std::uint8_t>(input.value);
                 }
             }
-            const int most = int(std::min<std::uint64_t>(kMaxStepsPerTick, step - steps_));
-            library.tick(simHandle_, playback.stepLimit(steps_, most), batch);
-            for (int i = 0; i < batch.pictureCount; ++i)
-                check(steps_ + batch.pictureSteps[std::size_t(i)], batch.pictures[std::size_t(i)]);
-            steps_ += std::uint64_t(batch.steps);
-            interval_ = batch.interval;
+            // The ticks up to the next input in as few requests as the answers hold.
+            SimStretchLimits limits;
+            limits.maxTicks = kMaxTicksPerStretch;
+            limits.cutAt = limits.startBefore = std::uint32_t(
+                playback.stepLimit(steps_, int(std::min<std::uint64_t>(kFar, step - steps_))));
+            library.stretch(simHandle_, limits, stretch_);
             checkFault();
-            if (progress)
-                progress(steps_, step);
+            for (int t = 0; t < stretch_.ticks; ++t) {
+                const SimTickResult &batch = stretch_.tick[std::size_t(t)];
+                for (int i = 0; i < batch.pictureCount; ++i)
+                    check(steps_ + batch.pictureSteps[std::size_t(i)],
+                          batch.pictures[std::size_t(i)]);
+                steps_ += std::uint64_t(batch.steps);
+                interval_ = batch.interval;
+                if (progress)
+                    progress(steps_, step);
+            }
+            // A library that ran nothing and says no fault would be asked for ever.
+            if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0)
+                break;
         }
     });
     gameTime_ = gameTime;

@@ -110,6 +110,13 @@ class RunSession {
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
     // after each, then the next countdown (unless paused).
     void tick();
+    // Ticks one after another without the timer, as tick() would run them one by one while
+    // steps() is below `until`, in one request to the library (one exchange with its host): at
+    // most maxTicks of them (1 to kMaxTicksPerStretch), fewer where a recorded input is due or
+    // the library's answer is full. Listeners hear each tick as if it ran alone. Returns the
+    // ticks run; 0 when tick() would have done nothing. Not for a session whose hosted ticks
+    // run on the worker.
+    int tickStretch(int maxTicks, std::uint64_t until);
     // Pausing stops the timer; tick() still runs one tick by hand. Resuming starts the
     // countdown afresh at the pace the last tick asked for.
     void pause();
@@ -138,8 +145,9 @@ class RunSession {
     // Brings the library to an earlier step of this game without a state to go back to: Exit,
     // Init with the same path, then the playback's inputs at their steps and ticks one after the
     // other without waiting, until `step` steps have run. Each new picture of the replay goes
-    // to check (with its step) and to no output or listener; nor do the replayed calls. After
-    // every tick progress (if set) hears the steps run and the step to reach; the library is
+    // to check (with its step) and to no output or listener; nor do the replayed calls. The
+    // ticks between two inputs go to the library as stretches (one exchange each with a host).
+    // After every tick progress (if set) hears the steps run and the step to reach; the library is
     // busy throughout, so that what comes meanwhile (keys, ticks, loads) waits or is dropped as
     // during any call. The run then stands at `step`, with the game time given, its listeners
     // hear rewound(), and the inputs held now reach the library, as they would after a load.
@@ -200,6 +208,9 @@ class RunSession {
     // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
     // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
+    // The ticks of a stretch of at most `steps` steps that goes no further than the playback
+    // allows, in this session's reused result.
+    const SimStretchResult &runStretch(SimLibrary &library, int maxTicks, std::uint64_t steps);
     // The tick's pictures not yet shown go to the listeners and the outputs, in order.
     void showNewPictures(const SimTickResult &batch);
     void finishTick();
@@ -248,6 +259,7 @@ class RunSession {
     bool ended_ = false;
     bool gameStopped_ = false;
     std::string stopReason_;
+    SimStretchResult stretch_;
     struct PendingLoad {
         std::string path;
         bool open = false;

@@ -3,12 +3,17 @@
 #include "simhost/host_server.h"
 
 #include <array>
+#include <chrono>
 
 namespace simhost {
 
 using namespace simproto;
 
 namespace {
+
+// How long a stretch may run before the host answers with what it has: a small share of the
+// front end's limit for one answer.
+constexpr std::chrono::milliseconds kStretchTimeShare{100};
 
 std::uint32_t handleOf(Reader &in) {
     return in.u32();
@@ -98,6 +103,22 @@ bool answer(SimLibrary &sim, const Message &request, std::vector<std::uint8_t> &
         SimTickResult result;
         sim.tick(handle, maxSteps, result);
         encodeTickReply(result, out);
+        break;
+    }
+    case Kind::Stretch: {
+        const std::uint32_t handle = handleOf(in);
+        SimStretchLimits limits;
+        if (!decodeStretchLimits(in, limits) || !in.atEnd())
+            return false;
+        // Cut short after a while, so that the front end's limit for one answer also finds a
+        // library that hangs: the front end asks for the rest with another stretch.
+        const auto started = std::chrono::steady_clock::now();
+        SimStretchResult result;
+        result.tick.reserve(std::size_t(limits.maxTicks));
+        sim.stretch(handle, limits, result, [started] {
+            return std::chrono::steady_clock::now() - started > kStretchTimeShare;
+        });
+        encodeStretchReply(result, out);
         break;
     }
     default:

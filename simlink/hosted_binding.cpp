@@ -577,6 +577,27 @@ void HostedLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &resu
     }
 }
 
+void HostedLibrary::stretch(std::uint32_t handle, const SimStretchLimits &limits,
+                            SimStretchResult &result, const StretchEnough &enough) {
+    result.ticks = 0;
+    if (oneCallAtATime_) {
+        if (host_->usable())
+            SimLibrary::stretch(handle, limits, result, enough);
+        return;
+    }
+    Writer request(Kind::Stretch);
+    request.u32(handle);
+    simproto::encodeStretchLimits(limits, request);
+    Message reply;
+    if (!host_->call(request, Kind::Stretch, reply, "a stretch of GlowTileSimStep and GetPicture"))
+        return;
+    if (!simproto::decodeStretchReply(reply.body, limits, result)) {
+        // As with a tick: none of it counts, the game stops with what it showed.
+        result.ticks = 0;
+        host_->garbage("a stretch of GlowTileSimStep and GetPicture");
+    }
+}
+
 Expected<BoundLibrary, std::string> bindHostedLibrary(const std::string &dllPath,
                                                       const HostSettings &settings) {
     auto library = std::make_shared<HostedLibrary>(dllPath, settings);

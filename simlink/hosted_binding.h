@@ -94,6 +94,8 @@ class HostedLibrary : public SimLibrary {
     std::int32_t info(char *buffer, std::int32_t size) override;
     void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
               const PictureArrived &arrived) override;
+    void stretch(std::uint32_t handle, const SimStretchLimits &limits, SimStretchResult &result,
+                 const StretchEnough &enough) override;
     bool hosted() const override { return true; }
     void setOwnWindowListener(OwnWindowChanged listener) override;
     const char *fault() const override;

@@ -111,9 +111,11 @@ struct Played {
     std::vector<std::string> calls;
 };
 
-Played playHeadless(const ReplayOptions &options, const std::string &game = {}) {
+Played playHeadless(const ReplayOptions &options, const std::string &game = {},
+                    int stretchTicks = kMaxTicksPerStretch) {
     CallLogLibrary log(library());
     HeadlessReplay replay(log, options);
+    replay.setStretchTicks(stretchTicks);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     Played played;
@@ -198,6 +200,32 @@ class ReplaySessionTest : public QObject {
         QVERIFY2(played.out.find("played " + std::to_string(parsed->endStep) + " steps") !=
                      std::string::npos,
                  played.out.c_str());
+    }
+
+    // An unchecked playback asks for many ticks at once; the library sees the calls of the
+    // ticks one by one all the same, also where the run ends between two inputs or past the
+    // recording's end.
+    void stretchesMakeTheCallsOfTicksOneByOne() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::string file = folder / "pong.gtreplay";
+        const std::vector<std::string> recorded =
+            record(folder / "pong.gtbin", file, kPongPlay, 120);
+        const std::optional<std::uint64_t> ends[] = {std::nullopt, 77, 400};
+        for (const std::optional<std::uint64_t> &until : ends) {
+            ReplayOptions options = headless(file);
+            options.untilStep = until;
+            const Played stretched = playHeadless(options);
+            const Played oneByOne = playHeadless(options, {}, 1);
+            QCOMPARE(stretched.status, HeadlessReplay::kAllMatched);
+            QCOMPARE(oneByOne.status, HeadlessReplay::kAllMatched);
+            QCOMPARE(stretched.calls, oneByOne.calls);
+            if (!until)
+                QCOMPARE(stretched.calls, recorded);
+            const std::string steps = oneByOne.out.substr(0, oneByOne.out.find(','));
+            QVERIFY2(stretched.out.rfind(steps, 0) == 0, stretched.out.c_str());
+        }
     }
 
     void checkFindsTheFirstChangedPicture() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's pipe messages under fuzzing: any byte stream is served by the host's own loop over
-// a library that checks every buffer it is handed, and also decoded as a tick reply, without
-// reading or writing out of bounds.
+// a library that checks every buffer it is handed, and also decoded as a tick and a stretch
+// reply, without reading or writing out of bounds.
 #include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
 #include "simproto/host_protocol.h"
@@ -83,6 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 (i > 0 &&
                  result.pictureSteps[std::size_t(i)] <= result.pictureSteps[std::size_t(i - 1)]))
                 std::abort();
+    }
+    SimStretchResult stretch;
+    const SimStretchLimits limits{1 + (size > 2 ? data[2] : 0) % kMaxTicksPerStretch, 200, 300};
+    if (simproto::decodeStretchReply({data, size}, limits, stretch)) {
+        int steps = 0;
+        for (int t = 0; t < stretch.ticks; ++t)
+            steps += stretch.tick[std::size_t(t)].steps;
+        if (stretch.ticks > limits.maxTicks || steps > int(limits.cutAt))
+            std::abort();
     }
     return 0;
 }
