@@ -202,7 +202,7 @@ int main(int argc, char **argv) {
                                         .reloadOnChange = commandLine.reloadOnChange,
                                         .capturePlaces = &pictures,
                                         .tickOnWorker = binding->hosted});
-    program.awaitLibrary(std::move(libraryStart));
+    program.takeLibraryStart(std::move(libraryStart));
     if (playback)
         program.playBack(*playback);
     // A closed terminal, a logout or kill ends the program as Quit does: a recording of the

@@ -104,7 +104,7 @@ Program::~Program() {
     window_.reset();
 }
 
-void Program::awaitLibrary(std::unique_ptr<LibraryStart> start) {
+void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {
     libraryStart_ = std::move(start);
     libraryStart_->attach(session_, *window_);
 }

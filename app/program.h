@@ -73,7 +73,7 @@ class Program {
     // Before start(), each for the run's first game. A library whose host is still starting
     // (started before the program, so that it overlaps all of the program's start): the run
     // holds its loads and keys until it is ready.
-    void awaitLibrary(std::unique_ptr<LibraryStart> start);
+    void takeLibraryStart(std::unique_ptr<LibraryStart> start);
     // The recording's game is loaded and played back with its inputs, whatever the command
     // line names.
     void playBack(const LoadedReplay &loaded);

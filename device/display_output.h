@@ -62,7 +62,7 @@ class DisplayOutput final : public PictureOutput {
     // The menu click: flips the mark. Switching off closes the device once a picture being
     // sent is finished; switching on opens it. Neither waits for the device.
     void toggle();
-    // One picture of kPictureSize bytes: packed and handed to the worker while the device is
+    // One picture of kLedCount bytes: packed and handed to the worker while the device is
     // open, dropped otherwise. Never waits for the device.
     void send(const std::uint8_t *pixels);
     // The end of the run: finishes a picture being sent, closes the device and stops the

@@ -3,7 +3,7 @@
 // packed frame of two LEDs per byte.
 #pragma once
 
-#include "simapi/glowtile_sim.h"
+#include "simapi/led_count.h"
 
 #include <array>
 #include <cstddef>
@@ -30,11 +30,10 @@ static_assert(kEndOfFrameRequest == 0x00220080);
 
 inline constexpr const char *kDevicePath = "\\\\.\\GtUsb0";
 
-inline constexpr std::size_t kPictureSize = GLOWTILE_PICTURE_SIZE;
-inline constexpr std::size_t kFrameSize = kPictureSize / 2;
+inline constexpr std::size_t kFrameSize = kLedCount / 2;
 
 using Frame = std::array<std::uint8_t, kFrameSize>;
 
-// pixels: kPictureSize brightness bytes, row by row. Byte i of the frame holds LED 2i in its
+// pixels: kLedCount brightness bytes, row by row. Byte i of the frame holds LED 2i in its
 // high nibble and LED 2i+1 in its low nibble; only the low four bits of a pixel are kept.
 Frame packFrame(const std::uint8_t *pixels);

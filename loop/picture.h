@@ -2,7 +2,7 @@
 // The Picture the library hands over, and the rule that turns a Picture byte into an LED colour.
 #pragma once
 
-#include "simapi/glowtile_sim.h"
+#include "simapi/led_count.h"
 
 #include <array>
 #include <cstddef>
@@ -11,8 +11,7 @@
 
 inline constexpr int kPanelColumns = 26;
 inline constexpr int kPanelRows = 20;
-inline constexpr int kLedCount = kPanelColumns * kPanelRows;
-static_assert(kLedCount == GLOWTILE_PICTURE_SIZE);
+static_assert(kPanelColumns * kPanelRows == kLedCount);
 
 // Byte i is the LED in row i / 26 (0 = top) and column i % 26 (0 = left).
 using Picture = std::array<std::uint8_t, kLedCount>;

@@ -25,7 +25,7 @@ class CaptureController {
     // picture on screen.
     GifRecorder &recorder() { return recorder_; }
     const GifRecorder &recorder() const { return recorder_; }
-    bool recording() const { return recorder_.recording(); }
+    bool gifRecording() const { return recorder_.recording(); }
 
     // Save picture: these colours as PNG files named after the game. Returns the files (1x, then
     // 3x), none when no folder was chosen, or fails, saying why in words for the user.

@@ -121,7 +121,7 @@ bool GifRecorder::putPending(milliseconds until, bool last) {
 Worker::Next GifRecorder::encodeOne(Worker::Lock &lock) {
     if (frames_.empty() || encoderFailure_)
         return Worker::Next::sleep();
-    const Frame frame = frames_.front();
+    const GifFrame frame = frames_.front();
     const bool last = lastFrameQueued_ && frames_.size() == 1;
     lock.unlock();
     GifStream::Result written = stream_.addFrame(frame.colours, frame.delay);

@@ -61,7 +61,7 @@ class GifRecorder : public PictureOutput {
     // One turn of the encoder's thread: the oldest waiting frame into the file.
     Worker::Next encodeOne(Worker::Lock &lock);
 
-    struct Frame {
+    struct GifFrame {
         LedColours colours;
         long long delay;
     };
@@ -71,7 +71,7 @@ class GifRecorder : public PictureOutput {
     // Used by the encoder's thread alone while it runs.
     GifStream stream_;
     // Under the encoder's lock.
-    std::deque<Frame> frames_; // bounded: a tick waits while the encoder is this far behind
+    std::deque<GifFrame> frames_; // bounded: a tick waits while the encoder is this far behind
     bool lastFrameQueued_ = false;
     std::optional<QString> encoderFailure_;
 

@@ -11,10 +11,10 @@ GameRun::~GameRun() {
     session_.removeListener(inputRecorder_);
 }
 
-ReplayScript &GameRun::playBack(const Replay &replay) {
-    auto script = std::make_unique<ReplayScript>(replay);
-    session_.playScript(script.get());
-    // The previous script (if any) goes only once the session no longer plays it.
-    script_ = std::move(script);
-    return *script_;
+ReplayPlayback &GameRun::playBack(const Replay &replay) {
+    auto playback = std::make_unique<ReplayPlayback>(replay);
+    session_.playBack(playback.get());
+    // The previous playback (if any) goes only once the session no longer plays it.
+    playback_ = std::move(playback);
+    return *playback_;
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "replay/input_recorder.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "session/run_session.h"
 #include "session/step_timer.h"
 
@@ -21,9 +21,9 @@ class GameRun {
     GameRun(const GameRun &) = delete;
     GameRun &operator=(const GameRun &) = delete;
 
-    // The recording's inputs take the place of the user's from the next game on; the script
+    // The recording's inputs take the place of the user's from the next game on; the playback
     // is handed back so that a caller may keep it going past the recording's end.
-    ReplayScript &playBack(const Replay &replay);
+    ReplayPlayback &playBack(const Replay &replay);
 
     RunSession &session() { return session_; }
     StepTimer &stepTimer() { return *stepTimer_; }
@@ -34,5 +34,5 @@ class GameRun {
     std::unique_ptr<StepTimer> stepTimer_;
     RunSession session_;
     InputRecorder inputRecorder_;
-    std::unique_ptr<ReplayScript> script_;
+    std::unique_ptr<ReplayPlayback> playback_;
 };

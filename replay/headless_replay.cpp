@@ -120,7 +120,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             return fail(err, file.error());
         recorder.arm(std::move(*file));
     }
-    // The script and the check keep what they need of the events, which are held once.
+    // The playback and the check keep what they need of the events, which are held once.
     if (options_.check)
         check_.emplace(std::move(loaded->replay));
     else if (loaded)
@@ -133,14 +133,24 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     // Asking the library now and then is cheap next to the ticks between, even through its host.
     constexpr std::uint64_t kTicksBetweenQuestions = 256;
     bool interrupted = false;
-    for (std::uint64_t ticks = 1; refused.isEmpty() && session.steps() < target &&
-                                  !session.gameStopped() && !(check_ && check_->difference());
-         ++ticks) {
+    std::uint64_t ticks = 0;
+    while (refused.isEmpty() && session.steps() < target && !session.gameStopped() &&
+           !(check_ && check_->difference())) {
         if (stopRequested_ && stopRequested_()) {
             interrupted = true;
             break;
         }
-        session.tick();
+        // The questions come after the same ticks whatever the stretches: the library sees the
+        // calls of a playback tick by tick.
+        // A check stops at the first tick that differs, which only this side can tell: the
+        // library must not run past it, so a checked playback goes tick by tick.
+        const auto room = kTicksBetweenQuestions - ticks % kTicksBetweenQuestions;
+        const int most = check_ ? 1 : stretchTicks_;
+        const int ran =
+            session.tickStretch(int(std::min<std::uint64_t>(room, std::uint64_t(most))), target);
+        if (ran == 0)
+            break;
+        ticks += std::uint64_t(ran);
         if (ticks % kTicksBetweenQuestions == 0) {
             refused = libraryComplaint(session);
             showProgress(session.steps(), target, err);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -50,6 +51,9 @@ class HeadlessReplay : public SessionEvents {
         stopRequested_ = std::move(stopRequested);
     }
 
+    // Ticks asked of the library at once (1 to kMaxTicksPerStretch): fewer only to measure.
+    void setStretchTicks(int ticks) { stretchTicks_ = std::clamp(ticks, 1, kMaxTicksPerStretch); }
+
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
     void tickCounted(std::uint64_t steps) override;
 
@@ -73,4 +77,5 @@ class HeadlessReplay : public SessionEvents {
     bool differenceNoted_ = false;
     Figures figures_;
     std::function<bool()> stopRequested_;
+    int stretchTicks_ = kMaxTicksPerStretch;
 };

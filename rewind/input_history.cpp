@@ -9,14 +9,14 @@ void InputHistory::cutFrom(std::uint64_t step) {
         inputs_.pop_back();
 }
 
-std::vector<ScriptedInput> HistoryScript::takeDue(std::uint64_t steps) {
-    std::vector<ScriptedInput> due;
+std::vector<PlaybackInput> HistoryPlayback::takeDue(std::uint64_t steps) {
+    std::vector<PlaybackInput> due;
     while (next_ < inputs_.size() && inputs_[next_].step <= steps && inputs_[next_].step < end_)
         due.push_back(inputs_[next_++].input);
     return due;
 }
 
-int HistoryScript::stepLimit(std::uint64_t steps, int maxSteps) const {
+int HistoryPlayback::stepLimit(std::uint64_t steps, int maxSteps) const {
     if (next_ >= inputs_.size() || inputs_[next_].step >= end_)
         return maxSteps;
     const std::uint64_t toNext = inputs_[next_].step - steps;

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
-// Every key call the library got since the game's Init, with its step, and the script that
+// Every key call the library got since the game's Init, with its step, and the playback that
 // sends them again up to an earlier step: the way back to that step, since the library keeps
 // no state that could be read and put back.
 #pragma once
 
-#include "session/input_script.h"
+#include "session/playback.h"
 
 #include <cstdint>
 #include <vector>
 
 struct TimedInput {
     std::uint64_t step = 0; // steps completed when the call reached the library
-    ScriptedInput input;
+    PlaybackInput input;
 };
 
 class InputHistory {
   public:
-    void add(std::uint64_t step, const ScriptedInput &input) { inputs_.push_back({step, input}); }
+    void add(std::uint64_t step, const PlaybackInput &input) { inputs_.push_back({step, input}); }
     // Forgets the calls made at this step or later: they came after the tick that ended there.
     void cutFrom(std::uint64_t step);
     void clear() { inputs_.clear(); }
@@ -27,12 +27,12 @@ class InputHistory {
 };
 
 // The calls of a history made before `end`, each at its step.
-class HistoryScript : public InputScript {
+class HistoryPlayback : public Playback {
   public:
-    HistoryScript(const std::vector<TimedInput> &inputs, std::uint64_t end)
+    HistoryPlayback(const std::vector<TimedInput> &inputs, std::uint64_t end)
         : inputs_(inputs), end_(end) {}
 
-    std::vector<ScriptedInput> takeDue(std::uint64_t steps) override;
+    std::vector<PlaybackInput> takeDue(std::uint64_t steps) override;
     int stepLimit(std::uint64_t steps, int maxSteps) const override;
     bool finished(std::uint64_t steps) const override { return steps >= end_; }
 

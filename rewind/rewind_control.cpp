@@ -95,12 +95,12 @@ bool RewindControl::goTo(std::size_t index) {
     if (!available())
         return false;
     const ShownPicture target = pictures_.at(index);
-    HistoryScript script(inputs_.inputs(), target.step);
+    HistoryPlayback playback(inputs_.inputs(), target.step);
     std::size_t next = 0;
     std::optional<std::uint64_t> differs;
     std::optional<Picture> replayed;
     const bool ran = session_.replayTo(
-        script, target.step, target.gameTime,
+        playback, target.step, target.gameTime,
         [&](std::uint64_t step, const Picture &picture) {
             replayed = picture;
             if (differs)

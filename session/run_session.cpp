@@ -3,6 +3,7 @@
 #include "session/run_session.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -62,8 +63,8 @@ void RunSession::openGame(const std::string &path) {
     }
     gameEnding();
     // A playback is of one game: the new one runs live.
-    if (scriptStarted_)
-        endScript();
+    if (playbackStarted_)
+        endPlayback();
     // A stopped game is still ended: the binding answers at once when its host is gone.
     guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
     startGame(path);
@@ -87,9 +88,9 @@ void RunSession::startGame(const std::string &path) {
         restartTimer();
     for (SessionEvents *listener : listeners_)
         listener->gameStarted(path);
-    if (script_) {
-        scriptStarted_ = true;
-        feedScript();
+    if (playback_) {
+        playbackStarted_ = true;
+        feedPlayback();
     }
 }
 
@@ -111,7 +112,7 @@ void RunSession::checkFault() {
         listener->gameStopped(stopReason_);
 }
 
-void RunSession::awaitLibrary() {
+void RunSession::setLibraryStarting() {
     if (!ended_ && simHandle_ == 0 && !gamePath_)
         libraryStarting_ = true;
 }
@@ -206,7 +207,7 @@ void RunSession::tick() {
         return;
     gameTime_ += std::chrono::milliseconds(interval_);
     const int maxSteps =
-        scriptStarted_ ? script_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
+        playbackStarted_ ? playback_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
     if (tickWorker_ && guard_.library().hosted()) {
         // The host computes while the window goes on; the tick ends on this thread.
         guard_.setAway(true);
@@ -223,6 +224,45 @@ void RunSession::tick() {
                      [this](const SimTickResult &sofar) { showNewPictures(sofar); });
     });
     endTick(batch);
+}
+
+int RunSession::tickStretch(int maxTicks, std::uint64_t until) {
+    if (ended_ || gameStopped_ || libraryStarting_ || guard_.busy() || steps_ >= until)
+        return 0;
+    if (tickWorker_ && guard_.library().hosted()) {
+        tick();
+        return 1;
+    }
+    const std::uint64_t before = steps_;
+    const SimStretchResult *ran = nullptr;
+    guard_.call([&](SimLibrary &library) { ran = &runStretch(library, maxTicks, until - before); });
+    // As a tick that found the library gone: the time goes on, the fault stops the game.
+    if (ran->ticks == 0) {
+        gameTime_ += std::chrono::milliseconds(interval_);
+        SimTickResult none;
+        none.interval = interval_;
+        endTick(none);
+        return 1;
+    }
+    for (int t = 0; t < ran->ticks; ++t) {
+        gameTime_ += std::chrono::milliseconds(interval_);
+        endTick(ran->tick[std::size_t(t)]);
+    }
+    return ran->ticks;
+}
+
+const SimStretchResult &RunSession::runStretch(SimLibrary &library, int maxTicks,
+                                               std::uint64_t steps) {
+    constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
+    std::uint64_t cut = kFar;
+    if (playbackStarted_)
+        cut = std::uint64_t(playback_->stepLimit(steps_, int(kFar)));
+    SimStretchLimits limits;
+    limits.maxTicks = std::clamp(maxTicks, 1, kMaxTicksPerStretch);
+    limits.cutAt = std::uint32_t(cut);
+    limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(steps, 1, cut));
+    library.stretch(simHandle_, limits, stretch_);
+    return stretch_;
 }
 
 void RunSession::showNewPictures(const SimTickResult &batch) {
@@ -246,8 +286,8 @@ void RunSession::endTick(const SimTickResult &batch) {
     checkFault();
     for (SessionEvents *listener : listeners_)
         listener->tickCounted(steps_);
-    if (scriptStarted_)
-        feedScript();
+    if (playbackStarted_)
+        feedPlayback();
     // What came during the tick, in the order it came, before the window repaints: a key held
     // during the tick reaches the library as soon as the tick lets it.
     guard_.settle();
@@ -304,11 +344,11 @@ void RunSession::setFastForward(bool on) {
         restartTimer();
 }
 
-bool RunSession::replayTo(InputScript &script, std::uint64_t step,
+bool RunSession::replayTo(Playback &playback, std::uint64_t step,
                           std::chrono::milliseconds gameTime, const ReplayCheck &check,
                           const ReplayProgress &progress) {
     if (ended_ || gameStopped_ || libraryStarting_ || !gamePath_ || guard_.busy() ||
-        (script_ && !scriptStarted_))
+        (playback_ && !playbackStarted_))
         return false;
     const std::string path = *gamePath_;
     // During a playback the playback's own inputs stand as the replay left them.
@@ -321,9 +361,9 @@ bool RunSession::replayTo(InputScript &script, std::uint64_t step,
         simHandle_ = library.init(path.c_str());
         steps_ = 0;
         checkFault();
-        SimTickResult batch;
+        constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
         while (!gameStopped_ && steps_ < step) {
-            for (const ScriptedInput &input : script.takeDue(steps_)) {
+            for (const PlaybackInput &input : playback.takeDue(steps_)) {
                 if (input.pad) {
                     library.setSnesKeyState(simHandle_, input.padIndex, input.value);
                     replayPads[input.padIndex & 1] = input.value;
@@ -332,21 +372,32 @@ bool RunSession::replayTo(InputScript &script, std::uint64_t step,
                     replayKeys = static_cast<std::uint8_t>(input.value);
                 }
             }
-            const int most = int(std::min<std::uint64_t>(kMaxStepsPerTick, step - steps_));
-            library.tick(simHandle_, script.stepLimit(steps_, most), batch);
-            for (int i = 0; i < batch.pictureCount; ++i)
-                check(steps_ + batch.pictureSteps[std::size_t(i)], batch.pictures[std::size_t(i)]);
-            steps_ += std::uint64_t(batch.steps);
-            interval_ = batch.interval;
+            // The ticks up to the next input in as few requests as the answers hold.
+            SimStretchLimits limits;
+            limits.maxTicks = kMaxTicksPerStretch;
+            limits.cutAt = limits.startBefore = std::uint32_t(
+                playback.stepLimit(steps_, int(std::min<std::uint64_t>(kFar, step - steps_))));
+            library.stretch(simHandle_, limits, stretch_);
             checkFault();
-            if (progress)
-                progress(steps_, step);
+            for (int t = 0; t < stretch_.ticks; ++t) {
+                const SimTickResult &batch = stretch_.tick[std::size_t(t)];
+                for (int i = 0; i < batch.pictureCount; ++i)
+                    check(steps_ + batch.pictureSteps[std::size_t(i)],
+                          batch.pictures[std::size_t(i)]);
+                steps_ += std::uint64_t(batch.steps);
+                interval_ = batch.interval;
+                if (progress)
+                    progress(steps_, step);
+            }
+            // A library that ran nothing and says no fault would be asked for ever.
+            if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0)
+                break;
         }
     });
     gameTime_ = gameTime;
     for (SessionEvents *listener : listeners_)
         listener->rewound(steps_);
-    if (script_) {
+    if (playback_) {
         // A playback goes on from there: its inputs at that step and later come again, and
         // the inputs it holds are those it held then.
         std::array<bool, kDeviceInputCount> wasHeld{};
@@ -359,10 +410,10 @@ bool RunSession::replayTo(InputScript &script, std::uint64_t step,
                 held(input) != wasHeld[std::size_t(i)])
                 for (SessionEvents *listener : listeners_)
                     listener->inputChanged(input, held(input));
-        if (!script_->goBackTo(steps_))
-            endScript();
+        if (!playback_->goBackTo(steps_))
+            endPlayback();
         else
-            feedScript();
+            feedPlayback();
     } else {
         // The library learns every key held now, as if pressed again: it knows only those of
         // the replay.
@@ -406,16 +457,16 @@ void RunSession::removeListener(SessionEvents &listener) {
                      listeners_.end());
 }
 
-void RunSession::playScript(InputScript *script) {
-    if (scriptStarted_)
-        endScript();
-    script_ = script;
-    if (script_)
+void RunSession::playBack(Playback *playback) {
+    if (playbackStarted_)
+        endPlayback();
+    playback_ = playback;
+    if (playback_)
         clearInputs();
 }
 
-void RunSession::feedScript() {
-    for (const ScriptedInput &input : script_->takeDue(steps_)) {
+void RunSession::feedPlayback() {
+    for (const PlaybackInput &input : playback_->takeDue(steps_)) {
         const std::size_t source = at(InputSource::Replay);
         const InputGroup group = !input.pad            ? InputGroup::Buttons
                                  : input.padIndex == 0 ? InputGroup::FirstPad
@@ -431,13 +482,13 @@ void RunSession::feedScript() {
                     listener->inputChanged(changed, held(changed));
         sendState(group, InputSource::Replay);
     }
-    if (script_->finished(steps_))
-        endScript();
+    if (playback_->finished(steps_))
+        endPlayback();
 }
 
-void RunSession::endScript() {
-    script_ = nullptr;
-    scriptStarted_ = false;
+void RunSession::endPlayback() {
+    playback_ = nullptr;
+    playbackStarted_ = false;
     releaseSource(InputSource::Replay);
     for (SessionEvents *listener : listeners_)
         listener->playbackEnded();
@@ -452,7 +503,7 @@ void RunSession::removeOutput(PictureOutput &output) {
 }
 
 void RunSession::setInput(InputSource source, DeviceInput input, bool down) {
-    if (ended_ || (script_ && source != InputSource::Replay))
+    if (ended_ || (playback_ && source != InputSource::Replay))
         return;
     const DeviceInputInfo &info = inputInfo(input);
     if (info.group == InputGroup::Buttons) {

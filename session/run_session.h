@@ -9,9 +9,9 @@
 #include "loop/picture.h"
 #include "loop/picture_output.h"
 #include "session/in_process_window_watch.h"
-#include "session/input_script.h"
 #include "session/input_source.h"
 #include "session/library_guard.h"
+#include "session/playback.h"
 #include "session/session_events.h"
 #include "session/step_timer.h"
 #include "session/tick_worker.h"
@@ -73,11 +73,11 @@ class RunSession {
     // Only before the first load. Until takeStartedLibrary(), ticks make no library call (the timer
     // keeps its pace), a load waits (the last one counts, as an Open command if any was one),
     // keys are held without a call, Info is empty and the end makes no call.
-    void awaitLibrary();
+    void setLibraryStarting();
     // The waiting load runs, then the buttons and pad words held meanwhile (those not all
     // released) reach the library, so that it first sees the keys held now.
     void takeStartedLibrary();
-    bool awaitingLibrary() const { return libraryStarting_; }
+    bool libraryStarting() const { return libraryStarting_; }
 
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers
@@ -110,6 +110,13 @@ class RunSession {
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
     // after each, then the next countdown (unless paused).
     void tick();
+    // Ticks one after another without the timer, as tick() would run them one by one while
+    // steps() is below `until`, in one request to the library (one exchange with its host): at
+    // most maxTicks of them (1 to kMaxTicksPerStretch), fewer where a recorded input is due or
+    // the library's answer is full. Listeners hear each tick as if it ran alone. Returns the
+    // ticks run; 0 when tick() would have done nothing. Not for a session whose hosted ticks
+    // run on the worker.
+    int tickStretch(int maxTicks, std::uint64_t until);
     // Pausing stops the timer; tick() still runs one tick by hand. Resuming starts the
     // countdown afresh at the pace the last tick asked for.
     void pause();
@@ -136,10 +143,11 @@ class RunSession {
 
     // --- Going back ---
     // Brings the library to an earlier step of this game without a state to go back to: Exit,
-    // Init with the same path, then the script's inputs at their steps and ticks one after the
+    // Init with the same path, then the playback's inputs at their steps and ticks one after the
     // other without waiting, until `step` steps have run. Each new picture of the replay goes
-    // to check (with its step) and to no output or listener; nor do the replayed calls. After
-    // every tick progress (if set) hears the steps run and the step to reach; the library is
+    // to check (with its step) and to no output or listener; nor do the replayed calls. The
+    // ticks between two inputs go to the library as stretches (one exchange each with a host).
+    // After every tick progress (if set) hears the steps run and the step to reach; the library is
     // busy throughout, so that what comes meanwhile (keys, ticks, loads) waits or is dropped as
     // during any call. The run then stands at `step`, with the game time given, its listeners
     // hear rewound(), and the inputs held now reach the library, as they would after a load.
@@ -148,7 +156,7 @@ class RunSession {
     // a library call runs, without a game, or once it stopped.
     using ReplayCheck = std::function<void(std::uint64_t step, const Picture &picture)>;
     using ReplayProgress = std::function<void(std::uint64_t steps, std::uint64_t step)>;
-    bool replayTo(InputScript &script, std::uint64_t step, std::chrono::milliseconds gameTime,
+    bool replayTo(Playback &playback, std::uint64_t step, std::chrono::milliseconds gameTime,
                   const ReplayCheck &check, const ReplayProgress &progress = {});
     // A picture for the outputs alone (the panel, the device, a GIF), as a tick would hand it
     // on, at this game time: what a rewind shows of what was.
@@ -162,12 +170,12 @@ class RunSession {
     void removeOutput(PictureOutput &output);
 
     // --- Playback ---
-    // From the next load on, the script's calls go to the library at their steps, each tick
+    // From the next load on, the playback's calls go to the library at their steps, each tick
     // ending where one is due, and the other sources' inputs are ignored (they are let go of
-    // now). Once the script is finished, or another game is loaded, the inputs the playback
-    // held are let go of and the game goes on live. The script must outlive its playback.
-    void playScript(InputScript *script);
-    bool playingScript() const { return script_ != nullptr; }
+    // now). Once the playback is finished, or another game is loaded, the inputs the playback
+    // held are let go of and the game goes on live. The playback must outlive its run here.
+    void playBack(Playback *playback);
+    bool playingBack() const { return playback_ != nullptr; }
 
     // --- Input ---
     // A source presses (down) or releases one input. Every call, also one that changes
@@ -200,6 +208,9 @@ class RunSession {
     // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
     // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
+    // The ticks of a stretch of at most `steps` steps that goes no further than the playback
+    // allows, in this session's reused result.
+    const SimStretchResult &runStretch(SimLibrary &library, int maxTicks, std::uint64_t steps);
     // The tick's pictures not yet shown go to the listeners and the outputs, in order.
     void showNewPictures(const SimTickResult &batch);
     void finishTick();
@@ -208,8 +219,8 @@ class RunSession {
     std::optional<InputSource> holderOf(InputGroup group) const;
     void glowTileOutput(const Picture &pixels);
     void sendState(InputGroup group, InputSource source);
-    void feedScript();
-    void endScript();
+    void feedPlayback();
+    void endPlayback();
     void gameEnding();
     void restartTimer();
     // What the timer waits before the next tick: the interval, or part of it in fast forward.
@@ -225,8 +236,8 @@ class RunSession {
     StepTimer &stepTimer_;
     std::vector<PictureOutput *> outputs_;
     std::vector<SessionEvents *> listeners_;
-    InputScript *script_ = nullptr;
-    bool scriptStarted_ = false;
+    Playback *playback_ = nullptr;
+    bool playbackStarted_ = false;
     std::uint64_t steps_ = 0;
 
     std::uint32_t simHandle_ = 0;
@@ -248,6 +259,7 @@ class RunSession {
     bool ended_ = false;
     bool gameStopped_ = false;
     std::string stopReason_;
+    SimStretchResult stretch_;
     struct PendingLoad {
         std::string path;
         bool open = false;

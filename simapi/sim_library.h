@@ -3,11 +3,12 @@
 // (the loaded module), in its host, or a test's fake. A tick is one request, whichever it is.
 #pragma once
 
-#include "simapi/glowtile_sim.h"
+#include "simapi/led_count.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Steps per tick at most; a library in its host needs the same bound as one in this process.
 inline constexpr int kMaxStepsPerTick = 30;
@@ -25,9 +26,33 @@ struct SimTickResult {
     int interval = 0;
     int steps = 0;
     int pictureCount = 0;
-    std::array<std::array<std::uint8_t, GLOWTILE_PICTURE_SIZE>, kMaxStepsPerTick> pictures{};
+    std::array<std::array<std::uint8_t, kLedCount>, kMaxStepsPerTick> pictures{};
     std::array<std::uint8_t, kMaxStepsPerTick> pictureSteps{};
 };
+
+// A stretch runs ticks one after another in one request: at most this many, with no more new
+// pictures than this between them (what one answer of the host may hold).
+inline constexpr int kMaxTicksPerStretch = 128;
+inline constexpr int kMaxStretchPictures = 256;
+
+// Where a stretch ends. A tick starts only while fewer than startBefore steps of the stretch
+// have run, and none runs past cutAt steps (where a recorded input is due); startBefore is at
+// least 1 and at most cutAt.
+struct SimStretchLimits {
+    int maxTicks = 1;
+    std::uint32_t startBefore = 1;
+    std::uint32_t cutAt = 1;
+};
+
+// What a stretch brought: its ticks in order, each as a tick alone would have brought it. The
+// vector only grows, so that a result used again costs no allocation.
+struct SimStretchResult {
+    int ticks = 0;
+    std::vector<SimTickResult> tick;
+};
+
+// Asked between two ticks of a stretch: true ends the stretch there.
+using StretchEnough = std::function<bool()>;
 
 // Told, on the thread of a call that has not returned yet, that the library shows a window of
 // its own and waits there for the user's answer (true), or no longer does (false).
@@ -74,6 +99,34 @@ class SimLibrary {
                 break;
         }
         result.interval = delay < kMinTickIntervalMs ? kMinTickIntervalMs : delay;
+    }
+
+    // Ticks one after another as the limits allow, each of at most 30 steps and cut where
+    // the stretch must end; the library sees the calls of those ticks made one by one. A
+    // stretch also ends after a tick that ran no step (a library that can no longer be used)
+    // and, when told so, early; whoever asked goes on with another. A library in its host
+    // runs this there in one exchange.
+    virtual void stretch(std::uint32_t handle, const SimStretchLimits &limits,
+                         SimStretchResult &result, const StretchEnough &enough = {}) {
+        result.ticks = 0;
+        std::uint32_t steps = 0;
+        int pictures = 0;
+        while (result.ticks < limits.maxTicks && steps < limits.startBefore &&
+               pictures + kMaxStepsPerTick <= kMaxStretchPictures) {
+            if (result.ticks > 0 && enough && enough())
+                break;
+            if (result.tick.size() <= std::size_t(result.ticks))
+                result.tick.resize(std::size_t(result.ticks) + 1);
+            SimTickResult &one = result.tick[std::size_t(result.ticks)];
+            const std::uint32_t room = limits.cutAt - steps;
+            tick(handle, room < std::uint32_t(kMaxStepsPerTick) ? int(room) : kMaxStepsPerTick,
+                 one);
+            ++result.ticks;
+            steps += std::uint32_t(one.steps);
+            pictures += one.pictureCount;
+            if (one.steps == 0)
+                break;
+        }
     }
 
     // Only a library that can see its own windows (one in its host) tells the listener.

@@ -3,6 +3,7 @@
 #include "simhost/host_server.h"
 
 #include <array>
+#include <chrono>
 
 namespace simhost {
 
@@ -10,13 +11,17 @@ using namespace simproto;
 
 namespace {
 
+// How long a stretch may run before the host answers with what it has: a small share of the
+// front end's limit for one answer.
+constexpr std::chrono::milliseconds kStretchTimeShare{100};
+
 std::uint32_t handleOf(Reader &in) {
     return in.u32();
 }
 
 } // namespace
 
-bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &reply,
+bool answer(SimLibrary &sim, const Message &request, std::vector<std::uint8_t> &reply,
             PathForLibrary pathForLibrary) {
     Reader in(request.body);
     Writer out(request.kind);
@@ -55,7 +60,7 @@ bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &re
         const std::uint32_t handle = handleOf(in);
         if (!in.atEnd())
             return false;
-        std::array<std::uint8_t, kPictureSize> picture{};
+        std::array<std::uint8_t, kLedCount> picture{};
         const std::uint16_t result = sim.getPicture(handle, picture.data());
         out.u16(result);
         if (result != 0)
@@ -100,6 +105,22 @@ bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &re
         encodeTickReply(result, out);
         break;
     }
+    case Kind::Stretch: {
+        const std::uint32_t handle = handleOf(in);
+        SimStretchLimits limits;
+        if (!decodeStretchLimits(in, limits) || !in.atEnd())
+            return false;
+        // Cut short after a while, so that the front end's limit for one answer also finds a
+        // library that hangs: the front end asks for the rest with another stretch.
+        const auto started = std::chrono::steady_clock::now();
+        SimStretchResult result;
+        result.tick.reserve(std::size_t(limits.maxTicks));
+        sim.stretch(handle, limits, result, [started] {
+            return std::chrono::steady_clock::now() - started > kStretchTimeShare;
+        });
+        encodeStretchReply(result, out);
+        break;
+    }
     default:
         return false;
     }
@@ -108,7 +129,7 @@ bool answer(SimLibrary &sim, const Frame &request, std::vector<std::uint8_t> &re
 }
 
 void serve(SimLibrary &sim, ByteStream &stream, PathForLibrary pathForLibrary) {
-    Frame request;
+    Message request;
     std::vector<std::uint8_t> reply;
     for (;;) {
         std::uint8_t header[kHeaderSize];

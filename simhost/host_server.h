@@ -28,7 +28,7 @@ using PathForLibrary = simproto::LibraryPath (*)(const std::string &path);
 
 // One request's reply, or false for a request that no front end sends (unknown kind, wrong
 // length), after which the host ends rather than guess.
-bool answer(SimLibrary &sim, const simproto::Frame &request, std::vector<std::uint8_t> &reply,
+bool answer(SimLibrary &sim, const simproto::Message &request, std::vector<std::uint8_t> &reply,
             PathForLibrary pathForLibrary = nullptr);
 
 // Serves until the front end closes the pipe or sends garbage.

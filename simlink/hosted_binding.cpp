@@ -22,8 +22,8 @@
 #include <memory>
 
 namespace {
-using simproto::Frame;
 using simproto::Kind;
+using simproto::Message;
 using simproto::Reader;
 using simproto::Writer;
 
@@ -68,7 +68,7 @@ class HostClient {
         startingPid_ = process_.processId();
         if (cancelled_)
             HostProcess::kill(process_.processId());
-        Frame hello;
+        Message hello;
         const bool greeted = awaitHello(hello, why);
         startingPid_ = -1;
         if (!greeted)
@@ -95,7 +95,7 @@ class HostClient {
     // be preparing its prefix, which has no fixed length: the wait ends only once Wine has
     // made no progress for the whole start limit. From Started on, loading the library has
     // the start limit.
-    bool awaitHello(Frame &hello, std::string &why) {
+    bool awaitHello(Message &hello, std::string &why) {
         using Clock = std::chrono::steady_clock;
         const auto slice = settings_.progressInterval;
         bool began = !settings_.progress;
@@ -116,7 +116,7 @@ class HostClient {
                 }
                 continue;
             }
-            if (!readFrame(hello, deadline)) {
+            if (!readMessage(hello, deadline)) {
                 const bool late = process_.timedOut();
                 const std::string how = process_.stop(late);
                 why = late ? "the library host did not load the library within " +
@@ -168,7 +168,7 @@ class HostClient {
     const char *fault() const { return fault_.empty() ? nullptr : fault_.c_str(); }
 
     // One request and its reply. False (and the game stopped) when anything goes wrong.
-    bool call(Writer &request, Kind kind, Frame &reply, const char *function) {
+    bool call(Writer &request, Kind kind, Message &reply, const char *function) {
         if (!usable())
             return false;
         const auto deadline = std::chrono::steady_clock::now() + settings_.callLimit;
@@ -226,9 +226,9 @@ class HostClient {
     // A call's reply. Before it the host may say that the library waits in a window of its
     // own (a message box for the user): it is not hung then, and no limit applies until the
     // window goes, when the call has the whole limit again.
-    bool readReply(Frame &reply, HostProcess::Deadline deadline) {
+    bool readReply(Message &reply, HostProcess::Deadline deadline) {
         for (;;) {
-            const bool read = readFrame(reply, deadline);
+            const bool read = readMessage(reply, deadline);
             if (!read || reply.kind != Kind::Window || reply.body.size() != 1) {
                 // The reply, or the call's end without one, ends any wait in the window.
                 showOwnWindow(false);
@@ -243,19 +243,19 @@ class HostClient {
     // A day: as good as none, and still a deadline that every wait can count to.
     static constexpr std::chrono::hours kNoLimit{24};
 
-    bool readFrame(Frame &frame, HostProcess::Deadline deadline) {
+    bool readMessage(Message &message, HostProcess::Deadline deadline) {
         std::uint8_t header[simproto::kHeaderSize];
         std::uint32_t length = 0;
         if (!process_.read(header, sizeof header, deadline))
             return false;
-        if (!simproto::parseHeader(header, frame.kind, length)) {
+        if (!simproto::parseHeader(header, message.kind, length)) {
             // Garbage on the pipe: the reply cannot be framed; treat it like a wrong answer.
-            frame.kind = static_cast<Kind>(0);
-            frame.body.clear();
+            message.kind = static_cast<Kind>(0);
+            message.body.clear();
             return true;
         }
-        frame.body.resize(length);
-        return length == 0 || process_.read(frame.body.data(), length, deadline);
+        message.body.resize(length);
+        return length == 0 || process_.read(message.body.data(), length, deadline);
     }
 
     void fail(const std::string &why) {
@@ -397,7 +397,7 @@ Expected<HostSettings, std::string> defaultHostSettings(const std::string &execu
     return settings;
 }
 
-std::string hostStartNote(const HostSettings &settings) {
+std::string libraryStartNote(const HostSettings &settings) {
     return settings.preparing
                ? "Preparing Wine for the Windows library: this happens once and takes a while"
                : "Starting the Windows library";
@@ -447,7 +447,7 @@ const char *HostedLibrary::fault() const {
 // Reads a 4-byte result; a wrong length is garbage.
 bool HostedLibrary::fixedReply(Writer &request, Kind kind, const char *function,
                                std::uint32_t &value) {
-    Frame reply;
+    Message reply;
     if (!host_->call(request, kind, reply, function))
         return false;
     if (reply.body.size() != 4)
@@ -466,7 +466,7 @@ std::uint32_t HostedLibrary::init(const char *path) {
     }
     Writer request(Kind::Init);
     request.text(handed);
-    Frame reply;
+    Message reply;
     if (!host_->call(request, Kind::Init, reply, "GlowTileSimInit"))
         return 0;
     if (reply.kind == Kind::Refused) {
@@ -491,7 +491,7 @@ std::int32_t HostedLibrary::exit(std::uint32_t handle) {
 std::uint16_t HostedLibrary::step(std::uint32_t handle) {
     Writer request(Kind::Step);
     request.u32(handle);
-    Frame reply;
+    Message reply;
     if (!host_->call(request, Kind::Step, reply, "GlowTileSimStep"))
         return kStoppedDelay;
     if (reply.body.size() != 2) {
@@ -504,12 +504,12 @@ std::uint16_t HostedLibrary::step(std::uint32_t handle) {
 std::uint16_t HostedLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
     Writer request(Kind::GetPicture);
     request.u32(handle);
-    Frame reply;
+    Message reply;
     if (!host_->call(request, Kind::GetPicture, reply, "GlowTileSimGetPicture"))
         return 0;
     Reader in(reply.body);
     const std::uint16_t result = in.u16();
-    const auto bytes = in.bytes(result != 0 ? simproto::kPictureSize : 0);
+    const auto bytes = in.bytes(result != 0 ? kLedCount : 0);
     if (!in.atEnd()) {
         host_->garbage("GlowTileSimGetPicture");
         return 0;
@@ -541,7 +541,7 @@ std::int32_t HostedLibrary::info(char *buffer, std::int32_t size) {
     const std::int32_t sent = std::min(size, simproto::kMaxInfoSize);
     Writer request(Kind::Info);
     request.u32(static_cast<std::uint32_t>(sent));
-    Frame reply;
+    Message reply;
     if (!host_->call(request, Kind::Info, reply, "GlowTileSimInfo"))
         return 0;
     if (reply.body.size() != 4 + static_cast<std::size_t>(sent)) {
@@ -565,7 +565,7 @@ void HostedLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &resu
     maxSteps = std::clamp(maxSteps, 1, kMaxStepsPerTick);
     Writer request(Kind::Tick);
     request.u32(handle).u8(static_cast<std::uint8_t>(maxSteps));
-    Frame reply;
+    Message reply;
     if (!host_->call(request, Kind::Tick, reply, "a tick of GlowTileSimStep and GetPicture"))
         return;
     if (!simproto::decodeTickReply(reply.body, maxSteps, result)) {
@@ -574,6 +574,27 @@ void HostedLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &resu
         result.steps = 0;
         result.pictureCount = 0;
         host_->garbage("a tick of GlowTileSimStep and GetPicture");
+    }
+}
+
+void HostedLibrary::stretch(std::uint32_t handle, const SimStretchLimits &limits,
+                            SimStretchResult &result, const StretchEnough &enough) {
+    result.ticks = 0;
+    if (oneCallAtATime_) {
+        if (host_->usable())
+            SimLibrary::stretch(handle, limits, result, enough);
+        return;
+    }
+    Writer request(Kind::Stretch);
+    request.u32(handle);
+    simproto::encodeStretchLimits(limits, request);
+    Message reply;
+    if (!host_->call(request, Kind::Stretch, reply, "a stretch of GlowTileSimStep and GetPicture"))
+        return;
+    if (!simproto::decodeStretchReply(reply.body, limits, result)) {
+        // As with a tick: none of it counts, the game stops with what it showed.
+        result.ticks = 0;
+        host_->garbage("a stretch of GlowTileSimStep and GetPicture");
     }
 }
 
@@ -590,7 +611,8 @@ Expected<BoundLibrary, std::string> bindHostedLibrary(const std::string &dllPath
     return BoundLibrary{library, dllPath, true, false, library};
 }
 
-HostStart::HostStart(std::shared_ptr<HostedLibrary> library, std::function<void()> done)
+LibraryStartTask::LibraryStartTask(std::shared_ptr<HostedLibrary> library,
+                                   std::function<void()> done)
     : library_(std::move(library)) {
     library_->allowStart();
     thread_ = std::thread([this, done = std::move(done)] {
@@ -609,12 +631,12 @@ HostStart::HostStart(std::shared_ptr<HostedLibrary> library, std::function<void(
     });
 }
 
-HostStart::~HostStart() {
+LibraryStartTask::~LibraryStartTask() {
     cancel();
     thread_.join();
 }
 
-void HostStart::cancel() {
+void LibraryStartTask::cancel() {
     if (!finished_)
         library_->cancelStart();
 }

@@ -19,14 +19,14 @@
 // How long the host may take: to load the library once it runs (and, while Wine starts it, to
 // show any progress at all), and to answer one call or one tick. A call beyond its limit stops
 // the game.
-inline constexpr std::chrono::milliseconds kHostStartLimit{60'000};
+inline constexpr std::chrono::milliseconds kLibraryStartLimit{60'000};
 inline constexpr std::chrono::milliseconds kHostCallLimit{5'000};
 
 struct HostSettings {
     // The command that starts the host, the library's path is added as the last argument:
     // [wine, .../glowtile-simhost.exe] on Linux, [...\glowtile-simhost.exe] on Windows.
     std::vector<std::string> command;
-    std::chrono::milliseconds startLimit = kHostStartLimit;
+    std::chrono::milliseconds startLimit = kLibraryStartLimit;
     std::chrono::milliseconds callLimit = kHostCallLimit;
     // NAME=VALUE settings added to the host's environment (Wine's prefix and switches).
     std::vector<std::string> environment;
@@ -53,7 +53,7 @@ defaultHostCommand(const std::string &executableDir);
 Expected<HostSettings, std::string> defaultHostSettings(const std::string &executableDir);
 
 // What the user is told while the host starts, in words.
-std::string hostStartNote(const HostSettings &settings);
+std::string libraryStartNote(const HostSettings &settings);
 
 class HostClient;
 
@@ -94,6 +94,8 @@ class HostedLibrary : public SimLibrary {
     std::int32_t info(char *buffer, std::int32_t size) override;
     void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
               const PictureArrived &arrived) override;
+    void stretch(std::uint32_t handle, const SimStretchLimits &limits, SimStretchResult &result,
+                 const StretchEnough &enough) override;
     bool hosted() const override { return true; }
     void setOwnWindowListener(OwnWindowChanged listener) override;
     const char *fault() const override;
@@ -112,13 +114,13 @@ LibraryBinding bindHostedLibrary(const std::string &dllPath, const HostSettings 
 
 // Starts a library's host on a thread of its own, so that the window need not wait for Wine.
 // done() runs on that thread once the host is ready or has failed; result() tells which.
-class HostStart {
+class LibraryStartTask {
   public:
-    HostStart(std::shared_ptr<HostedLibrary> library, std::function<void()> done);
+    LibraryStartTask(std::shared_ptr<HostedLibrary> library, std::function<void()> done);
     // Ends a start still under way (the host is stopped) and waits for the thread.
-    ~HostStart();
-    HostStart(const HostStart &) = delete;
-    HostStart &operator=(const HostStart &) = delete;
+    ~LibraryStartTask();
+    LibraryStartTask(const LibraryStartTask &) = delete;
+    LibraryStartTask &operator=(const LibraryStartTask &) = delete;
 
     void cancel();
     // Only once done() has run: success, or the message for the user.

@@ -161,14 +161,14 @@ std::optional<LibraryBinding> bindInProcess(const std::string &path, bool system
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
 // words.
 LibraryBinding bindForeignDll(const std::string &executableDir, const std::string &path,
-                              PeKind kind, bool hostLater) {
+                              PeKind kind, bool startLater) {
     const char *const bits = sizeof(void *) == 8 ? "64" : "32";
     if (kind == PeKind::Dll32) {
         const Expected<HostSettings, std::string> settings = defaultHostSettings(executableDir);
         if (!settings)
             return failure("The simulation library GlowTileSimDll at " + path +
                            " could not be used: " + settings.error() + ".");
-        if (!hostLater)
+        if (!startLater)
             return bindHostedLibrary(path, *settings);
         auto library = std::make_shared<HostedLibrary>(path, *settings);
         return BoundLibrary{library, path, true, true, library};
@@ -230,7 +230,7 @@ void keepCurrentFolderOutOfDllSearch() {
 
 namespace {
 
-LibraryBinding bindBeside(const std::string &executableDir, bool hostLater) {
+LibraryBinding bindBeside(const std::string &executableDir, bool startLater) {
     const std::string fileName = simLibraryFileName();
     const std::string beside = besideExecutable(executableDir, fileName);
     std::string report;
@@ -242,7 +242,7 @@ LibraryBinding bindBeside(const std::string &executableDir, bool hostLater) {
     const bool loadable = kind == (sizeof(void *) == 8 ? PeKind::Dll64 : PeKind::Dll32);
     if (kind == PeKind::Dll32 || kind == PeKind::Dll64) {
         if (!loadable)
-            return bindForeignDll(executableDir, beside, kind, hostLater);
+            return bindForeignDll(executableDir, beside, kind, startLater);
     }
     if (auto bound = bindInProcess(beside, false, beside, report, line))
         return *bound;
@@ -253,7 +253,7 @@ LibraryBinding bindBeside(const std::string &executableDir, bool hostLater) {
     report += line;
     const std::string dll = besideExecutable(executableDir, "GlowTileSimDll.dll");
     if (!fileExists(beside) && fileExists(dll))
-        return bindForeignDll(executableDir, dll, peKindOf(dll), hostLater);
+        return bindForeignDll(executableDir, dll, peKindOf(dll), startLater);
 #endif
 
     const std::string place = kSystemSearch;
@@ -266,11 +266,11 @@ LibraryBinding bindBeside(const std::string &executableDir, bool hostLater) {
 
 } // namespace
 
-LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater) {
+LibraryBinding bindSimLibrary(const std::string &executableDir, bool startLater) {
 #if defined(_WIN32)
-    return withLibraryPaths(bindBeside(executableDir, hostLater));
+    return withLibraryPaths(bindBeside(executableDir, startLater));
 #else
-    return bindBeside(executableDir, hostLater);
+    return bindBeside(executableDir, startLater);
 #endif
 }
 

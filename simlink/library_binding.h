@@ -16,9 +16,9 @@ struct BoundLibrary {
     std::string loadedFrom;
     // The library runs in the library host, not in this process.
     bool hosted = false;
-    // Asked to start the host later: it has not been started yet (HostStart starts it); the
+    // Asked to start the host later: it has not been started yet (LibraryStartTask starts it); the
     // library may not be called before.
-    bool hostPending = false;
+    bool libraryStarting = false;
     // The same library as the host's client, when hosted.
     std::shared_ptr<HostedLibrary> host;
 };
@@ -37,9 +37,9 @@ std::string simLibraryFileName();
 // there). The library stays loaded for the rest of the process.
 // On Windows executableDir is UTF-8, and so are the game paths the bound table takes: its
 // GlowTileSimInit hands the library the code page's spelling or the short (8.3) name.
-// With hostLater, a library for the host is not started here but left to HostStart, so that
+// With startLater, a library for the host is not started here but left to LibraryStartTask, so that
 // the window need not wait for it.
-LibraryBinding bindSimLibrary(const std::string &executableDir, bool hostLater = false);
+LibraryBinding bindSimLibrary(const std::string &executableDir, bool startLater = false);
 
 // Loads exactly this file into this process (the library host uses it). On Windows the path is
 // UTF-8, and the library's own DLLs are looked for in its folder and the system's only.

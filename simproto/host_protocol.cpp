@@ -98,7 +98,7 @@ bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickRe
     int lastStep = 0;
     for (int i = 0; i < result.pictureCount; ++i) {
         const int step = in.u8();
-        const auto picture = in.bytes(kPictureSize);
+        const auto picture = in.bytes(kLedCount);
         if (!in.ok() || step <= lastStep || step > result.steps)
             return false;
         lastStep = step;
@@ -115,6 +115,58 @@ void encodeTickReply(const SimTickResult &result, Writer &out) {
         .u8(static_cast<std::uint8_t>(result.pictureCount));
     for (int i = 0; i < result.pictureCount; ++i)
         out.u8(result.pictureSteps[std::size_t(i)]).bytes(result.pictures[std::size_t(i)]);
+}
+
+bool decodeStretchLimits(Reader &in, SimStretchLimits &limits) {
+    limits.maxTicks = in.u8();
+    limits.startBefore = in.u32();
+    limits.cutAt = in.u32();
+    return in.ok() && limits.maxTicks >= 1 && limits.maxTicks <= kMaxTicksPerStretch &&
+           limits.startBefore >= 1 && limits.startBefore <= limits.cutAt;
+}
+
+void encodeStretchLimits(const SimStretchLimits &limits, Writer &out) {
+    out.u8(static_cast<std::uint8_t>(limits.maxTicks)).u32(limits.startBefore).u32(limits.cutAt);
+}
+
+bool decodeStretchReply(std::span<const std::uint8_t> body, const SimStretchLimits &limits,
+                        SimStretchResult &result) {
+    Reader in(body);
+    const int ticks = in.u8();
+    if (!in.ok() || ticks < 1 || ticks > limits.maxTicks)
+        return false;
+    if (result.tick.size() < std::size_t(ticks))
+        result.tick.resize(std::size_t(ticks));
+    std::uint32_t steps = 0;
+    int pictures = 0;
+    for (int t = 0; t < ticks; ++t) {
+        // A tick that the stretch would not have started, or one after a tick that ran nothing.
+        if (steps >= limits.startBefore || pictures + kMaxStepsPerTick > kMaxStretchPictures)
+            return false;
+        const std::size_t length = in.u16();
+        const auto tick = in.bytes(length);
+        const std::uint32_t room = limits.cutAt - steps;
+        SimTickResult &one = result.tick[std::size_t(t)];
+        if (!in.ok() ||
+            !decodeTickReply(
+                tick, room < std::uint32_t(kMaxStepsPerTick) ? int(room) : kMaxStepsPerTick, one))
+            return false;
+        steps += std::uint32_t(one.steps);
+        pictures += one.pictureCount;
+    }
+    result.ticks = ticks;
+    return in.atEnd();
+}
+
+void encodeStretchReply(const SimStretchResult &result, Writer &out) {
+    out.u8(static_cast<std::uint8_t>(result.ticks));
+    for (int t = 0; t < result.ticks; ++t) {
+        Writer one(Kind::Tick);
+        encodeTickReply(result.tick[std::size_t(t)], one);
+        const std::vector<std::uint8_t> &message = one.message();
+        const auto body = std::span(message).subspan(kHeaderSize);
+        out.u16(static_cast<std::uint16_t>(body.size())).bytes(body);
+    }
 }
 
 } // namespace simproto

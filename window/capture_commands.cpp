@@ -40,12 +40,12 @@ Shown CaptureCommands::choosePictureFolder(QWidget *parent) {
             .message = {}};
 }
 
-bool CaptureCommands::recording() const {
-    return captures_.recording();
+bool CaptureCommands::gifRecording() const {
+    return captures_.gifRecording();
 }
 
-Shown CaptureCommands::setRecording(bool on, QWidget *parent) {
-    if (on == captures_.recording())
+Shown CaptureCommands::setGifRecording(bool on, QWidget *parent) {
+    if (on == captures_.gifRecording())
         return {};
     const Expected<QString, QString> done =
         !on                ? captures_.stopRecording(session_.gameTime())

@@ -31,8 +31,8 @@ class CaptureCommands {
     // Game/Picture folder….
     Shown choosePictureFolder(QWidget *parent);
     // Game/Record GIF, on or off; recording() tells whether one runs afterwards.
-    Shown setRecording(bool on, QWidget *parent);
-    bool recording() const;
+    Shown setGifRecording(bool on, QWidget *parent);
+    bool gifRecording() const;
 
     // Game/Record inputs. On: a new file in the capture folder is armed for the next Init, and
     // reloadNow() tells whether the running game must be loaded again for it (with no game yet,

@@ -10,11 +10,11 @@
 LibraryStart::LibraryStart(const BoundLibrary &binding,
                            std::function<void(const std::string &why)> failed)
     : failed_(std::move(failed)) {
-    if (!binding.hostPending || !binding.host)
+    if (!binding.libraryStarting || !binding.host)
         return;
-    note_ = QString::fromStdString(hostStartNote(binding.host->settings()));
+    note_ = QString::fromStdString(libraryStartNote(binding.host->settings()));
     // done() comes on the starting thread; the run hears of it on the GUI thread.
-    start_ = std::make_unique<HostStart>(binding.host, [this] {
+    start_ = std::make_unique<LibraryStartTask>(binding.host, [this] {
         QMetaObject::invokeMethod(this, &LibraryStart::hostFinished, Qt::QueuedConnection);
     });
 }
@@ -28,7 +28,7 @@ void LibraryStart::attach(RunSession &session, Simulator &window) {
         return;
     session_ = &session;
     window_ = &window;
-    session.awaitLibrary();
+    session.setLibraryStarting();
     window.setLibraryNote(note_);
 }
 

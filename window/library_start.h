@@ -33,7 +33,7 @@ class LibraryStart : public QObject {
     void hostFinished();
 
     std::function<void(const std::string &)> failed_;
-    std::unique_ptr<HostStart> start_;
+    std::unique_ptr<LibraryStartTask> start_;
     QString note_;
     RunSession *session_ = nullptr;
     Simulator *window_ = nullptr;

@@ -42,7 +42,7 @@ const QList<MenuItemRow> &menuTable() {
          {Qt::SHIFT | Qt::Key_F12},
          true,
          nullptr,
-         &S::setRecording},
+         &S::setGifRecording},
         {"&Game", "MenuGN", "Record i&nputs", {Qt::Key_F8}, true, nullptr, &S::setRecordingInputs},
         {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
         // Between Output and Help: File, Output and Help keep their order, and Help stays

@@ -92,7 +92,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     captureController_.recorder().setFailureHandler([this](const QString &why) {
         // Inside a tick: the message box waits until the tick is over.
         QMetaObject::invokeMethod(
-            this, [this, why] { recordingFailed(why); }, Qt::QueuedConnection);
+            this, [this, why] { gifRecordingFailed(why); }, Qt::QueuedConnection);
     });
     inputRecorder_.setEndHandler([this](const Expected<void, QString> &ended) {
         // Inside a load or the run's end: a message waits until that is over.
@@ -610,11 +610,11 @@ void Simulator::showNote(const QString &text) {
     noteTimer_.start();
 }
 
-void Simulator::setRecording(bool recording) {
+void Simulator::setGifRecording(bool recording) {
     if (!followMark(recordItem_, recording))
         return;
-    const Shown shown = captures_.setRecording(recording, this);
-    recordItem_->setChecked(captures_.recording());
+    const Shown shown = captures_.setGifRecording(recording, this);
+    recordItem_->setChecked(captures_.gifRecording());
     tell(shown);
     showTitle();
 }
@@ -645,7 +645,7 @@ void Simulator::playbackEnded() {
     showTitle();
 }
 
-void Simulator::recordingFailed(const QString &why) {
+void Simulator::gifRecordingFailed(const QString &why) {
     recordItem_->setChecked(false);
     showTitle();
     infoBox_.show(this, QString::fromLatin1(kCaption), why);
@@ -666,9 +666,9 @@ void Simulator::showTitle() {
          .fastForward = session_.fastForward()
                             ? QString::fromStdString(fastForwardNote(session_.fastForwardSpeed()))
                             : QString(),
-         .recording = captures_.recording(),
+         .gifRecording = captures_.gifRecording(),
          .recordingInputs = inputRecorder_.recording(),
-         .playingBack = session_.playingScript()}));
+         .playingBack = session_.playingBack()}));
 }
 
 void Simulator::setZoom(int zoom) {

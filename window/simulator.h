@@ -87,17 +87,17 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void onMenuHIClick(); // Help/Info
 
     // The Game and View menus' commands: tools for people who write games.
-    void reloadGame();                   // Game/Reload
-    void setReloadOnChange(bool on);     // Game/Reload when the file changes
-    void setPaused(bool paused);         // Game/Pause
-    void stepTick();                     // Game/Step tick, while paused
-    void savePicture();                  // Game/Save picture
-    void setRecording(bool recording);   // Game/Record
-    void choosePictureFolder();          // Game/Picture folder…
-    void setRecordingInputs(bool on);    // Game/Record inputs
-    void setFastForward(bool on);        // Game/Fast forward, as Tab held
-    void setFastForwardSpeed(int speed); // Game/Fast-forward speed (0: as fast as it goes)
-    void stepBack();                     // Game/Step back
+    void reloadGame();                    // Game/Reload
+    void setReloadOnChange(bool on);      // Game/Reload when the file changes
+    void setPaused(bool paused);          // Game/Pause
+    void stepTick();                      // Game/Step tick, while paused
+    void savePicture();                   // Game/Save picture
+    void setGifRecording(bool recording); // Game/Record
+    void choosePictureFolder();           // Game/Picture folder…
+    void setRecordingInputs(bool on);     // Game/Record inputs
+    void setFastForward(bool on);         // Game/Fast forward, as Tab held
+    void setFastForwardSpeed(int speed);  // Game/Fast-forward speed (0: as fast as it goes)
+    void stepBack();                      // Game/Step back
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
     void setZoom(int zoom) override; // View/Zoom 1x to 4x
@@ -152,7 +152,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void beforeLoad();
     void afterLoad();
     void showTitle();
-    void recordingFailed(const QString &why);
+    void gifRecordingFailed(const QString &why);
     void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
     void releaseKeyboard();

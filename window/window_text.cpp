@@ -19,7 +19,7 @@ QString windowTitle(const TitleState &state) {
         marks << QStringLiteral("paused");
     if (!state.fastForward.isEmpty())
         marks << state.fastForward;
-    if (state.recording)
+    if (state.gifRecording)
         marks << QStringLiteral("recording");
     if (state.recordingInputs)
         marks << QStringLiteral("recording inputs");

@@ -19,7 +19,7 @@ struct TitleState {
     bool paused = false;
     bool rewinding = false; // shown in place of paused
     QString fastForward;    // "fast forward 4×" while on
-    bool recording = false; // a GIF
+    bool gifRecording = false;
     bool recordingInputs = false;
     bool playingBack = false;
 };

@@ -46,9 +46,9 @@ Figures summarize(std::vector<double> samples) {
 
 std::vector<std::vector<std::uint8_t>> makePictures() {
     std::vector<std::vector<std::uint8_t>> pictures(kPicturesPerTick,
-                                                    std::vector<std::uint8_t>(kPictureSize));
+                                                    std::vector<std::uint8_t>(kLedCount));
     for (std::size_t n = 0; n < pictures.size(); ++n) {
-        for (std::size_t i = 0; i < kPictureSize; ++i) {
+        for (std::size_t i = 0; i < kLedCount; ++i) {
             pictures[n][i] = static_cast<std::uint8_t>((i + n * 3) % 16);
         }
     }

@@ -102,14 +102,14 @@ uint16_t GLOWTILE_CALL sGetPicture(uint32_t, uint8_t *picture) {
         return 0;
     ++script.frame;
     if (script.ballPictures) {
-        std::memset(picture, 0, GLOWTILE_PICTURE_SIZE);
+        std::memset(picture, 0, kLedCount);
         const long long at = script.steps / 30;
-        picture[(at * 27) % GLOWTILE_PICTURE_SIZE] = 15;
+        picture[(at * 27) % kLedCount] = 15;
         for (int bit = 0; bit < 8; ++bit)
-            picture[GLOWTILE_PICTURE_SIZE - 1 - bit] = std::uint8_t((at >> bit) & 1 ? 15 : 2);
+            picture[kLedCount - 1 - bit] = std::uint8_t((at >> bit) & 1 ? 15 : 2);
         return 1;
     }
-    for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
+    for (int i = 0; i < kLedCount; ++i)
         picture[i] = std::uint8_t((i + script.frame) & 15);
     return 1;
 }

@@ -48,12 +48,15 @@ void record(SimLibrary &sim, const QString &game, const QString &file, double se
     session.removeListener(recorder);
 }
 
-HeadlessReplay::Figures playBack(SimLibrary &sim, const QString &file, int &status) {
+// Checked, a playback goes tick by tick; unchecked, as many ticks at once as stretchTicks.
+HeadlessReplay::Figures playBack(SimLibrary &sim, const QString &file, int &status,
+                                 bool check = true, int stretchTicks = kMaxTicksPerStretch) {
     ReplayOptions options;
     options.replay = file.toLocal8Bit().toStdString();
     options.headless = true;
-    options.check = true;
+    options.check = check;
     HeadlessReplay replay(sim, options);
+    replay.setStretchTicks(stretchTicks);
     std::FILE *quiet = std::fopen("/dev/null", "w");
     status = replay.run({}, quiet ? quiet : stdout, stderr);
     if (quiet)
@@ -96,11 +99,13 @@ int main(int argc, char **argv) {
     }
 
     QTemporaryDir folder;
-    std::printf("Headless playback of %.0f s of play, every picture checked; x = times faster "
-                "than real time\n",
+    std::printf("Headless playback of %.0f s of play; x = times faster than real time\n"
+                "  checked: every picture checked, tick by tick; unchecked: one tick per request\n"
+                "  (before) and as many ticks per request as allowed up to the next input\n",
                 seconds);
-    std::printf("  %-8s %9s %9s %12s %8s %12s %8s\n", "game", "steps", "pictures", "in-process s",
-                "x", "hosted s", "x");
+    std::printf("  %-8s %9s %9s %12s %8s %12s %8s %14s %14s %14s\n", "game", "steps", "pictures",
+                "in-process s", "x", "hosted s", "x", "in-process x*", "hosted x/tick",
+                "hosted x*");
     int worst = 0;
     for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
         const QString game = games.filePath(name);
@@ -119,6 +124,17 @@ int main(int argc, char **argv) {
             const HeadlessReplay::Figures out = playBack(*hosted, file, status);
             worst = std::max(worst, status);
             std::printf(" %12.3f %8.0f", out.seconds, out.gameSeconds / out.seconds);
+        }
+        const HeadlessReplay::Figures fast = playBack(*local->library, file, status, false);
+        worst = std::max(worst, status);
+        std::printf(" %14.0f", fast.gameSeconds / fast.seconds);
+        if (hosted) {
+            const HeadlessReplay::Figures before = playBack(*hosted, file, status, false, 1);
+            worst = std::max(worst, status);
+            const HeadlessReplay::Figures after = playBack(*hosted, file, status, false);
+            worst = std::max(worst, status);
+            std::printf(" %14.0f %14.0f", before.gameSeconds / before.seconds,
+                        after.gameSeconds / after.seconds);
         }
         std::printf("\n");
     }

@@ -32,7 +32,7 @@ class FrameTest : public QObject {
         QFETCH(int, frameByte);
         QFETCH(int, expected);
 
-        std::vector<std::uint8_t> pixels(kPictureSize, 0);
+        std::vector<std::uint8_t> pixels(kLedCount, 0);
         pixels[leftLed] = static_cast<std::uint8_t>(leftValue);
         pixels[leftLed + 1] = static_cast<std::uint8_t>(rightValue);
         const Frame frame = packFrame(pixels.data());

@@ -135,7 +135,7 @@ std::string readFile(const std::string &path) {
 
 // Picture number n: every LED different, with the high bits the frame must drop.
 std::vector<std::uint8_t> picture(int n) {
-    std::vector<std::uint8_t> pixels(kPictureSize);
+    std::vector<std::uint8_t> pixels(kLedCount);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<std::uint8_t>(i * 7 + static_cast<std::size_t>(n) * 13);
     }

@@ -7,7 +7,7 @@
 #include "device/frame.h"
 #include "device/platform_device_link.h"
 #include "simlink/library_binding.h"
-#include "tests/endtoend/recording_library.h"
+#include "tests/endtoend/tracing_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kFrameBytes = GLOWTILE_PICTURE_SIZE / 2;
+constexpr int kFrameBytes = kLedCount / 2;
 constexpr int kTicks = 8;
 
 // Two LEDs per byte, the first in the high nibble; only a pixel's low four bits count.
@@ -54,7 +54,7 @@ std::uint16_t GLOWTILE_CALL step(std::uint32_t) {
     return steps % 2 == 0 ? 20 : 0;
 }
 std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t, std::uint8_t *picture) {
-    for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
+    for (int i = 0; i < kLedCount; ++i)
         picture[i] = std::uint8_t(steps * 37 + i * 11);
     // The first three LEDs count the steps, so that no two frames are alike.
     for (int k = 0; k < 3; ++k)
@@ -168,7 +168,7 @@ class DisplayDeviceTest : public QObject {
     std::unique_ptr<QProcess> standIn_;
     // The bound library, alive until the run has ended.
     std::shared_ptr<SimLibrary> bound_;
-    std::unique_ptr<RecordingLibrary> library_;
+    std::unique_ptr<TracingLibrary> library_;
     std::unique_ptr<WatchedLink> link_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
@@ -225,7 +225,7 @@ void DisplayDeviceTest::start(SimLibrary &library, const char *game) {
     startStandIn(recordPath_);
     if (QTest::currentTestFailed())
         return;
-    library_ = std::make_unique<RecordingLibrary>(library);
+    library_ = std::make_unique<TracingLibrary>(library);
     link_ = std::make_unique<WatchedLink>(makePlatformDeviceLink());
     run_ = std::make_unique<Program>(
         *library_,

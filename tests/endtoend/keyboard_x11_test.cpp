@@ -4,7 +4,7 @@
 #include "app/program.h"
 #include "input/auto_repeat.h"
 #include "simlink/library_binding.h"
-#include "tests/endtoend/recording_library.h"
+#include "tests/endtoend/tracing_library.h"
 #include "tests/support/fakes.h"
 
 #include <QApplication>
@@ -162,7 +162,7 @@ class KeyboardX11Test : public QObject {
     bool xdotool(const QStringList &arguments);
 
     QString xdotool_;
-    std::unique_ptr<RecordingLibrary> library_;
+    std::unique_ptr<TracingLibrary> library_;
     FakeDeviceLink device_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
@@ -193,7 +193,7 @@ void KeyboardX11Test::initTestCase() {
 
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    library_ = std::make_unique<RecordingLibrary>(binding->library);
+    library_ = std::make_unique<TracingLibrary>(binding->library);
     run_ = std::make_unique<Program>(
         *library_,
         ProgramParts{.deviceLink = &device_, .openDialog = &dialog_, .infoBox = &infoBox_});

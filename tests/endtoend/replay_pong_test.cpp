@@ -120,7 +120,7 @@ class ReplayPongTest : public QObject {
             QVERIFY(window.windowTitle().endsWith(QStringLiteral(" – replay")));
             sendKey(window, QEvent::KeyPress, Qt::Key_D);
             sendKey(window, QEvent::KeyRelease, Qt::Key_D);
-            QTRY_VERIFY_WITH_TIMEOUT(!run.session().playingScript(), kTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!run.session().playingBack(), kTimeoutMs);
             QCOMPARE(window.windowTitle(),
                      QStringLiteral("pong.gtbin – ") + QString::fromLatin1(Simulator::kCaption));
             std::vector<std::string> played = fromInit(log.calls);

@@ -41,8 +41,7 @@ std::uint16_t CallLogLibrary::step(std::uint32_t handle) {
 
 std::uint16_t CallLogLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
     const std::uint16_t result = inner_.getPicture(handle, picture);
-    calls.push_back(result ? pictureLine({picture, GLOWTILE_PICTURE_SIZE})
-                           : std::string("NoPicture"));
+    calls.push_back(result ? pictureLine({picture, kLedCount}) : std::string("NoPicture"));
     return result;
 }
 
@@ -64,6 +63,21 @@ void CallLogLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &res
         return;
     }
     inner_.tick(handle, maxSteps, result, arrived);
+    logHostedTick(result);
+}
+
+void CallLogLibrary::stretch(std::uint32_t handle, const SimStretchLimits &limits,
+                             SimStretchResult &result, const StretchEnough &enough) {
+    if (!inner_.hosted()) {
+        SimLibrary::stretch(handle, limits, result, enough);
+        return;
+    }
+    inner_.stretch(handle, limits, result, enough);
+    for (int t = 0; t < result.ticks; ++t)
+        logHostedTick(result.tick[std::size_t(t)]);
+}
+
+void CallLogLibrary::logHostedTick(const SimTickResult &result) {
     int picture = 0;
     for (int s = 1; s <= result.steps; ++s) {
         calls.push_back("Step");

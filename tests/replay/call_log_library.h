@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A library that passes every call on to another one and writes each down as a line, so that
-// two runs can be compared call by call. A hosted tick is written as the steps and picture
-// fetches it made in the host.
+// two runs can be compared call by call. A hosted tick (also one of a stretch) is written as the
+// steps and picture fetches it made in the host.
 #pragma once
 
 #include "tests/support/forwarding_library.h"
@@ -28,4 +28,9 @@ class CallLogLibrary : public ForwardingLibrary {
                                  std::uint16_t state) override;
     void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
               const PictureArrived &arrived) override;
+    void stretch(std::uint32_t handle, const SimStretchLimits &limits, SimStretchResult &result,
+                 const StretchEnough &enough) override;
+
+  private:
+    void logHostedTick(const SimTickResult &result);
 };

@@ -7,7 +7,7 @@
 #include "replay/input_recorder.h"
 #include "replay/manual_step_timer.h"
 #include "replay/named_output.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
 #include "tests/replay/call_log_library.h"
@@ -111,9 +111,11 @@ struct Played {
     std::vector<std::string> calls;
 };
 
-Played playHeadless(const ReplayOptions &options, const std::string &game = {}) {
+Played playHeadless(const ReplayOptions &options, const std::string &game = {},
+                    int stretchTicks = kMaxTicksPerStretch) {
     CallLogLibrary log(library());
     HeadlessReplay replay(log, options);
+    replay.setStretchTicks(stretchTicks);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     Played played;
@@ -198,6 +200,32 @@ class ReplaySessionTest : public QObject {
         QVERIFY2(played.out.find("played " + std::to_string(parsed->endStep) + " steps") !=
                      std::string::npos,
                  played.out.c_str());
+    }
+
+    // An unchecked playback asks for many ticks at once; the library sees the calls of the
+    // ticks one by one all the same, also where the run ends between two inputs or past the
+    // recording's end.
+    void stretchesMakeTheCallsOfTicksOneByOne() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::string file = folder / "pong.gtreplay";
+        const std::vector<std::string> recorded =
+            record(folder / "pong.gtbin", file, kPongPlay, 120);
+        const std::optional<std::uint64_t> ends[] = {std::nullopt, 77, 400};
+        for (const std::optional<std::uint64_t> &until : ends) {
+            ReplayOptions options = headless(file);
+            options.untilStep = until;
+            const Played stretched = playHeadless(options);
+            const Played oneByOne = playHeadless(options, {}, 1);
+            QCOMPARE(stretched.status, HeadlessReplay::kAllMatched);
+            QCOMPARE(oneByOne.status, HeadlessReplay::kAllMatched);
+            QCOMPARE(stretched.calls, oneByOne.calls);
+            if (!until)
+                QCOMPARE(stretched.calls, recorded);
+            const std::string steps = oneByOne.out.substr(0, oneByOne.out.find(','));
+            QVERIFY2(stretched.out.rfind(steps, 0) == 0, stretched.out.c_str());
+        }
     }
 
     void checkFindsTheFirstChangedPicture() {
@@ -316,9 +344,9 @@ class ReplaySessionTest : public QObject {
         PanelByStep panel;
         session.addListener(panel);
         const Replay replay = *parseReplay(readAll(file));
-        ReplayScript script(replay);
+        ReplayPlayback script(replay);
         script.runTo(150);
-        session.playScript(&script);
+        session.playBack(&script);
         session.initGame(folder / "pong.gtbin");
         while (session.steps() < 150)
             session.tick();
@@ -376,8 +404,8 @@ class ReplaySessionTest : public QObject {
                           .step = 2}};
         replay.endStep = 3;
         fake.stepResults = {0, 0, 0, 0, 0, 0};
-        ReplayScript script(replay);
-        session.playScript(&script);
+        ReplayPlayback script(replay);
+        session.playBack(&script);
         session.initGame("game.gtbin");
         session.keyboardKey('W', true);
         session.setPadButton(InputSource::FirstGamePad, 0, 4, true);
@@ -385,7 +413,7 @@ class ReplaySessionTest : public QObject {
         session.tick(); // cut after two steps, where the pad is due
         session.tick(); // the last step; then the playback lets go and ends
         QCOMPARE(observer.playbackEnds, 1);
-        QVERIFY(!session.playingScript());
+        QVERIFY(!session.playingBack());
         session.keyboardKey('W', true);
         QCOMPARE(fake.callsWithoutTicks(),
                  (std::vector<std::string>{"Init(game.gtbin)", "SetKeyState(7,1)",
@@ -393,12 +421,12 @@ class ReplaySessionTest : public QObject {
                                            "SetSnesKeyState(7,1,0)", "SetSnesKeyState(7,0,2048)"}));
         QCOMPARE(fake.count("Step"), 3);
 
-        ReplayScript again(replay);
-        session.playScript(&again);
+        ReplayPlayback again(replay);
+        session.playBack(&again);
         session.openGame("other.gtbin"); // starts the playback
-        QVERIFY(session.playingScript());
+        QVERIFY(session.playingBack());
         session.openGame("third.gtbin");
-        QVERIFY(!session.playingScript());
+        QVERIFY(!session.playingBack());
         QCOMPARE(observer.playbackEnds, 2);
     }
 

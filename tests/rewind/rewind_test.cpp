@@ -7,7 +7,7 @@
 #include "replay/named_output.h"
 #include "replay/picture_checksum.h"
 #include "replay/replay_format.h"
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 #include "rewind/fast_forward.h"
 #include "rewind/rewind_control.h"
 #include "session/run_session.h"
@@ -276,22 +276,22 @@ class RewindTest : public QObject {
                          {.kind = ReplayEventKind::Keys, .value = 0x01, .step = 8},
                          {.kind = ReplayEventKind::Pad, .value = 0x0000, .step = 15}};
         replay.endStep = 30;
-        const auto playBack = [&](Play &play, ReplayScript &script) {
-            play.session.playScript(&script);
+        const auto playBack = [&](Play &play, ReplayPlayback &playback) {
+            play.session.playBack(&playback);
             play.session.openGame("g");
         };
         Calls straight;
         {
             Play play;
-            ReplayScript script(replay);
-            playBack(play, script);
+            ReplayPlayback playback(replay);
+            playBack(play, playback);
             play.ticks(35);
-            QVERIFY(!play.session.playingScript());
+            QVERIFY(!play.session.playingBack());
             straight = play.game.sinceLastInit();
         }
         Play play;
-        ReplayScript script(replay);
-        playBack(play, script);
+        ReplayPlayback playback(replay);
+        playBack(play, playback);
         play.ticks(20);
         if (back == 0) {
             QVERIFY(play.rewind.stepBack());
@@ -302,12 +302,12 @@ class RewindTest : public QObject {
             play.rewind.endRewind();
         }
         QCOMPARE(play.session.steps(), std::uint64_t(back == 0 ? 19 : 20 - back));
-        QVERIFY(play.session.playingScript());
+        QVERIFY(play.session.playingBack());
         // What the playback holds is what it held then.
         QCOMPARE(play.session.heldBy(InputSource::Replay, padInput(0, 7)),
                  play.session.steps() >= 3 && play.session.steps() < 15);
         play.ticks(35 - int(play.session.steps()));
-        QVERIFY(!play.session.playingScript());
+        QVERIFY(!play.session.playingBack());
         // The library saw the playback as if played straight, from the new Init on.
         QCOMPARE(play.game.sinceLastInit(), straight);
         QVERIFY(play.told.empty());
@@ -456,8 +456,8 @@ class RewindTest : public QObject {
         TinyGame game;
         FakeStepTimer timer;
         RunSession session(game, timer);
-        ReplayScript script(*replay);
-        session.playScript(&script);
+        ReplayPlayback playback(*replay);
+        session.playBack(&playback);
         StepOutput output;
         session.addOutput(output);
         std::vector<std::uint64_t> shown;

@@ -48,7 +48,7 @@ class TinyGame : public SimLibrary {
         // A new picture every other step.
         if (steps_ % 2 != 0)
             return 0;
-        std::memset(picture, 0, GLOWTILE_PICTURE_SIZE);
+        std::memset(picture, 0, kLedCount);
         picture[0] = std::uint8_t(steps_);
         picture[1] = std::uint8_t(steps_ >> 8);
         picture[2] = std::uint8_t(position_);

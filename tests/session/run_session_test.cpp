@@ -407,8 +407,8 @@ class RunSessionTest : public QObject {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
         RunSession s(fakeSim, timer);
-        s.awaitLibrary();
-        QVERIFY(s.awaitingLibrary());
+        s.setLibraryStarting();
+        QVERIFY(s.libraryStarting());
         if (loads >= 1)
             s.initGame("a.gtbin");
         if (loads >= 2)
@@ -439,7 +439,7 @@ class RunSessionTest : public QObject {
         RunSession s(fakeSim, timer);
         SourceLog log;
         s.addListener(log);
-        s.awaitLibrary();
+        s.setLibraryStarting();
         s.initGame("a.gtbin");
         s.keyboardKey(0x31, true);                              // button 1
         s.setPadButton(InputSource::FirstGamePad, 0, 4, true);  // Up on the first pad
@@ -523,7 +523,7 @@ class RunSessionTest : public QObject {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
         RunSession s(fakeSim, timer);
-        s.awaitLibrary();
+        s.setLibraryStarting();
         s.initGame("a.gtbin");
         s.end();
         s.takeStartedLibrary();

@@ -38,7 +38,7 @@ std::uint16_t GLOWTILE_CALL fakeGetPicture(std::uint32_t h, std::uint8_t *pictur
     calls.push_back("picture " + std::to_string(h));
     if (stepCount % 2 == 0)
         return 0;
-    for (int i = 0; i < GLOWTILE_PICTURE_SIZE; ++i)
+    for (int i = 0; i < kLedCount; ++i)
         picture[i] = static_cast<std::uint8_t>(stepCount + i);
     return 0x8000; // negative as a signed value: still a new picture
 }
@@ -67,11 +67,11 @@ void reset(std::vector<std::uint16_t> stepDelays) {
     stepCount = 0;
 }
 
-simproto::Frame frameOf(const std::vector<std::uint8_t> &message) {
-    simproto::Frame frame;
-    frame.kind = static_cast<simproto::Kind>(message[4]);
-    frame.body.assign(message.begin() + simproto::kHeaderSize, message.end());
-    return frame;
+simproto::Message messageOf(const std::vector<std::uint8_t> &message) {
+    simproto::Message got;
+    got.kind = static_cast<simproto::Kind>(message[4]);
+    got.body.assign(message.begin() + simproto::kHeaderSize, message.end());
+    return got;
 }
 
 void testTickMatchesTheFrontEndsTick() {
@@ -103,14 +103,14 @@ void testTickMatchesTheFrontEndsTick() {
         simproto::Writer request(simproto::Kind::Tick);
         request.u32(42).u8(static_cast<std::uint8_t>(maxSteps));
         std::vector<std::uint8_t> reply;
-        QVERIFY2(simhost::answer(fake, frameOf(request.message()), reply),
+        QVERIFY2(simhost::answer(fake, messageOf(request.message()), reply),
                  std::string(what + ": answered").c_str());
         QVERIFY2(calls == expectedCalls,
                  std::string(what + ": the library sees the same calls").c_str());
         SimTickResult result;
-        const simproto::Frame replyFrame = frameOf(reply);
-        QVERIFY2(replyFrame.kind == simproto::Kind::Tick &&
-                     simproto::decodeTickReply(replyFrame.body, maxSteps, result),
+        const simproto::Message replyMessage = messageOf(reply);
+        QVERIFY2(replyMessage.kind == simproto::Kind::Tick &&
+                     simproto::decodeTickReply(replyMessage.body, maxSteps, result),
                  std::string(what + ": the reply decodes").c_str());
         QVERIFY2((result.interval) == (expected.interval),
                  std::string(what + ": interval").c_str());
@@ -125,22 +125,115 @@ void testTickMatchesTheFrontEndsTick() {
     }
 }
 
+// A stretch answered by the host makes the calls of the front end's ticks one by one, each
+// cut where the stretch must end, and brings each tick back as that tick would.
+void testStretchMatchesTicksOneByOne() {
+    struct Script {
+        std::vector<std::uint16_t> delays;
+        SimStretchLimits limits;
+    };
+    const Script scripts[] = {
+        {{0, 20, 0, 0, 0, 30, 15}, {128, 1000, 1000}}, // ticks of 2, 4 and 1 steps, then on
+        {{0, 20, 0, 0, 0, 30}, {128, 5, 5}},           // the second tick cut at a key's step
+        {{0, 20, 0, 0, 0, 30}, {128, 3, 1000}},        // no tick starts from the third step on
+        {{}, {2, 1000, 1000}},                         // two ticks of 30 steps
+        {{}, {128, 1000, 1000}},                       // pictures fill the answer
+    };
+    for (const auto &[script, limits] : scripts) {
+        const std::string what = "stretch of " + std::to_string(script.size()) + " delays, " +
+                                 std::to_string(limits.maxTicks) + " ticks, before " +
+                                 std::to_string(limits.startBefore) + ", cut " +
+                                 std::to_string(limits.cutAt);
+        reset(script);
+        std::vector<SimTickResult> expected;
+        for (std::uint32_t steps = 0;
+             int(expected.size()) < limits.maxTicks && steps < limits.startBefore;) {
+            int pictures = 0;
+            for (const SimTickResult &t : expected)
+                pictures += t.pictureCount;
+            if (pictures + kMaxStepsPerTick > kMaxStretchPictures)
+                break;
+            expected.emplace_back();
+            fake.tick(42, int(std::min<std::uint32_t>(30, limits.cutAt - steps)), expected.back());
+            steps += std::uint32_t(expected.back().steps);
+        }
+        const std::vector<std::string> expectedCalls = calls;
+
+        reset(script);
+        simproto::Writer request(simproto::Kind::Stretch);
+        request.u32(42);
+        simproto::encodeStretchLimits(limits, request);
+        std::vector<std::uint8_t> reply;
+        QVERIFY2(simhost::answer(fake, messageOf(request.message()), reply),
+                 std::string(what + ": answered").c_str());
+        QVERIFY2(calls == expectedCalls,
+                 std::string(what + ": the library sees the same calls").c_str());
+        SimStretchResult result;
+        const simproto::Message replyMessage = messageOf(reply);
+        QVERIFY2(replyMessage.kind == simproto::Kind::Stretch &&
+                     simproto::decodeStretchReply(replyMessage.body, limits, result),
+                 std::string(what + ": the reply decodes").c_str());
+        QVERIFY2(result.ticks == int(expected.size()), std::string(what + ": ticks").c_str());
+        for (std::size_t t = 0; t < expected.size(); ++t) {
+            const SimTickResult &a = result.tick[t];
+            const SimTickResult &b = expected[t];
+            bool same =
+                a.interval == b.interval && a.steps == b.steps && a.pictureCount == b.pictureCount;
+            for (std::size_t i = 0; same && i < std::size_t(b.pictureCount); ++i)
+                same = a.pictures[i] == b.pictures[i] && a.pictureSteps[i] == b.pictureSteps[i];
+            QVERIFY2(same, std::string(what + ": tick " + std::to_string(t) + " as alone").c_str());
+        }
+    }
+}
+
+void testBrokenStretchReplies() {
+    // Ticks of the given steps, each with no picture; extra adds a byte at the end.
+    auto reply = [](std::vector<int> ticks, bool extra = false) {
+        simproto::Writer w(simproto::Kind::Stretch);
+        w.u8(static_cast<std::uint8_t>(ticks.size()));
+        for (const int steps : ticks)
+            w.u16(4).u16(10).u8(static_cast<std::uint8_t>(steps)).u8(0);
+        if (extra)
+            w.u8(0);
+        return messageOf(w.message()).body;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> body;
+        bool ok;
+    };
+    const SimStretchLimits limits{3, 10, 12};
+    const Case cases[] = {
+        {"three ticks as allowed", reply({4, 5, 3}), true},
+        {"no tick", reply({}), false},
+        {"more ticks than asked for", reply({1, 1, 1, 1}), false},
+        {"a tick started past its start", reply({10, 1}), false},
+        {"a tick past the cut", reply({4, 5, 4}), false},
+        {"a tick whose length lies", {1, 5, 0, 10, 0, 1, 0}, false},
+        {"a byte too many", reply({4}, true), false},
+    };
+    for (const Case &c : cases) {
+        SimStretchResult result;
+        QVERIFY2(simproto::decodeStretchReply(c.body, limits, result) == c.ok, c.what);
+    }
+}
+
 void testSingleCalls() {
     reset({});
     std::vector<std::uint8_t> reply;
     simproto::Writer pad(simproto::Kind::SetSnesKeyState);
     pad.u32(9).u8(1).u16(0x8010);
-    QVERIFY2(simhost::answer(fake, frameOf(pad.message()), reply),
+    QVERIFY2(simhost::answer(fake, messageOf(pad.message()), reply),
              std::string("pad answered").c_str());
     simproto::Writer init(simproto::Kind::Init);
     init.text("/games/pong.gtbin");
-    QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply),
+    QVERIFY2(simhost::answer(fake, messageOf(init.message()), reply),
              std::string("init answered").c_str());
-    QVERIFY2(simproto::Reader(frameOf(reply).body).u32() == 42,
+    QVERIFY2(simproto::Reader(messageOf(reply).body).u32() == 42,
              std::string("init returns the handle").c_str());
     simproto::Writer info(simproto::Kind::Info);
     info.u32(GLOWTILE_INFO_SIZE);
-    QVERIFY2(simhost::answer(fake, frameOf(info.message()), reply) &&
+    QVERIFY2(simhost::answer(fake, messageOf(info.message()), reply) &&
                  reply.size() == simproto::kHeaderSize + 4 + GLOWTILE_INFO_SIZE &&
                  reply[simproto::kHeaderSize + 4] == 'x',
              std::string("info hands back the whole buffer").c_str());
@@ -162,6 +255,16 @@ void testRefusedRequests() {
         {"tick without its step limit", simproto::Kind::Tick, {1, 0, 0, 0}},
         {"tick of 31 steps", simproto::Kind::Tick, {1, 0, 0, 0, 31}},
         {"tick of no step", simproto::Kind::Tick, {1, 0, 0, 0, 0}},
+        {"stretch of no tick", simproto::Kind::Stretch, {1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {"stretch of 129 ticks",
+         simproto::Kind::Stretch,
+         {1, 0, 0, 0, 129, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {"stretch that starts nothing",
+         simproto::Kind::Stretch,
+         {1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0}},
+        {"stretch cut before its start",
+         simproto::Kind::Stretch,
+         {1, 0, 0, 0, 1, 2, 0, 0, 0, 1, 0, 0, 0}},
         {"path with a zero byte", simproto::Kind::Init, {'a', 0, 'b'}},
         {"negative info size", simproto::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
         {"host's own message", simproto::Kind::Hello, {}},
@@ -169,7 +272,7 @@ void testRefusedRequests() {
     for (const Case &c : cases) {
         reset({});
         std::vector<std::uint8_t> reply;
-        QVERIFY2(!simhost::answer(fake, simproto::Frame{c.kind, c.body}, reply) && calls.empty(),
+        QVERIFY2(!simhost::answer(fake, simproto::Message{c.kind, c.body}, reply) && calls.empty(),
                  std::string(std::string(c.what) + ": refused without a library call").c_str());
     }
 }
@@ -196,11 +299,11 @@ void testRefusedPaths() {
         simproto::Writer init(simproto::Kind::Init);
         init.text(c.path);
         std::vector<std::uint8_t> reply;
-        QVERIFY2(simhost::answer(fake, frameOf(init.message()), reply, c.spell),
+        QVERIFY2(simhost::answer(fake, messageOf(init.message()), reply, c.spell),
                  std::string(std::string(c.what) + ": answered").c_str());
-        const simproto::Frame frame = frameOf(reply);
-        const std::string text(frame.body.begin(), frame.body.end());
-        QVERIFY2(frame.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
+        const simproto::Message got = messageOf(reply);
+        const std::string text(got.body.begin(), got.body.end());
+        QVERIFY2(got.kind == simproto::Kind::Refused && text.find(c.words) != std::string::npos &&
                      calls.empty(),
                  std::string(std::string(c.what) + ": refused in words, no library call: " + text)
                      .c_str());
@@ -262,7 +365,7 @@ void testBrokenTickReplies() {
             const bool last = i + 1 == pictureSteps.size();
             w.bytes(std::vector<std::uint8_t>(std::size_t(last ? lastBytes : 520), 1));
         }
-        return frameOf(w.message()).body;
+        return messageOf(w.message()).body;
     };
     struct Case {
         const char *what;
@@ -297,6 +400,8 @@ class HostServerTest : public QObject {
     Q_OBJECT
   private slots:
     void tickMatchesTheFrontEndsTick() { testTickMatchesTheFrontEndsTick(); }
+    void stretchMatchesTicksOneByOne() { testStretchMatchesTicksOneByOne(); }
+    void brokenStretchReplies() { testBrokenStretchReplies(); }
     void singleCalls() { testSingleCalls(); }
     void refusedRequests() { testRefusedRequests(); }
     void refusedPaths() { testRefusedPaths(); }

@@ -77,7 +77,7 @@ void expectStoppedThenRestart(SimLibrary &sim, const std::string &what, const st
     const std::string fault = faultOf(sim);
     QVERIFY2(contains(fault, words) && contains(fault, "open a game"),
              std::string(what + ": the fault says what happened: " + fault).c_str());
-    std::uint8_t picture[GLOWTILE_PICTURE_SIZE] = {};
+    std::uint8_t picture[kLedCount] = {};
     QVERIFY2((sim.getPicture(7, picture)) == (0),
              std::string(what + ": no picture after the fault").c_str());
     sim.setKeyState(7, 1);
@@ -121,6 +121,45 @@ void testLibraryFaults() {
         contains(faultOf(*crashing->library), "in the simulation library"),
         std::string("a crash inside the library is the library's: " + faultOf(*crashing->library))
             .c_str());
+}
+
+// A stretch of ticks is one exchange: a library that crashes, exits or hangs in the middle of
+// it, or a host that answers it with garbage, stops the game as a tick would, with none of
+// the stretch's ticks counted.
+void testFaultsMidStretch() {
+    struct Case {
+        const char *game;
+        const char *words;
+        std::chrono::milliseconds limit;
+    };
+    const Case cases[] = {
+        {"late-crash", "an access violation (0xc0000005)", kHostCallLimit},
+        {"late-exit", "exited with status 7", kHostCallLimit},
+        {"late-hang", "did not answer a stretch of GlowTileSimStep and GetPicture within 1 seconds",
+         std::chrono::milliseconds(1000)},
+    };
+    SimStretchLimits limits;
+    limits.maxTicks = kMaxTicksPerStretch;
+    limits.startBefore = limits.cutAt = 1000;
+    for (const Case &c : cases) {
+        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings(c.limit));
+        QVERIFY2(binding.ok(),
+                 std::string(std::string(c.game) + ": binds: " + binding.errorOrEmpty()).c_str());
+        SimLibrary &sim = *binding->library;
+        SimStretchResult stretch;
+        sim.stretch(sim.init(c.game), limits, stretch);
+        QVERIFY2(stretch.ticks == 0,
+                 std::string(std::string(c.game) + ": no ticks from the stretch").c_str());
+        expectStoppedThenRestart(sim, c.game, c.words);
+    }
+    HostSettings s;
+    s.command = {garbageHost};
+    const LibraryBinding garbage = bindHostedLibrary(misbehaving(), s);
+    QVERIFY2(garbage.ok(), std::string("garbage host greets: " + garbage.errorOrEmpty()).c_str());
+    SimStretchResult stretch;
+    garbage->library->stretch(garbage->library->init("play"), limits, stretch);
+    QVERIFY2(stretch.ticks == 0 && contains(faultOf(*garbage->library), "no answer"),
+             std::string("garbage: told: " + faultOf(*garbage->library)).c_str());
 }
 
 void testKilledHost() {
@@ -244,7 +283,7 @@ void testGamePaths() {
 // messages is refused. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
-    const char *const hello = "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001";
+    const char *const hello = "\\005\\000\\000\\000\\100\\005\\000\\000\\000\\001";
     struct Case {
         const char *what;
         std::string script;
@@ -259,7 +298,7 @@ void testStartWaitsForWine() {
          "did not load the library within 200 ms"},
         {"a host of the protocol before",
          std::string("printf '") + started +
-             "\\005\\000\\000\\000\\100\\003\\000\\000\\000\\001'; cat",
+             "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001'; cat",
          true, "of another version than this program"},
     };
     for (const Case &c : cases) {
@@ -282,7 +321,7 @@ void testStartWaitsForWine() {
 // stands in as a shell script, which leaves the requests unread.
 void testOwnWindowLiftsTheCallLimit() {
     const std::string greet = "printf '\\000\\000\\000\\000\\103"
-                              "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001'; ";
+                              "\\005\\000\\000\\000\\100\\005\\000\\000\\000\\001'; ";
     const std::string shown = "printf '\\001\\000\\000\\000\\104\\001'; ";
     const std::string gone = "printf '\\001\\000\\000\\000\\104\\000'; ";
     const std::string handle8 = "printf '\\004\\000\\000\\000\\001\\010\\000\\000\\000'; ";
@@ -326,7 +365,7 @@ void testStartOnItsOwnThread() {
     bool done = false;
     {
         const auto library = std::make_shared<HostedLibrary>(misbehaving(), settings());
-        HostStart start(library, [&] {
+        LibraryStartTask start(library, [&] {
             std::lock_guard lock(mutex);
             done = true;
             finished.notify_all();
@@ -342,7 +381,7 @@ void testStartOnItsOwnThread() {
     never.command = {"/bin/sh", "-c", "exec cat", "host"};
     never.progress = [](long) { return std::uint64_t{0}; };
     const auto before = std::chrono::steady_clock::now();
-    { HostStart start(std::make_shared<HostedLibrary>("library.dll", never), nullptr); }
+    { LibraryStartTask start(std::make_shared<HostedLibrary>("library.dll", never), nullptr); }
     QVERIFY2(std::chrono::steady_clock::now() - before < std::chrono::seconds(10),
              std::string("closing ends a start that waits for its host").c_str());
 }
@@ -445,7 +484,7 @@ void testHostEndsWithItsFrontEnd() {
     std::string why;
     QVERIFY2(process.start(argv, s.environment, why),
              std::string("the host starts: " + why).c_str());
-    const auto deadline = std::chrono::steady_clock::now() + kHostStartLimit;
+    const auto deadline = std::chrono::steady_clock::now() + kLibraryStartLimit;
     auto send = [&](simproto::Writer &request) {
         const auto &bytes = request.message();
         return process.write(bytes.data(), bytes.size(), deadline);
@@ -479,6 +518,7 @@ class HostedFaultsTest : public QObject {
     Q_OBJECT
   private slots:
     void libraryFaults() { testLibraryFaults(); }
+    void faultsMidStretch() { testFaultsMidStretch(); }
     void killedHost() { testKilledHost(); }
     void twoHostsAtOnce() { testTwoHostsAtOnce(); }
     void garbage() { testGarbage(); }

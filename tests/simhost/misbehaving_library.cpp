@@ -2,12 +2,12 @@
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
 // "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
-// on. On Windows, "box-init-N" or "box-step-N" shows a message box for N
-// seconds inside Init or the first Step, as libraries of its era tell of a bad file, and closes
-// it itself; such a game writes its calls, one letter each, to the game's path with ".log"
-// added: B and b where the box opened and closed, ! for a call begun inside another. Init
-// returns 8 for a path it can open as a file, else 7. Built without GlowTileSimInfo it is an
-// incomplete library.
+// on; with "late" in the path too, it misbehaves only from the eleventh step on. On Windows,
+// "box-init-N" or "box-step-N" shows a message box for N seconds inside Init or the first Step, as
+// libraries of its era tell of a bad file, and closes it itself; such a game writes its calls, one
+// letter each, to the game's path with ".log" added: B and b where the box opened and closed, ! for
+// a call begun inside another. Init returns 8 for a path it can open as a file, else 7. Built
+// without GlowTileSimInfo it is an incomplete library.
 #include "simapi/glowtile_sim.h"
 
 #include <cstdint>
@@ -27,6 +27,7 @@ namespace {
 enum class Mode { Play, Crash, Hang, Exit, Chatty };
 Mode mode = Mode::Play;
 uint8_t counter = 0;
+uint8_t lateFrom = 0;
 
 std::FILE *callLog = nullptr;
 int running = 0;
@@ -116,6 +117,7 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
            : std::strstr(path, "exit")   ? Mode::Exit
            : std::strstr(path, "chatty") ? Mode::Chatty
                                          : Mode::Play;
+    lateFrom = std::strstr(path, "late") ? 10 : 0;
     counter = 0;
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
@@ -136,7 +138,7 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
         showBox(seconds);
     }
 #endif
-    switch (mode) {
+    switch (counter >= lateFrom ? mode : Mode::Play) {
     case Mode::Crash: {
         volatile uint8_t *nowhere = nullptr;
         *nowhere = 1;

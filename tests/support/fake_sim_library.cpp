@@ -71,7 +71,7 @@ std::uint16_t FakeSimLibrary::getPicture(std::uint32_t handle, std::uint8_t *pic
     const std::uint16_t r = pictureResults.front();
     pictureResults.pop_front();
     if (r != 0 && !pictures.empty()) {
-        std::memcpy(picture, pictures.front().data(), GLOWTILE_PICTURE_SIZE);
+        std::memcpy(picture, pictures.front().data(), kLedCount);
         pictures.pop_front();
     }
     return r;

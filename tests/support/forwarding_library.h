@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A library that passes every call on to another one: the base of the tests' libraries that
-// watch or change what goes through. A tick of a library in this process goes through this
-// object's own step and getPicture; a hosted one stays one exchange of the inner library.
+// watch or change what goes through. A tick or a stretch of a library in this process goes
+// through this object's own step and getPicture; a hosted one stays one exchange of the inner
+// library.
 #pragma once
 
 #include "simapi/sim_library.h"
@@ -32,6 +33,13 @@ class ForwardingLibrary : public SimLibrary {
             inner_.tick(handle, maxSteps, result, arrived);
         else
             SimLibrary::tick(handle, maxSteps, result, arrived);
+    }
+    void stretch(std::uint32_t handle, const SimStretchLimits &limits, SimStretchResult &result,
+                 const StretchEnough &enough) override {
+        if (inner_.hosted())
+            inner_.stretch(handle, limits, result, enough);
+        else
+            SimLibrary::stretch(handle, limits, result, enough);
     }
     bool hosted() const override { return inner_.hosted(); }
     const char *fault() const override { return inner_.fault(); }

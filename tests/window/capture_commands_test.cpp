@@ -71,8 +71,8 @@ class CaptureCommandsTest : public QObject {
         QCOMPARE(shown.message, QString());
         QVERIFY(!c.commands.recordingInputs() && !c.commands.reloadNow());
         QVERIFY(c.replays().isEmpty());
-        QVERIFY(c.commands.setRecording(true, nullptr).note.isEmpty());
-        QVERIFY(!c.commands.recording());
+        QVERIFY(c.commands.setGifRecording(true, nullptr).note.isEmpty());
+        QVERIFY(!c.commands.gifRecording());
     }
 
     // A game that cannot be read cannot be recorded: the message says so, and the armed file

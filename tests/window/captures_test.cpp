@@ -260,7 +260,7 @@ class CapturesTest : public QObject {
     void loadingOrClosingEndsTheRecording() {
         QFETCH(int, how);
         CaptureFixture f;
-        f.window->setRecording(true);
+        f.window->setGifRecording(true);
         f.tick('A', 20);
         f.tick('B', 20);
         f.fakeSim.calls.clear();

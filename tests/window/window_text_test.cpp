@@ -28,7 +28,7 @@ class WindowTextTest : public QObject {
         QTest::newRow("a game") << stateOf("/games/pong.gtbin")
                                 << "pong.gtbin – GLOWtile-Simulator";
         QTest::newRow("a game paused and recorded")
-            << stateOf("pong.gtbin", [](TitleState &t) { t.paused = t.recording = true; })
+            << stateOf("pong.gtbin", [](TitleState &t) { t.paused = t.gifRecording = true; })
             << "pong.gtbin – GLOWtile-Simulator – paused, recording";
         QTest::newRow("every mark")
             << TitleState{.gamePath = "/g/keys.gtbin",
@@ -37,7 +37,7 @@ class WindowTextTest : public QObject {
                           .paused = true,
                           .rewinding = false,
                           .fastForward = "fast forward 4×",
-                          .recording = true,
+                          .gifRecording = true,
                           .recordingInputs = true,
                           .playingBack = true}
             << "keys.gtbin – GLOWtile-Simulator – starting the library, the library waits for "

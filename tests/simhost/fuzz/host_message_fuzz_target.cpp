@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The host's pipe messages under fuzzing: any byte stream is served by the host's own loop over
-// a library that checks every buffer it is handed, and also decoded as a tick reply, without
-// reading or writing out of bounds.
+// a library that checks every buffer it is handed, and also decoded as a tick and a stretch
+// reply, without reading or writing out of bounds.
 #include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
 #include "simproto/host_protocol.h"
@@ -48,7 +48,7 @@ std::uint16_t GLOWTILE_CALL step(std::uint32_t handle) {
 }
 // Writes the whole buffer, so a short one shows under AddressSanitizer.
 std::uint16_t GLOWTILE_CALL getPicture(std::uint32_t handle, std::uint8_t *picture) {
-    std::memset(picture, static_cast<int>(handle), GLOWTILE_PICTURE_SIZE);
+    std::memset(picture, static_cast<int>(handle), kLedCount);
     return static_cast<std::uint16_t>(handle >> 16);
 }
 std::int32_t GLOWTILE_CALL setKeys(std::uint32_t, std::uint8_t) {
@@ -83,6 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 (i > 0 &&
                  result.pictureSteps[std::size_t(i)] <= result.pictureSteps[std::size_t(i - 1)]))
                 std::abort();
+    }
+    SimStretchResult stretch;
+    const SimStretchLimits limits{1 + (size > 2 ? data[2] : 0) % kMaxTicksPerStretch, 200, 300};
+    if (simproto::decodeStretchReply({data, size}, limits, stretch)) {
+        int steps = 0;
+        for (int t = 0; t < stretch.ticks; ++t)
+            steps += stretch.tick[std::size_t(t)].steps;
+        if (stretch.ticks > limits.maxTicks || steps > int(limits.cutAt))
+            std::abort();
     }
     return 0;
 }

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: MIT
 // Playing a recording's inputs.
-#include "replay/replay_script.h"
+#include "replay/replay_playback.h"
 
 #include <algorithm>
 
-std::vector<ScriptedInput> ReplayScript::takeDue(std::uint64_t steps) {
-    std::vector<ScriptedInput> out;
+std::vector<PlaybackInput> ReplayPlayback::takeDue(std::uint64_t steps) {
+    std::vector<PlaybackInput> out;
     for (const ReplayEvent &event : inputs_.takeDue(steps))
         out.push_back({event.kind == ReplayEventKind::Pad, event.pad, event.value});
     return out;
 }
 
-int ReplayScript::stepLimit(std::uint64_t steps, int maxSteps) const {
+int ReplayPlayback::stepLimit(std::uint64_t steps, int maxSteps) const {
     int limit = inputs_.stepLimit(steps, maxSteps);
     if (runTo_ && *runTo_ > steps)
         limit = static_cast<int>(std::min<std::uint64_t>(std::uint64_t(limit), *runTo_ - steps));
     return limit;
 }
 
-bool ReplayScript::finished(std::uint64_t steps) const {
+bool ReplayPlayback::finished(std::uint64_t steps) const {
     return inputs_.finished(steps) && (!runTo_ || steps >= *runTo_);
 }

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: MIT
-// A recording's inputs as the script a run session plays: every recorded key call at its step,
+// A recording's inputs as the playback a run session plays: every recorded key call at its step,
 // with the ticks cut where one is due, so the library gets exactly the recorded calls.
 #pragma once
 
 #include "replay/replay_inputs.h"
-#include "session/input_script.h"
+#include "session/playback.h"
 
 #include <optional>
 
-class ReplayScript : public InputScript {
+class ReplayPlayback : public Playback {
   public:
-    explicit ReplayScript(const Replay &replay) : inputs_(replay) {}
+    explicit ReplayPlayback(const Replay &replay) : inputs_(replay) {}
 
-    // Keeps the script going (and the ticks cut there) up to this step, also past the
+    // Keeps the playback going (and the ticks cut there) up to this step, also past the
     // recording's end: a headless run that stops at a given step.
     void runTo(std::uint64_t step) { runTo_ = step; }
 
-    std::vector<ScriptedInput> takeDue(std::uint64_t steps) override;
+    std::vector<PlaybackInput> takeDue(std::uint64_t steps) override;
     int stepLimit(std::uint64_t steps, int maxSteps) const override;
     bool finished(std::uint64_t steps) const override;
     bool goBackTo(std::uint64_t steps) override {

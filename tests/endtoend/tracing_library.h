@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A library that passes every call on to another one and records what went through: the key
-// states handed to the library, the steps run and the pictures delivered.
+// A library that passes every call on to another one and keeps a trace of what went through: the
+// key states handed to the library, the steps run and the pictures delivered.
 #pragma once
 
 #include "loop/picture.h"
@@ -18,14 +18,14 @@ struct KeyCall {
     friend bool operator==(const KeyCall &, const KeyCall &) = default;
 };
 
-class RecordingLibrary : public ForwardingLibrary {
+class TracingLibrary : public ForwardingLibrary {
   public:
-    explicit RecordingLibrary(SimLibrary &inner) : ForwardingLibrary(inner) {}
+    explicit TracingLibrary(SimLibrary &inner) : ForwardingLibrary(inner) {}
     // Keeps the inner library alive as long as this one.
-    explicit RecordingLibrary(std::shared_ptr<SimLibrary> inner)
+    explicit TracingLibrary(std::shared_ptr<SimLibrary> inner)
         : ForwardingLibrary(*inner), owned_(std::move(inner)) {}
-    RecordingLibrary(const RecordingLibrary &) = delete;
-    RecordingLibrary &operator=(const RecordingLibrary &) = delete;
+    TracingLibrary(const TracingLibrary &) = delete;
+    TracingLibrary &operator=(const TracingLibrary &) = delete;
 
     std::vector<KeyCall> keyCalls;
     // Every call in order, as "init", "exit", "keys 04", "pad 0 8000" and "steps 12" for the

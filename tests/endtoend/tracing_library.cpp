@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The recording library.
-#include "tests/endtoend/recording_library.h"
+#include "tests/endtoend/tracing_library.h"
 
 #include <algorithm>
 
@@ -13,17 +13,17 @@ std::string hexText(unsigned value, int digits) {
 }
 } // namespace
 
-std::uint32_t RecordingLibrary::init(const char *path) {
+std::uint32_t TracingLibrary::init(const char *path) {
     calls.push_back("init");
     return inner_.init(path);
 }
 
-std::int32_t RecordingLibrary::exit(std::uint32_t handle) {
+std::int32_t TracingLibrary::exit(std::uint32_t handle) {
     calls.push_back("exit");
     return inner_.exit(handle);
 }
 
-std::uint16_t RecordingLibrary::step(std::uint32_t handle) {
+std::uint16_t TracingLibrary::step(std::uint32_t handle) {
     ++steps;
     if (!calls.empty() && calls.back().rfind("steps ", 0) == 0)
         calls.back() = "steps " + std::to_string(std::stoul(calls.back().substr(6)) + 1);
@@ -32,7 +32,7 @@ std::uint16_t RecordingLibrary::step(std::uint32_t handle) {
     return inner_.step(handle);
 }
 
-std::uint16_t RecordingLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
+std::uint16_t TracingLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
     const std::uint16_t result = inner_.getPicture(handle, picture);
     if (withholdPictures)
         return 0;
@@ -43,14 +43,14 @@ std::uint16_t RecordingLibrary::getPicture(std::uint32_t handle, std::uint8_t *p
     return result;
 }
 
-std::int32_t RecordingLibrary::setKeyState(std::uint32_t handle, std::uint8_t keys) {
+std::int32_t TracingLibrary::setKeyState(std::uint32_t handle, std::uint8_t keys) {
     keyCalls.push_back({-1, keys});
     calls.push_back("keys " + hexText(keys, 2));
     return inner_.setKeyState(handle, keys);
 }
 
-std::int32_t RecordingLibrary::setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
-                                               std::uint16_t state) {
+std::int32_t TracingLibrary::setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
+                                             std::uint16_t state) {
     keyCalls.push_back({pad, state});
     calls.push_back("pad " + std::to_string(pad) + " " + hexText(state, 4));
     return inner_.setSnesKeyState(handle, pad, state);

@@ -1,29 +1,29 @@
 // SPDX-License-Identifier: MIT
-// Inputs that come from a script rather than from people: a playback's recorded key calls,
+// Inputs that come from a recording rather than from people: a playback's recorded key calls,
 // each due once a number of steps have completed since the game's Init.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-struct ScriptedInput {
+struct PlaybackInput {
     bool pad = false;          // false: the button byte
     std::uint8_t padIndex = 0; // 0 or 1
     std::uint16_t value = 0;   // the whole byte or word, as the library gets it
 };
 
-class InputScript {
+class Playback {
   public:
-    virtual ~InputScript() = default;
+    virtual ~Playback() = default;
     // The calls to make now that `steps` steps have completed, in order; each is taken once.
-    virtual std::vector<ScriptedInput> takeDue(std::uint64_t steps) = 0;
+    virtual std::vector<PlaybackInput> takeDue(std::uint64_t steps) = 0;
     // How many steps the next tick may run from `steps` on (1 to maxSteps), so that it ends
     // where the next input is due.
     virtual int stepLimit(std::uint64_t steps, int maxSteps) const = 0;
     // Nothing more is due: the game goes on live.
     virtual bool finished(std::uint64_t steps) const = 0;
     // The run went back to `steps` steps (a rewind): what was due from there on is due again.
-    // False when this script cannot go back.
+    // False when this playback cannot go back.
     virtual bool goBackTo(std::uint64_t steps) {
         (void)steps;
         return false;
