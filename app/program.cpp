@@ -5,7 +5,6 @@
 #include "device/platform_device_link.h"
 #include "gamepad/game_pad_poller.h"
 #include "replay/replay_loading.h"
-#include "replay/replay_playback.h"
 #include "session/input_source.h"
 #include "session/platform_step_timer.h"
 #include "session/thread_tick_worker.h"
@@ -52,7 +51,7 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, settings_, scratchPictures_)),
-      stepTimer_(makePlatformStepTimer()), session_(library, *stepTimer_),
+      run_(library, makePlatformStepTimer()), session_(run_.session()),
       fileWatcher_(parts.reloadTiming, parts.reloadSource),
       reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
     session_.setTickWorker(parts.tickWorker ? parts.tickWorker : ownWorker_.get());
@@ -75,8 +74,6 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
                         settings_);
     keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr);
-    // The recorder hears every call that reaches the library.
-    session_.addListener(inputRecorder_);
     // The window, over the session.
     window_ = std::make_unique<Simulator>(SimulatorParts{
         .session = session_,
@@ -86,7 +83,7 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
         .infoBox = givenOr<InfoBox>(parts.infoBox, &qtInfoBox_),
         .keyMapping = *keyMapping_,
         .settings = settings_,
-        .inputRecorder = inputRecorder_,
+        .inputRecorder = run_.inputRecorder(),
         .fileWatcher = fileWatcher_,
         .gamePads = gamePads_,
     });
@@ -105,7 +102,6 @@ Program::~Program() {
     session_.removeListener(window_->sessionEvents());
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
-    session_.removeListener(inputRecorder_);
 }
 
 void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {
@@ -114,8 +110,7 @@ void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {
 }
 
 void Program::playBack(const LoadedReplay &loaded) {
-    playback_ = std::make_unique<ReplayPlayback>(loaded.replay);
-    session_.playBack(playback_.get());
+    run_.playBack(loaded.replay);
     // A path, never argument text: whatever the path holds (quotes too) reaches the library.
     playbackGame_ = loaded.gamePath;
 }

@@ -8,8 +8,7 @@
 #include "record/capture_controller.h"
 #include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
-#include "replay/input_recorder.h"
-#include "session/run_session.h"
+#include "replay/game_run.h"
 #include "settings/settings_record.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
@@ -27,7 +26,6 @@
 class DeviceLink;
 class GamePadPoller;
 class LibraryStart;
-class ReplayPlayback;
 class StepTimer;
 class TickWorker;
 struct LoadedReplay;
@@ -86,11 +84,11 @@ class Program {
     void start(const std::string &argumentText);
 
     Simulator &window() { return *window_; }
-    RunSession &session() { return session_; }
+    RunSession &session() { return run_.session(); }
     DisplayOutput &deviceOutput() { return deviceOutput_; }
-    StepTimer &stepTimer() { return *stepTimer_; }
+    StepTimer &stepTimer() { return run_.stepTimer(); }
     SettingsRecord &settings() { return settings_; }
-    InputRecorder &inputRecorder() { return inputRecorder_; }
+    InputRecorder &inputRecorder() { return run_.inputRecorder(); }
     GameFileWatcher &fileWatcher() { return fileWatcher_; }
     // The keys and pad buttons between the run and the settings.
     KeyMapping &keyMapping() { return *keyMapping_; }
@@ -113,16 +111,14 @@ class Program {
     // starts on the picture before anything else is done with it; the screen comes last.
     DisplayOutput deviceOutput_;
     CaptureController captures_;
-    std::unique_ptr<StepTimer> stepTimer_;
-    RunSession session_;
+    // The run as a headless playback has it too: the session, its recorder and its playback.
+    GameRun run_;
+    RunSession &session_;
     std::optional<KeyMapping> keyMapping_;
-    // The game tools that listen to the run.
-    InputRecorder inputRecorder_;
     GameFileWatcher fileWatcher_;
     std::unique_ptr<Simulator> window_;
     bool reloadOnChange_;
     // What the first game brings.
-    std::unique_ptr<ReplayPlayback> playback_;
     std::optional<std::string> playbackGame_;
     std::unique_ptr<LibraryStart> libraryStart_;
 };

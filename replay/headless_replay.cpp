@@ -5,13 +5,11 @@
 #include "record/gif_recorder.h"
 #include "record/panel_raster.h"
 #include "replay/game_digest.h"
-#include "replay/input_recorder.h"
+#include "replay/game_run.h"
 #include "replay/manual_step_timer.h"
 #include "replay/named_output.h"
 #include "replay/picture_checksum.h"
 #include "replay/replay_loading.h"
-#include "replay/replay_playback.h"
-#include "session/run_session.h"
 
 #include <QBuffer>
 
@@ -98,13 +96,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             !free)
             return fail(err, free.error());
 
-    ManualStepTimer timer;
-    RunSession session(library_, timer);
-    std::optional<ReplayPlayback> playback;
-    if (loaded) {
-        playback.emplace(loaded->replay);
-        playback->runTo(target);
-    }
+    // The same run the window's program builds, paced by no clock.
+    GameRun run(library_, std::make_unique<ManualStepTimer>());
+    RunSession &session = run.session();
+    if (loaded)
+        run.playBack(loaded->replay).runTo(target);
     GifRecorder gif(options_.zoom);
     if (options_.gif) {
         Expected<NewFile, QString> file =
@@ -116,14 +112,13 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         session.addOutput(gif);
     }
     // Renewing: the same inputs, written down again with the game as it is now.
-    InputRecorder recorder;
+    InputRecorder &recorder = run.inputRecorder();
     if (options_.recordInputs) {
         Expected<NewFile, QString> file = createNamedOutput(
             QString::fromStdString(*options_.recordInputs), kRecordingOutput, inputs_);
         if (!file)
             return fail(err, file.error());
         recorder.arm(std::move(*file));
-        session.addListener(recorder);
     }
     // The playback and the check keep what they need of the events, which are held once.
     if (options_.check)
@@ -131,8 +126,6 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     else if (loaded)
         loaded->replay.events = {};
     session.addListener(*this);
-    if (playback)
-        session.playBack(&*playback);
 
     started_ = lastProgress_ = std::chrono::steady_clock::now();
     session.initGame(gamePath);
@@ -182,8 +175,6 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     }
     session.end();
     session.removeListener(*this);
-    if (options_.recordInputs)
-        session.removeListener(recorder);
 
     int status = kAllMatched;
     if (check_ && check_->difference()) {
