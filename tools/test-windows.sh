@@ -39,7 +39,15 @@ newPrefix() { # NAME: a fresh, booted Wine prefix in WINEPREFIX
     WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/glowtile-wine-$1.XXXXXX")
     export WINEPREFIX
     prefixes+=("$WINEPREFIX")
-    DISPLAY= wineboot -i >/dev/null 2>&1
+    # On a loaded machine wineboot has failed with status 53 while making a new prefix: one
+    # more try, after its server has ended, before the run fails.
+    local status=0
+    DISPLAY= wineboot -i >/dev/null 2>&1 || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "test-windows: making the Wine prefix $1 failed (status $status); trying once more" >&2
+        wineserver -k >/dev/null 2>&1 || true
+        DISPLAY= wineboot -i >/dev/null 2>&1
+    fi
     # Wine's own fonts (Tahoma, MS Sans Serif) where a Windows program finds fonts.
     ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
