@@ -12,6 +12,7 @@
 #include "session/run_session.h"
 #include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
+#include "tests/support/fake_step_timer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,35 +27,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A timer that runs only when told: the play is made of ticks one after the other.
-class HandTimer : public StepTimer {
-  public:
-    void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-    void start(int intervalMs) override {
-        interval_ = intervalMs;
-        active_ = true;
-    }
-    void stop() override { active_ = false; }
-    bool isActive() const override { return active_; }
-    int interval() const override { return interval_; }
-    void fire() {
-        if (handler_)
-            handler_();
-    }
-
-  private:
-    std::function<void()> handler_;
-    int interval_ = 0;
-    bool active_ = false;
-};
-
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 struct Played {
-    HandTimer timer;
-    HandTimer showTimer;
+    // Timers that run only when told: the play is made of ticks one after the other.
+    FakeStepTimer timer;
+    FakeStepTimer showTimer;
     RunSession session;
     RewindControl rewind;
     std::string inexact;
