@@ -9,6 +9,8 @@
 #include "input/key_names.h"
 #include "input/virtual_key.h"
 #include "reload/game_file_watcher.h"
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
 #include "replay/input_recorder.h"
 #include "session/run_session.h"
 #include "settings/settings_record.h"
@@ -52,7 +54,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
       fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
       captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
-      recent_(parts.settings), fastForward_(parts.session), rewind_(parts.session, rewindTimer_) {
+      recent_(parts.settings), fastForward_(parts.fastForward), rewind_(parts.rewind) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -99,7 +101,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
     });
-    session_.addListener(rewind_);
     rewind_.setShownHandler([this] { tickEnded(); });
     rewind_.setProgressHandler(
         [this](std::uint64_t steps, std::uint64_t step) { showReplayProgress(steps, step); });
@@ -112,9 +113,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
             },
             Qt::QueuedConnection);
     });
-    // More than the least kept, by the settings file's rewind/seconds.
-    if (settings_.rewindSeconds() > PictureHistory::kDefaultKept.count())
-        rewind_.pictures().setKept(std::chrono::seconds(settings_.rewindSeconds()));
     clock_.start();
 }
 
@@ -125,7 +123,9 @@ Simulator::~Simulator() {
     captureController_.recorder().setFailureHandler({});
     inputRecorder_.setEndHandler({});
     disconnect(&fileWatcher_, nullptr, this, nullptr);
-    session_.removeListener(rewind_);
+    rewind_.setShownHandler({});
+    rewind_.setProgressHandler({});
+    rewind_.setInexactHandler({});
 }
 
 void Simulator::createMenus() {
@@ -174,8 +174,6 @@ void Simulator::createMenus() {
     const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
     gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu);
     auto *speeds = new QActionGroup(this);
-    const int chosen = settings_.fastForwardSpeed() >= 0 ? settings_.fastForwardSpeed()
-                                                         : RunSession::kDefaultFastForwardSpeed;
     for (const int speed : FastForward::kSpeeds) {
         QAction *item = speedMenu->addAction(QString::fromStdString(fastForwardSpeedName(speed)));
         item->setObjectName(QStringLiteral("MenuGWS%1").arg(speed));
@@ -185,10 +183,7 @@ void Simulator::createMenus() {
             setFastForwardSpeed(speed);
             settings_.saveFastForwardSpeed(speed);
         });
-        if (speed == chosen) {
-            item->setChecked(true);
-            fastForward_.setSpeed(speed);
-        }
+        item->setChecked(speed == fastForward_.speed());
     }
 
     outputStateItem_->setEnabled(false);

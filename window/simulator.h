@@ -5,9 +5,6 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "rewind/fast_forward.h"
-#include "rewind/rewind_control.h"
-#include "session/qt_step_timer.h"
 #include "session/session_events.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
@@ -26,6 +23,7 @@
 #include <string>
 
 class DisplayOutput;
+class FastForward;
 class GameFileWatcher;
 class GamePadPoller;
 class InfoBox;
@@ -38,6 +36,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressDialog;
+class RewindControl;
 class RunSession;
 class SettingsRecord;
 
@@ -57,6 +56,9 @@ struct SimulatorParts {
     InputRecorder &inputRecorder;
     // Game/Reload when the file changes.
     GameFileWatcher &fileWatcher;
+    // Going back and going faster, which the window's keys and menu items drive.
+    RewindControl &rewind;
+    FastForward &fastForward;
     // Closing stops the poller, so that its releases go to the library before the simulation
     // ends. Without SDL the poller does not start and the window runs without pads.
     GamePadPoller *gamePads = nullptr;
@@ -218,10 +220,9 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     QTimer paintTimer_;
 
     std::unique_ptr<LedView> ledView_;
-    FastForward fastForward_;
+    FastForward &fastForward_;
     QAction *fastForwardItem_ = nullptr;
-    QtStepTimer rewindTimer_;
-    RewindControl rewind_;
+    RewindControl &rewind_;
     std::unique_ptr<QProgressDialog> replayProgress_;
     QElapsedTimer replayClock_;
 };
