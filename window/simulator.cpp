@@ -54,7 +54,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
       fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
       captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
-      recent_(parts.settings), fastForward_(parts.fastForward), rewind_(parts.rewind) {
+      loading_(parts.session, parts.openDialog, parts.settings, parts.fileWatcher), fastForward_(parts.fastForward), rewind_(parts.rewind) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -79,6 +79,8 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
             releaseKeyboard();
     });
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
+    // A recording shows one game: it ends, as a whole file, before the next one starts.
+    loading_.setLoadHandlers([this] { recordItem_->setChecked(false); }, [this] { showTitle(); });
     // A note over the panel that names a file just saved: out of the way of the mouse, the
     // keyboard and dropped files, gone by itself.
     note_ = new QLabel(panel_);
@@ -158,12 +160,12 @@ void Simulator::createMenus() {
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
-    fileMenu->insertMenu(
-        reopenItem_, new RecentGamesMenu(
-                         recent_, [this](const QString &path) { openRecentGame(path); }, fileMenu));
-    connect(fileMenu, &QMenu::aboutToShow, this, [this] {
-        reopenItem_->setEnabled(!recent_.last().isEmpty() && QFileInfo::exists(recent_.last()));
-    });
+    fileMenu->insertMenu(reopenItem_, new RecentGamesMenu(
+                                          loading_.recentGames(),
+                                          [this](const QString &path) { openRecentGame(path); },
+                                          fileMenu));
+    connect(fileMenu, &QMenu::aboutToShow, this,
+            [this] { reopenItem_->setEnabled(loading_.lastGame().ok()); });
     connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
             &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
@@ -254,23 +256,16 @@ void Simulator::askForGame() {
 }
 
 void Simulator::loadFirstGame(const std::string &path) {
-    dialog_.setInitialDirectory(QString::fromStdString(path));
-    session_.initGame(path);
-    rememberGame(path);
-    afterLoad();
+    loading_.loadFirst(path);
 }
 
 void Simulator::onMenuFOClick() {
     const QString previousDirectory = QDir::currentPath();
     dialog_.setFileName(QString());
     dialog_.showOpen(this);
-    dialog_.setInitialDirectory(dialog_.fileName());
     // Whatever folder the dialog left current, relative paths of the user's shell stay valid.
     QDir::setCurrent(previousDirectory);
-
-    const QString fileName = dialog_.fileName();
-    if (!fileName.isEmpty())
-        openGame(fileName.toStdString());
+    loading_.openChosen(dialog_.fileName());
 }
 
 void Simulator::onMenuFQClick() {
@@ -400,7 +395,7 @@ bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
             rewind_.startRewind();
         } else {
             rewind_.endRewind();
-            replayProgress_.reset();
+            closeReplayProgress();
         }
     } else {
         return false;
@@ -410,25 +405,30 @@ bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
 }
 
 void Simulator::showReplayProgress(std::uint64_t steps, std::uint64_t step) {
-    constexpr int kScale = 1000;
-    if (steps >= step) {
-        replayProgress_.reset();
+    switch (progress_.update(steps, step, clock_.elapsed())) {
+    case GoingBackProgress::Bar::Close:
+        closeReplayProgress();
         return;
+    case GoingBackProgress::Bar::Keep:
+        return;
+    case GoingBackProgress::Bar::Show:
+        break;
     }
     if (!replayProgress_) {
         replayProgress_ = std::make_unique<QProgressDialog>(
             QStringLiteral("Going back: the game plays again up to the picture shown…"), QString(),
-            0, kScale, this);
+            0, GoingBackProgress::kScale, this);
         replayProgress_->setWindowTitle(QString::fromLatin1(kCaption));
         replayProgress_->setWindowModality(Qt::WindowModal);
         replayProgress_->setMinimumDuration(500);
-        replayClock_.start();
-    } else if (replayClock_.elapsed() < 50) {
-        return;
     }
-    replayClock_.restart();
     // The library is busy throughout: what the dialog lets in waits for the replay's end.
-    replayProgress_->setValue(int(steps * kScale / step));
+    replayProgress_->setValue(progress_.value());
+}
+
+void Simulator::closeReplayProgress() {
+    replayProgress_.reset();
+    progress_.closed();
 }
 
 void Simulator::releaseKeyboard() {
@@ -490,44 +490,13 @@ QString droppedGameFile(const QMimeData &data) {
 
 } // namespace
 
-void Simulator::openGame(const std::string &path) {
-    beforeLoad();
-    session_.openGame(path);
-    rememberGame(path);
-    afterLoad();
-}
-
-void Simulator::beforeLoad() {
-    // A recording shows one game: it ends, as a whole file, before the next one starts.
-    recordItem_->setChecked(false);
-}
-
-void Simulator::afterLoad() {
-    // A recording of inputs or a playback may have started or ended with the load.
-    showTitle();
-    if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
-        return;
-    // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_.watch(QString::fromStdString(*session_.gamePath()));
-}
-
 void Simulator::reloadGame() {
-    if (session_.ended() || !session_.gamePath())
-        return;
-    beforeLoad();
-    session_.reloadGame();
-    afterLoad();
+    loading_.reload();
 }
 
 void Simulator::setReloadOnChange(bool on) {
-    if (!followMark(reloadOnChangeItem_, on))
-        return;
-    if (on != settings_.reloadOnChange())
-        settings_.saveReloadOnChange(on);
-    if (on)
-        afterLoad();
-    else
-        fileWatcher_.stop();
+    if (followMark(reloadOnChangeItem_, on))
+        loading_.setReloadOnChange(on);
 }
 
 void Simulator::setPaused(bool paused) {
@@ -552,7 +521,7 @@ void Simulator::stepTick() {
 void Simulator::stepBack() {
     rewind_.stepBack();
     // A replay cut short (the game stopped) never said it was done.
-    replayProgress_.reset();
+    closeReplayProgress();
 }
 
 void Simulator::setFastForward(bool on) {
@@ -723,34 +692,22 @@ void Simulator::fitZoomToScreen() {
         zoomItems_[i]->setEnabled(i + 1 <= largest);
 }
 
-// --- Recent games ---
-
-void Simulator::rememberGame(const std::string &path) {
-    recent_.add(QString::fromStdString(path));
-}
+// --- Recent games and dropped files: opened as File/Open opens the file it chose ---
 
 void Simulator::openRecentGame(const QString &path) {
-    // As File/Open with this file chosen: the dialog starts there next time.
-    dialog_.setInitialDirectory(path);
-    openGame(path.toStdString());
+    loading_.openChosen(path);
 }
 
 void Simulator::reopenLastGame() {
-    const QString last = recent_.last();
-    if (last.isEmpty())
-        return;
-    if (!QFileInfo::exists(last)) {
-        infoBox_.warn(this, QString::fromLatin1(kCaption),
-                      QStringLiteral("%1 is no longer there.").arg(QDir::toNativeSeparators(last)));
-        return;
-    }
-    openRecentGame(last);
+    const Expected<QString, QString> last = loading_.lastGame();
+    if (last)
+        loading_.openChosen(*last);
+    else if (!last.error().isEmpty())
+        infoBox_.warn(this, QString::fromLatin1(kCaption), last.error());
 }
 
 void Simulator::openDroppedFile(const QString &path) {
-    // As File/Open with this file chosen: the dialog starts there next time.
-    dialog_.setInitialDirectory(path);
-    openGame(path.toStdString());
+    loading_.openChosen(path);
 }
 
 void Simulator::dragEnterEvent(QDragEnterEvent *event) {

@@ -9,7 +9,8 @@
 #include "window/caption.h"
 #include "window/capture_commands.h"
 #include "window/panel_widget.h"
-#include "window/recent_games.h"
+#include "window/game_loading.h"
+#include "window/going_back_progress.h"
 #include "window/repaint_pacer.h"
 #include "window/start_up.h"
 #include "window/window_text.h"
@@ -123,7 +124,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return captureController_.recorder(); }
-    const RecentGames &recentGames() const { return recent_; }
+    const RecentGames &recentGames() const { return loading_.recentGames(); }
     // The short note over the panel that names a file just saved; shown for kNoteMs.
     const QLabel *note() const { return note_; }
     static constexpr int kNoteMs = 2000;
@@ -145,14 +146,10 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
 
   private:
     void createMenus();
-    void rememberGame(const std::string &path);
     void fitZoomToScreen();
     void showNote(const QString &text);
     void tell(const Shown &shown);
     bool followMark(QAction *item, bool on);
-    void openGame(const std::string &path);
-    void beforeLoad();
-    void afterLoad();
     void showTitle();
     void gifRecordingFailed(const QString &why);
     void inputRecordingEnded(const Expected<void, QString> &ended);
@@ -165,6 +162,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     bool timeKey(std::uint16_t virtualKey, bool down);
     // A replay that takes longer than half a second shows how far it is.
     void showReplayProgress(std::uint64_t steps, std::uint64_t step);
+    void closeReplayProgress();
 
     // StartUpSteps
     void showAndWait() override;
@@ -209,7 +207,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     QAction *fullScreenItem_ = nullptr;
     QAction *reopenItem_ = nullptr;
 
-    RecentGames recent_;
+    GameLoading loading_;
     std::function<QSize()> screenArea_;
     QLabel *note_ = nullptr;
     QTimer noteTimer_;
@@ -223,6 +221,6 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     FastForward &fastForward_;
     QAction *fastForwardItem_ = nullptr;
     RewindControl &rewind_;
+    GoingBackProgress progress_;
     std::unique_ptr<QProgressDialog> replayProgress_;
-    QElapsedTimer replayClock_;
 };
