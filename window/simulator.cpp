@@ -14,7 +14,9 @@
 #include "replay/input_recorder.h"
 #include "session/run_session.h"
 #include "settings/settings_record.h"
+#include "panel/panel_marks.h"
 #include "window/app_icon.h"
+#include "window/dropped_game.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
@@ -54,7 +56,9 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
       fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
       captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
-      loading_(parts.session, parts.openDialog, parts.settings, parts.fileWatcher), fastForward_(parts.fastForward), rewind_(parts.rewind) {
+      loading_(parts.session, parts.openDialog, parts.settings, parts.fileWatcher),
+      note_(new NoteLabel(panel_)), repaint_(*panel_), fastForward_(parts.fastForward),
+      rewind_(parts.rewind), timeControls_(parts.session, parts.fastForward, parts.rewind) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -65,8 +69,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     // No child takes the keyboard focus: every key goes to this window's handlers.
     setFocusPolicy(Qt::StrongFocus);
     showKeyCaptions();
-    paintTimer_.setSingleShot(true);
-    connect(&paintTimer_, &QTimer::timeout, this, &Simulator::paintChangedLeds);
     // Keys may reach this window without its having the focus (a menu bar that kept the focus
     // after its menu closed passes them on), so its own focus-out is not enough: any change of
     // the focus to another widget or another window (a menu, a dialog) takes the keyboard.
@@ -81,18 +83,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
     // A recording shows one game: it ends, as a whole file, before the next one starts.
     loading_.setLoadHandlers([this] { recordItem_->setChecked(false); }, [this] { showTitle(); });
-    // A note over the panel that names a file just saved: out of the way of the mouse, the
-    // keyboard and dropped files, gone by itself.
-    note_ = new QLabel(panel_);
-    note_->setObjectName(QStringLiteral("note"));
-    note_->setTextFormat(Qt::PlainText);
-    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    note_->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 210); color: white;"
-                                        " padding: 3px 6px; border-radius: 3px; }"));
-    note_->hide();
-    noteTimer_.setSingleShot(true);
-    noteTimer_.setInterval(kNoteMs);
-    connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
     captureController_.recorder().setFailureHandler([this](const QString &why) {
         // Inside a tick: the message box waits until the tick is over.
         QMetaObject::invokeMethod(
@@ -170,23 +160,16 @@ void Simulator::createMenus() {
             &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
     fastForwardItem_ = menuAction("MenuGW");
-    auto *speedMenu = new QMenu(QStringLiteral("Fast-forward &speed"), gameMenu_);
-    speedMenu->menuAction()->setObjectName(QStringLiteral("MenuGWS"));
-    const QList<QAction *> gameItems = gameMenu_->actions();
-    const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
-    gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu);
-    auto *speeds = new QActionGroup(this);
-    for (const int speed : FastForward::kSpeeds) {
-        QAction *item = speedMenu->addAction(QString::fromStdString(fastForwardSpeedName(speed)));
-        item->setObjectName(QStringLiteral("MenuGWS%1").arg(speed));
-        item->setCheckable(true);
-        speeds->addAction(item);
-        connect(item, &QAction::triggered, this, [this, speed] {
+    speedMenu_ = new FastForwardSpeedMenu(
+        fastForward_.speed(),
+        [this](int speed) {
             setFastForwardSpeed(speed);
             settings_.saveFastForwardSpeed(speed);
-        });
-        item->setChecked(speed == fastForward_.speed());
-    }
+        },
+        gameMenu_);
+    const QList<QAction *> gameItems = gameMenu_->actions();
+    const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
+    gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu_);
 
     outputStateItem_->setEnabled(false);
     stepItem_->setEnabled(false);
@@ -312,18 +295,7 @@ void Simulator::closeEvent(QCloseEvent *event) {
 }
 
 void Simulator::inputChanged(DeviceInput input, bool held) {
-    const DeviceInputInfo &info = inputInfo(input);
-    const bool shown = held;
-    PanelState &state = panel_->state();
-    if (info.group == InputGroup::Buttons) {
-        state.keyPressedBorder[info.indicator] = shown;
-        panel_->updateElement({Element::KeyPressed, info.indicator});
-    } else {
-        const int pad = padOf(info.group);
-        state.indicatorShown[std::size_t(pad)][info.indicator] = shown;
-        panel_->updateElement(
-            {pad == 0 ? Element::Snes0KeyPressed : Element::Snes1KeyPressed, info.indicator});
-    }
+    panel_->updateElement(markHeld(panel_->state(), input, held));
 }
 
 void Simulator::tickEnded() {
@@ -333,22 +305,7 @@ void Simulator::tickEnded() {
     // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
     if (ledView_ && ledView_->isVisible())
         ledView_->update();
-    if (paintTimer_.isActive())
-        return;
-    const int wait = pacer_.waitBeforePaint(
-        clock_.elapsed(), RepaintPacer::periodMs(screen() ? screen()->refreshRate() : 0));
-    if (wait == 0)
-        paintChangedLeds();
-    else
-        paintTimer_.start(wait);
-}
-
-void Simulator::paintChangedLeds() {
-    paintTimer_.stop();
-    if (!panel_->ledsChanged())
-        return;
-    panel_->paintChangedLeds();
-    pacer_.painted(clock_.elapsed());
+    repaint_.ledsChanged(screen() ? screen()->refreshRate() : 0);
 }
 
 void Simulator::keyMapChanged() {
@@ -356,17 +313,8 @@ void Simulator::keyMapChanged() {
 }
 
 void Simulator::showKeyCaptions() {
-    PanelState &state = panel_->state();
-    const KeyMap &map = session_.keyMap();
-    for (int i = 0; i < kButtonCount; ++i) {
-        const std::uint16_t key = map.keyFor(buttonInput(i));
-        state.buttonKeysCaption[std::size_t(i)] = key == kNoKey ? "-" : keyCaption(key);
-        panel_->updateElement({Element::KeyPressed, i});
-    }
-    for (int pad = 0; pad < kPadCount; ++pad)
-        state.padKeysCaption[std::size_t(pad)] = padKeysCaption(map, pad);
-    panel_->updateElement({Element::Label, int(LabelId::Snes0Keys)});
-    panel_->updateElement({Element::Label, int(LabelId::Snes1Keys)});
+    for (const ElementRef changed : ::showKeyCaptions(panel_->state(), session_.keyMap()))
+        panel_->updateElement(changed);
 }
 
 void Simulator::keyPressEvent(QKeyEvent *event) {
@@ -386,20 +334,11 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
 }
 
 bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
-    constexpr std::uint16_t kTab = 0x09;
-    constexpr std::uint16_t kBackQuote = 0xC0;
-    if (virtualKey == kTab) {
-        fastForward_.setKeyHeld(down);
-    } else if (virtualKey == kBackQuote) {
-        if (down) {
-            rewind_.startRewind();
-        } else {
-            rewind_.endRewind();
-            closeReplayProgress();
-        }
-    } else {
+    if (!timeControls_.key(virtualKey, down))
         return false;
-    }
+    // A going back cut short (the game stopped) never said it was done.
+    if (!down)
+        closeReplayProgress();
     showTitle();
     return true;
 }
@@ -435,11 +374,8 @@ void Simulator::releaseKeyboard() {
     // Once the keys go elsewhere (a menu, a dialog, another window) their releases never
     // arrive here, and a key held meanwhile would stay held in the game for good.
     session_.releaseSource(InputSource::Keyboard);
-    if (fastForward_.on() || rewind_.rewinding()) {
-        fastForward_.setKeyHeld(false);
-        rewind_.endRewind();
+    if (timeControls_.releaseKeys())
         showTitle();
-    }
 }
 
 void Simulator::focusOutEvent(QFocusEvent *event) {
@@ -475,20 +411,6 @@ bool Simulator::event(QEvent *event) {
 
 // --- Game and View menus: tools for people who write games ---
 
-namespace {
-
-// The one local game file dropped, or empty: several files, or anything else, are refused.
-QString droppedGameFile(const QMimeData &data) {
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return {};
-    const QString path = urls.front().toLocalFile();
-    if (QFileInfo(path).suffix().compare(QStringLiteral("gtbin"), Qt::CaseInsensitive) != 0)
-        return {};
-    return path;
-}
-
-} // namespace
 
 void Simulator::reloadGame() {
     loading_.reload();
@@ -502,13 +424,7 @@ void Simulator::setReloadOnChange(bool on) {
 void Simulator::setPaused(bool paused) {
     if (!followMark(pauseItem_, paused))
         return;
-    // A rewind holds the game still until it ends; the choice is for afterwards.
-    if (rewind_.rewinding())
-        rewind_.setPausedAfter(paused);
-    else if (paused)
-        session_.pause();
-    else
-        session_.resume();
+    timeControls_.setPaused(paused);
     stepItem_->setEnabled(paused);
     showTitle();
 }
@@ -533,9 +449,7 @@ void Simulator::setFastForward(bool on) {
 
 void Simulator::setFastForwardSpeed(int speed) {
     fastForward_.setSpeed(speed);
-    if (QAction *item = findChild<QAction *>(QStringLiteral("MenuGWS%1").arg(speed),
-                                             Qt::FindChildrenRecursively))
-        item->setChecked(true);
+    speedMenu_->showSpeed(speed);
     showTitle();
 }
 
@@ -555,23 +469,9 @@ void Simulator::choosePictureFolder() {
 
 void Simulator::tell(const Shown &shown) {
     if (!shown.note.isEmpty())
-        showNote(shown.note);
+        note_->showNote(shown.note);
     if (!shown.message.isEmpty())
         infoBox_.show(this, QString::fromLatin1(kCaption), shown.message);
-}
-
-void Simulator::showNote(const QString &text) {
-    note_->setText(text);
-    note_->adjustSize();
-    // In the panel's bottom left corner, inside its black, at any zoom.
-    const QRect panel =
-        panel_->toWidget(QRegion(PanelWidget::pixelRect(kBackground))).boundingRect();
-    const int margin = 6 * panel_->zoom();
-    note_->setMaximumWidth(panel.width() - 2 * margin);
-    note_->move(panel.left() + margin, panel.bottom() - margin - note_->height());
-    note_->show();
-    note_->raise();
-    noteTimer_.start();
 }
 
 void Simulator::setGifRecording(bool recording) {

@@ -8,10 +8,13 @@
 #include "session/session_events.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
+#include "rewind/time_controls.h"
+#include "window/fast_forward_speed_menu.h"
+#include "window/note_label.h"
+#include "window/paced_repaint.h"
 #include "window/panel_widget.h"
 #include "window/game_loading.h"
 #include "window/going_back_progress.h"
-#include "window/repaint_pacer.h"
 #include "window/start_up.h"
 #include "window/window_text.h"
 
@@ -127,7 +130,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     const RecentGames &recentGames() const { return loading_.recentGames(); }
     // The short note over the panel that names a file just saved; shown for kNoteMs.
     const QLabel *note() const { return note_; }
-    static constexpr int kNoteMs = 2000;
+    static constexpr int kNoteMs = NoteLabel::kShownMs;
     // The largest zoom whose window fits the screen's area for windows.
     int largestFittingZoom() const override;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
@@ -147,7 +150,6 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
   private:
     void createMenus();
     void fitZoomToScreen();
-    void showNote(const QString &text);
     void tell(const Shown &shown);
     bool followMark(QAction *item, bool on);
     void showTitle();
@@ -155,7 +157,6 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
     void releaseKeyboard();
-    void paintChangedLeds();
     void showOutputState();
     void tellGameStopped(const QString &message);
     // Tab, ` and their releases; false for every other key.
@@ -209,18 +210,17 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
 
     GameLoading loading_;
     std::function<QSize()> screenArea_;
-    QLabel *note_ = nullptr;
-    QTimer noteTimer_;
-
-    // When the changed LEDs are painted, on the clock that runs from the window's creation.
-    RepaintPacer pacer_;
+    NoteLabel *note_;
+    PacedRepaint repaint_;
+    // The clock the going-back bar keeps its pace on, from the window's creation.
     QElapsedTimer clock_;
-    QTimer paintTimer_;
 
     std::unique_ptr<LedView> ledView_;
     FastForward &fastForward_;
     QAction *fastForwardItem_ = nullptr;
+    FastForwardSpeedMenu *speedMenu_ = nullptr;
     RewindControl &rewind_;
+    TimeControls timeControls_;
     GoingBackProgress progress_;
     std::unique_ptr<QProgressDialog> replayProgress_;
 };
