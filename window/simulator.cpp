@@ -5,16 +5,14 @@
 #include "device/display_output.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
-#include "input/key_map.h"
-#include "input/key_names.h"
 #include "input/virtual_key.h"
+#include "panel/panel_marks.h"
 #include "reload/game_file_watcher.h"
+#include "replay/input_recorder.h"
 #include "rewind/fast_forward.h"
 #include "rewind/rewind_control.h"
-#include "replay/input_recorder.h"
 #include "session/run_session.h"
 #include "settings/settings_record.h"
-#include "panel/panel_marks.h"
 #include "window/app_icon.h"
 #include "window/dropped_game.h"
 #include "window/info_box.h"
@@ -30,25 +28,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QWindow>
-
-#include <cstddef>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
@@ -83,28 +75,19 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
     // A recording shows one game: it ends, as a whole file, before the next one starts.
     loading_.setLoadHandlers([this] { recordItem_->setChecked(false); }, [this] { showTitle(); });
-    captureController_.recorder().setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { gifRecordingFailed(why); }, Qt::QueuedConnection);
-    });
+    // Heard inside a tick, a load, the run's end or a rewind's end: what they tell waits until
+    // that is over.
+    captureController_.recorder().setFailureHandler(
+        [this](const QString &why) { later([this, why] { gifRecordingFailed(why); }); });
     inputRecorder_.setEndHandler([this](const Expected<void, QString> &ended) {
-        // Inside a load or the run's end: a message waits until that is over.
-        QMetaObject::invokeMethod(
-            this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
+        later([this, ended] { inputRecordingEnded(ended); });
+    });
+    rewind_.setInexactHandler([this](const std::string &why) {
+        later([this, why] { tellUser(QString::fromStdString(why)); });
     });
     rewind_.setShownHandler([this] { tickEnded(); });
     rewind_.setProgressHandler(
         [this](std::uint64_t steps, std::uint64_t step) { showReplayProgress(steps, step); });
-    rewind_.setInexactHandler([this](const std::string &why) {
-        // Inside the rewind's end: the message waits until it is over.
-        QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                infoBox_.show(this, QString::fromLatin1(kCaption), QString::fromStdString(why));
-            },
-            Qt::QueuedConnection);
-    });
     clock_.start();
 }
 
@@ -150,10 +133,10 @@ void Simulator::createMenus() {
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
-    fileMenu->insertMenu(reopenItem_, new RecentGamesMenu(
-                                          loading_.recentGames(),
-                                          [this](const QString &path) { openRecentGame(path); },
-                                          fileMenu));
+    fileMenu->insertMenu(reopenItem_,
+                         new RecentGamesMenu(
+                             loading_.recentGames(),
+                             [this](const QString &path) { openRecentGame(path); }, fileMenu));
     connect(fileMenu, &QMenu::aboutToShow, this,
             [this] { reopenItem_->setEnabled(loading_.lastGame().ok()); });
     connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
@@ -274,7 +257,7 @@ void Simulator::onMenuHIClick() {
     // Asked inside another library call (the library's own message loop), Info comes after it.
     session_.whenLibraryFree([this] {
         const auto buffer = session_.info();
-        infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
+        tellUser(infoText(buffer.data(), buffer.size()));
     });
 }
 
@@ -411,7 +394,6 @@ bool Simulator::event(QEvent *event) {
 
 // --- Game and View menus: tools for people who write games ---
 
-
 void Simulator::reloadGame() {
     loading_.reload();
 }
@@ -471,7 +453,7 @@ void Simulator::tell(const Shown &shown) {
     if (!shown.note.isEmpty())
         note_->showNote(shown.note);
     if (!shown.message.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), shown.message);
+        tellUser(shown.message);
 }
 
 void Simulator::setGifRecording(bool recording) {
@@ -512,7 +494,7 @@ void Simulator::playbackEnded() {
 void Simulator::gifRecordingFailed(const QString &why) {
     recordItem_->setChecked(false);
     showTitle();
-    infoBox_.show(this, QString::fromLatin1(kCaption), why);
+    tellUser(why);
 }
 
 void Simulator::setLibraryNote(const QString &note) {
@@ -654,10 +636,13 @@ void Simulator::gameStopped(const std::string &why) {
     // that nothing of the run waits on the user. It is told even when a game has been loaded
     // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
     const QString message = stoppedMessage(session_.gamePath().has_value(), why);
-    QMetaObject::invokeMethod(
-        this, [this, message] { tellGameStopped(message); }, Qt::QueuedConnection);
+    later([this, message] { infoBox_.warn(this, QString::fromLatin1(kCaption), message); });
 }
 
-void Simulator::tellGameStopped(const QString &message) {
-    infoBox_.warn(this, QString::fromLatin1(kCaption), message);
+void Simulator::later(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void Simulator::tellUser(const QString &message) {
+    infoBox_.show(this, QString::fromLatin1(kCaption), message);
 }

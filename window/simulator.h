@@ -5,16 +5,16 @@
 #pragma once
 
 #include "record/capture_controller.h"
+#include "rewind/time_controls.h"
 #include "session/session_events.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
-#include "rewind/time_controls.h"
 #include "window/fast_forward_speed_menu.h"
+#include "window/game_loading.h"
+#include "window/going_back_progress.h"
 #include "window/note_label.h"
 #include "window/paced_repaint.h"
 #include "window/panel_widget.h"
-#include "window/game_loading.h"
-#include "window/going_back_progress.h"
 #include "window/start_up.h"
 #include "window/window_text.h"
 
@@ -158,7 +158,10 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void showKeyCaptions();
     void releaseKeyboard();
     void showOutputState();
-    void tellGameStopped(const QString &message);
+    // Runs work from the event loop, once what runs now is over.
+    void later(std::function<void()> work);
+    // A message box over the window.
+    void tellUser(const QString &message);
     // Tab, ` and their releases; false for every other key.
     bool timeKey(std::uint16_t virtualKey, bool down);
     // A replay that takes longer than half a second shows how far it is.

@@ -19,7 +19,7 @@ class GoingBackProgressTest : public QObject {
         };
         // Going back to step 400.
         const Tick ticks[] = {
-            {100, 0, Bar::Show, 250},  {200, 49, Bar::Keep, 250}, {300, 50, Bar::Show, 750},
+            {100, 0, Bar::Show, 250},  {200, 49, Bar::Keep, 250},  {300, 50, Bar::Show, 750},
             {350, 60, Bar::Keep, 750}, {400, 61, Bar::Close, 750},
         };
         GoingBackProgress progress;
