@@ -38,7 +38,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QWindow>
 
@@ -87,8 +86,7 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     });
     rewind_.setShownHandler([this] { tickEnded(); });
     rewind_.setProgressHandler(
-        [this](std::uint64_t steps, std::uint64_t step) { showReplayProgress(steps, step); });
-    clock_.start();
+        [this](std::uint64_t steps, std::uint64_t step) { goingBack_.update(steps, step); });
 }
 
 Simulator::~Simulator() {
@@ -104,24 +102,7 @@ Simulator::~Simulator() {
 }
 
 void Simulator::createMenus() {
-    QMenu *menu = nullptr;
-    for (const MenuItemRow &row : menuTable()) {
-        const QString title = QString::fromUtf8(row.menu);
-        if (!menu || menu->title() != title)
-            menu = menuBar()->addMenu(title);
-        if (!row.name) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *item = menu->addAction(QString::fromUtf8(row.text));
-        item->setObjectName(QString::fromLatin1(row.name));
-        item->setShortcuts(row.shortcuts);
-        item->setCheckable(row.checkable);
-        if (row.onClick)
-            connect(item, &QAction::triggered, this, row.onClick);
-        if (row.onToggle)
-            connect(item, &QAction::toggled, this, row.onToggle);
-    }
+    addMenus(*menuBar(), *this);
     outputItem_ = menuAction("MenuOA");
     outputStateItem_ = menuAction("MenuOS");
     reloadOnChangeItem_ = menuAction("MenuGC");
@@ -321,36 +302,9 @@ bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
         return false;
     // A going back cut short (the game stopped) never said it was done.
     if (!down)
-        closeReplayProgress();
+        goingBack_.close();
     showTitle();
     return true;
-}
-
-void Simulator::showReplayProgress(std::uint64_t steps, std::uint64_t step) {
-    switch (progress_.update(steps, step, clock_.elapsed())) {
-    case GoingBackProgress::Bar::Close:
-        closeReplayProgress();
-        return;
-    case GoingBackProgress::Bar::Keep:
-        return;
-    case GoingBackProgress::Bar::Show:
-        break;
-    }
-    if (!replayProgress_) {
-        replayProgress_ = std::make_unique<QProgressDialog>(
-            QStringLiteral("Going back: the game plays again up to the picture shown…"), QString(),
-            0, GoingBackProgress::kScale, this);
-        replayProgress_->setWindowTitle(QString::fromLatin1(kCaption));
-        replayProgress_->setWindowModality(Qt::WindowModal);
-        replayProgress_->setMinimumDuration(500);
-    }
-    // The library is busy throughout: what the dialog lets in waits for the replay's end.
-    replayProgress_->setValue(progress_.value());
-}
-
-void Simulator::closeReplayProgress() {
-    replayProgress_.reset();
-    progress_.closed();
 }
 
 void Simulator::releaseKeyboard() {
@@ -419,7 +373,7 @@ void Simulator::stepTick() {
 void Simulator::stepBack() {
     rewind_.stepBack();
     // A replay cut short (the game stopped) never said it was done.
-    closeReplayProgress();
+    goingBack_.close();
 }
 
 void Simulator::setFastForward(bool on) {

@@ -11,14 +11,13 @@
 #include "window/capture_commands.h"
 #include "window/fast_forward_speed_menu.h"
 #include "window/game_loading.h"
-#include "window/going_back_progress.h"
+#include "window/going_back_bar.h"
 #include "window/note_label.h"
 #include "window/paced_repaint.h"
 #include "window/panel_widget.h"
 #include "window/start_up.h"
 #include "window/window_text.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -39,7 +38,6 @@ class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
-class QProgressDialog;
 class RewindControl;
 class RunSession;
 class SettingsRecord;
@@ -164,9 +162,6 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void tellUser(const QString &message);
     // Tab, ` and their releases; false for every other key.
     bool timeKey(std::uint16_t virtualKey, bool down);
-    // A replay that takes longer than half a second shows how far it is.
-    void showReplayProgress(std::uint64_t steps, std::uint64_t step);
-    void closeReplayProgress();
 
     // StartUpSteps
     void showAndWait() override;
@@ -215,8 +210,6 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     std::function<QSize()> screenArea_;
     NoteLabel *note_;
     PacedRepaint repaint_;
-    // The clock the going-back bar keeps its pace on, from the window's creation.
-    QElapsedTimer clock_;
 
     std::unique_ptr<LedView> ledView_;
     FastForward &fastForward_;
@@ -224,6 +217,5 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     FastForwardSpeedMenu *speedMenu_ = nullptr;
     RewindControl &rewind_;
     TimeControls timeControls_;
-    GoingBackProgress progress_;
-    std::unique_ptr<QProgressDialog> replayProgress_;
+    GoingBackBar goingBack_{this};
 };
