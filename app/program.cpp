@@ -12,6 +12,9 @@
 #include "window/library_start.h"
 #include "window/start_up.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 std::unique_ptr<DeviceLink> platformLinkUnless(const DeviceLink *given) {
@@ -52,7 +55,8 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, settings_, scratchPictures_)),
       run_(library, makePlatformStepTimer()), session_(run_.session()),
-      fileWatcher_(parts.reloadTiming, parts.reloadSource),
+      fileWatcher_(parts.reloadTiming, parts.reloadSource), fastForward_(session_),
+      rewind_(session_, rewindTimer_),
       reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
     session_.setTickWorker(parts.tickWorker ? parts.tickWorker : ownWorker_.get());
     // Outputs.
@@ -74,6 +78,14 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
                         settings_);
     keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr);
+    // Going back hears the run from its start. The settings file may keep more pictures than
+    // the least, never fewer; the fast-forward speed kept counts when the menu offers it.
+    session_.addListener(rewind_);
+    if (settings_.rewindSeconds() > PictureHistory::kDefaultKept.count())
+        rewind_.pictures().setKept(std::chrono::seconds(settings_.rewindSeconds()));
+    if (std::ranges::find(FastForward::kSpeeds, settings_.fastForwardSpeed()) !=
+        std::end(FastForward::kSpeeds))
+        fastForward_.setSpeed(settings_.fastForwardSpeed());
     // The window, over the session.
     window_ = std::make_unique<Simulator>(SimulatorParts{
         .session = session_,
@@ -85,6 +97,8 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
         .settings = settings_,
         .inputRecorder = run_.inputRecorder(),
         .fileWatcher = fileWatcher_,
+        .rewind = rewind_,
+        .fastForward = fastForward_,
         .gamePads = gamePads_,
     });
     // The screen last: the device and the recorder get each picture before the LEDs show it.
@@ -102,6 +116,7 @@ Program::~Program() {
     session_.removeListener(window_->sessionEvents());
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
+    session_.removeListener(rewind_);
 }
 
 void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {

@@ -9,6 +9,9 @@
 #include "record/qt_folder_dialog.h"
 #include "reload/game_file_watcher.h"
 #include "replay/game_run.h"
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
+#include "session/qt_step_timer.h"
 #include "settings/settings_record.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
@@ -92,6 +95,8 @@ class Program {
     GameFileWatcher &fileWatcher() { return fileWatcher_; }
     // The keys and pad buttons between the run and the settings.
     KeyMapping &keyMapping() { return *keyMapping_; }
+    RewindControl &rewind() { return rewind_; }
+    FastForward &fastForward() { return fastForward_; }
 
   private:
     // The program's own parts, used where the caller brings none.
@@ -116,6 +121,10 @@ class Program {
     RunSession &session_;
     std::optional<KeyMapping> keyMapping_;
     GameFileWatcher fileWatcher_;
+    // Going back and going faster, with the timer that paces the pictures shown backwards.
+    FastForward fastForward_;
+    QtStepTimer rewindTimer_;
+    RewindControl rewind_;
     std::unique_ptr<Simulator> window_;
     bool reloadOnChange_;
     // What the first game brings.

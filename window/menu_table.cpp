@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The rows of the window's menus.
+// The rows of the window's menus, and the menus made from them.
 #include "window/menu_table.h"
 
 #include "window/simulator.h"
+
+#include <QMenu>
+#include <QMenuBar>
 
 const QList<MenuItemRow> &menuTable() {
     using S = Simulator;
@@ -57,4 +60,25 @@ const QList<MenuItemRow> &menuTable() {
         {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
     };
     return rows;
+}
+
+void addMenus(QMenuBar &bar, Simulator &window) {
+    QMenu *menu = nullptr;
+    for (const MenuItemRow &row : menuTable()) {
+        const QString title = QString::fromUtf8(row.menu);
+        if (!menu || menu->title() != title)
+            menu = bar.addMenu(title);
+        if (!row.name) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *item = menu->addAction(QString::fromUtf8(row.text));
+        item->setObjectName(QString::fromLatin1(row.name));
+        item->setShortcuts(row.shortcuts);
+        item->setCheckable(row.checkable);
+        if (row.onClick)
+            QObject::connect(item, &QAction::triggered, &window, row.onClick);
+        if (row.onToggle)
+            QObject::connect(item, &QAction::toggled, &window, row.onToggle);
+    }
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The window's menus as one table: every item, its shortcuts and the command it runs.
+// The window's menus as one table: every item, its shortcuts and the command it runs; and the
+// menu bar made from it.
 #pragma once
 
 #include <QKeySequence>
 #include <QList>
 
+class QMenuBar;
 class Simulator;
 
 // One row per menu item, in the menus' order; a new menu title starts a new menu and a row
@@ -22,3 +24,6 @@ struct MenuItemRow {
 };
 
 const QList<MenuItemRow> &menuTable();
+
+// Fills the bar with the table's menus and items, each connected to the window's handler.
+void addMenus(QMenuBar &bar, Simulator &window);

@@ -5,14 +5,16 @@
 #include "device/display_output.h"
 #include "gamepad/game_pad_poller.h"
 #include "input/auto_repeat.h"
-#include "input/key_map.h"
-#include "input/key_names.h"
 #include "input/virtual_key.h"
+#include "panel/panel_marks.h"
 #include "reload/game_file_watcher.h"
 #include "replay/input_recorder.h"
+#include "rewind/fast_forward.h"
+#include "rewind/rewind_control.h"
 #include "session/run_session.h"
 #include "settings/settings_record.h"
 #include "window/app_icon.h"
+#include "window/dropped_game.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
@@ -26,25 +28,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
-#include <QMimeData>
-#include <QProgressDialog>
 #include <QScreen>
 #include <QWindow>
-
-#include <cstddef>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     : QMainWindow(parent), session_(parts.session), deviceOutput_(parts.deviceOutput),
@@ -52,7 +47,9 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       keyMapping_(parts.keyMapping), settings_(parts.settings), inputRecorder_(parts.inputRecorder),
       fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
       captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
-      recent_(parts.settings), fastForward_(parts.session), rewind_(parts.session, rewindTimer_) {
+      loading_(parts.session, parts.openDialog, parts.settings, parts.fileWatcher),
+      note_(new NoteLabel(panel_)), repaint_(*panel_), fastForward_(parts.fastForward),
+      rewind_(parts.rewind), timeControls_(parts.session, parts.fastForward, parts.rewind) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -63,8 +60,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     // No child takes the keyboard focus: every key goes to this window's handlers.
     setFocusPolicy(Qt::StrongFocus);
     showKeyCaptions();
-    paintTimer_.setSingleShot(true);
-    connect(&paintTimer_, &QTimer::timeout, this, &Simulator::paintChangedLeds);
     // Keys may reach this window without its having the focus (a menu bar that kept the focus
     // after its menu closed passes them on), so its own focus-out is not enough: any change of
     // the focus to another widget or another window (a menu, a dialog) takes the keyboard.
@@ -77,45 +72,21 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
             releaseKeyboard();
     });
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    // A note over the panel that names a file just saved: out of the way of the mouse, the
-    // keyboard and dropped files, gone by itself.
-    note_ = new QLabel(panel_);
-    note_->setObjectName(QStringLiteral("note"));
-    note_->setTextFormat(Qt::PlainText);
-    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    note_->setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 210); color: white;"
-                                        " padding: 3px 6px; border-radius: 3px; }"));
-    note_->hide();
-    noteTimer_.setSingleShot(true);
-    noteTimer_.setInterval(kNoteMs);
-    connect(&noteTimer_, &QTimer::timeout, note_, &QWidget::hide);
-    captureController_.recorder().setFailureHandler([this](const QString &why) {
-        // Inside a tick: the message box waits until the tick is over.
-        QMetaObject::invokeMethod(
-            this, [this, why] { gifRecordingFailed(why); }, Qt::QueuedConnection);
-    });
+    // A recording shows one game: it ends, as a whole file, before the next one starts.
+    loading_.setLoadHandlers([this] { recordItem_->setChecked(false); }, [this] { showTitle(); });
+    // Heard inside a tick, a load, the run's end or a rewind's end: what they tell waits until
+    // that is over.
+    captureController_.recorder().setFailureHandler(
+        [this](const QString &why) { later([this, why] { gifRecordingFailed(why); }); });
     inputRecorder_.setEndHandler([this](const Expected<void, QString> &ended) {
-        // Inside a load or the run's end: a message waits until that is over.
-        QMetaObject::invokeMethod(
-            this, [this, ended] { inputRecordingEnded(ended); }, Qt::QueuedConnection);
+        later([this, ended] { inputRecordingEnded(ended); });
     });
-    session_.addListener(rewind_);
+    rewind_.setInexactHandler([this](const std::string &why) {
+        later([this, why] { tellUser(QString::fromStdString(why)); });
+    });
     rewind_.setShownHandler([this] { tickEnded(); });
     rewind_.setProgressHandler(
-        [this](std::uint64_t steps, std::uint64_t step) { showReplayProgress(steps, step); });
-    rewind_.setInexactHandler([this](const std::string &why) {
-        // Inside the rewind's end: the message waits until it is over.
-        QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                infoBox_.show(this, QString::fromLatin1(kCaption), QString::fromStdString(why));
-            },
-            Qt::QueuedConnection);
-    });
-    // More than the least kept, by the settings file's rewind/seconds.
-    if (settings_.rewindSeconds() > PictureHistory::kDefaultKept.count())
-        rewind_.pictures().setKept(std::chrono::seconds(settings_.rewindSeconds()));
-    clock_.start();
+        [this](std::uint64_t steps, std::uint64_t step) { goingBack_.update(steps, step); });
 }
 
 Simulator::~Simulator() {
@@ -125,28 +96,13 @@ Simulator::~Simulator() {
     captureController_.recorder().setFailureHandler({});
     inputRecorder_.setEndHandler({});
     disconnect(&fileWatcher_, nullptr, this, nullptr);
-    session_.removeListener(rewind_);
+    rewind_.setShownHandler({});
+    rewind_.setProgressHandler({});
+    rewind_.setInexactHandler({});
 }
 
 void Simulator::createMenus() {
-    QMenu *menu = nullptr;
-    for (const MenuItemRow &row : menuTable()) {
-        const QString title = QString::fromUtf8(row.menu);
-        if (!menu || menu->title() != title)
-            menu = menuBar()->addMenu(title);
-        if (!row.name) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *item = menu->addAction(QString::fromUtf8(row.text));
-        item->setObjectName(QString::fromLatin1(row.name));
-        item->setShortcuts(row.shortcuts);
-        item->setCheckable(row.checkable);
-        if (row.onClick)
-            connect(item, &QAction::triggered, this, row.onClick);
-        if (row.onToggle)
-            connect(item, &QAction::toggled, this, row.onToggle);
-    }
+    addMenus(*menuBar(), *this);
     outputItem_ = menuAction("MenuOA");
     outputStateItem_ = menuAction("MenuOS");
     reloadOnChangeItem_ = menuAction("MenuGC");
@@ -158,38 +114,26 @@ void Simulator::createMenus() {
     reopenItem_ = menuAction("MenuFL");
     outputMenu_ = qobject_cast<QMenu *>(outputItem_->parent());
     auto *fileMenu = qobject_cast<QMenu *>(reopenItem_->parent());
-    fileMenu->insertMenu(
-        reopenItem_, new RecentGamesMenu(
-                         recent_, [this](const QString &path) { openRecentGame(path); }, fileMenu));
-    connect(fileMenu, &QMenu::aboutToShow, this, [this] {
-        reopenItem_->setEnabled(!recent_.last().isEmpty() && QFileInfo::exists(recent_.last()));
-    });
+    fileMenu->insertMenu(reopenItem_,
+                         new RecentGamesMenu(
+                             loading_.recentGames(),
+                             [this](const QString &path) { openRecentGame(path); }, fileMenu));
+    connect(fileMenu, &QMenu::aboutToShow, this,
+            [this] { reopenItem_->setEnabled(loading_.lastGame().ok()); });
     connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
             &Simulator::fitZoomToScreen);
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
     fastForwardItem_ = menuAction("MenuGW");
-    auto *speedMenu = new QMenu(QStringLiteral("Fast-forward &speed"), gameMenu_);
-    speedMenu->menuAction()->setObjectName(QStringLiteral("MenuGWS"));
-    const QList<QAction *> gameItems = gameMenu_->actions();
-    const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
-    gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu);
-    auto *speeds = new QActionGroup(this);
-    const int chosen = settings_.fastForwardSpeed() >= 0 ? settings_.fastForwardSpeed()
-                                                         : RunSession::kDefaultFastForwardSpeed;
-    for (const int speed : FastForward::kSpeeds) {
-        QAction *item = speedMenu->addAction(QString::fromStdString(fastForwardSpeedName(speed)));
-        item->setObjectName(QStringLiteral("MenuGWS%1").arg(speed));
-        item->setCheckable(true);
-        speeds->addAction(item);
-        connect(item, &QAction::triggered, this, [this, speed] {
+    speedMenu_ = new FastForwardSpeedMenu(
+        fastForward_.speed(),
+        [this](int speed) {
             setFastForwardSpeed(speed);
             settings_.saveFastForwardSpeed(speed);
-        });
-        if (speed == chosen) {
-            item->setChecked(true);
-            fastForward_.setSpeed(speed);
-        }
-    }
+        },
+        gameMenu_);
+    const QList<QAction *> gameItems = gameMenu_->actions();
+    const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
+    gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu_);
 
     outputStateItem_->setEnabled(false);
     stepItem_->setEnabled(false);
@@ -259,23 +203,16 @@ void Simulator::askForGame() {
 }
 
 void Simulator::loadFirstGame(const std::string &path) {
-    dialog_.setInitialDirectory(QString::fromStdString(path));
-    session_.initGame(path);
-    rememberGame(path);
-    afterLoad();
+    loading_.loadFirst(path);
 }
 
 void Simulator::onMenuFOClick() {
     const QString previousDirectory = QDir::currentPath();
     dialog_.setFileName(QString());
     dialog_.showOpen(this);
-    dialog_.setInitialDirectory(dialog_.fileName());
     // Whatever folder the dialog left current, relative paths of the user's shell stay valid.
     QDir::setCurrent(previousDirectory);
-
-    const QString fileName = dialog_.fileName();
-    if (!fileName.isEmpty())
-        openGame(fileName.toStdString());
+    loading_.openChosen(dialog_.fileName());
 }
 
 void Simulator::onMenuFQClick() {
@@ -301,7 +238,7 @@ void Simulator::onMenuHIClick() {
     // Asked inside another library call (the library's own message loop), Info comes after it.
     session_.whenLibraryFree([this] {
         const auto buffer = session_.info();
-        infoBox_.show(this, QString::fromLatin1(kCaption), infoText(buffer.data(), buffer.size()));
+        tellUser(infoText(buffer.data(), buffer.size()));
     });
 }
 
@@ -322,18 +259,7 @@ void Simulator::closeEvent(QCloseEvent *event) {
 }
 
 void Simulator::inputChanged(DeviceInput input, bool held) {
-    const DeviceInputInfo &info = inputInfo(input);
-    const bool shown = held;
-    PanelState &state = panel_->state();
-    if (info.group == InputGroup::Buttons) {
-        state.keyPressedBorder[info.indicator] = shown;
-        panel_->updateElement({Element::KeyPressed, info.indicator});
-    } else {
-        const int pad = padOf(info.group);
-        state.indicatorShown[std::size_t(pad)][info.indicator] = shown;
-        panel_->updateElement(
-            {pad == 0 ? Element::Snes0KeyPressed : Element::Snes1KeyPressed, info.indicator});
-    }
+    panel_->updateElement(markHeld(panel_->state(), input, held));
 }
 
 void Simulator::tickEnded() {
@@ -343,22 +269,7 @@ void Simulator::tickEnded() {
     // The full-screen view paints at the toolkit's pace; it has no layout pixels to map.
     if (ledView_ && ledView_->isVisible())
         ledView_->update();
-    if (paintTimer_.isActive())
-        return;
-    const int wait = pacer_.waitBeforePaint(
-        clock_.elapsed(), RepaintPacer::periodMs(screen() ? screen()->refreshRate() : 0));
-    if (wait == 0)
-        paintChangedLeds();
-    else
-        paintTimer_.start(wait);
-}
-
-void Simulator::paintChangedLeds() {
-    paintTimer_.stop();
-    if (!panel_->ledsChanged())
-        return;
-    panel_->paintChangedLeds();
-    pacer_.painted(clock_.elapsed());
+    repaint_.ledsChanged(screen() ? screen()->refreshRate() : 0);
 }
 
 void Simulator::keyMapChanged() {
@@ -366,17 +277,8 @@ void Simulator::keyMapChanged() {
 }
 
 void Simulator::showKeyCaptions() {
-    PanelState &state = panel_->state();
-    const KeyMap &map = session_.keyMap();
-    for (int i = 0; i < kButtonCount; ++i) {
-        const std::uint16_t key = map.keyFor(buttonInput(i));
-        state.buttonKeysCaption[std::size_t(i)] = key == kNoKey ? "-" : keyCaption(key);
-        panel_->updateElement({Element::KeyPressed, i});
-    }
-    for (int pad = 0; pad < kPadCount; ++pad)
-        state.padKeysCaption[std::size_t(pad)] = padKeysCaption(map, pad);
-    panel_->updateElement({Element::Label, int(LabelId::Snes0Keys)});
-    panel_->updateElement({Element::Label, int(LabelId::Snes1Keys)});
+    for (const ElementRef changed : ::showKeyCaptions(panel_->state(), session_.keyMap()))
+        panel_->updateElement(changed);
 }
 
 void Simulator::keyPressEvent(QKeyEvent *event) {
@@ -396,55 +298,21 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
 }
 
 bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
-    constexpr std::uint16_t kTab = 0x09;
-    constexpr std::uint16_t kBackQuote = 0xC0;
-    if (virtualKey == kTab) {
-        fastForward_.setKeyHeld(down);
-    } else if (virtualKey == kBackQuote) {
-        if (down) {
-            rewind_.startRewind();
-        } else {
-            rewind_.endRewind();
-            replayProgress_.reset();
-        }
-    } else {
+    if (!timeControls_.key(virtualKey, down))
         return false;
-    }
+    // A going back cut short (the game stopped) never said it was done.
+    if (!down)
+        goingBack_.close();
     showTitle();
     return true;
-}
-
-void Simulator::showReplayProgress(std::uint64_t steps, std::uint64_t step) {
-    constexpr int kScale = 1000;
-    if (steps >= step) {
-        replayProgress_.reset();
-        return;
-    }
-    if (!replayProgress_) {
-        replayProgress_ = std::make_unique<QProgressDialog>(
-            QStringLiteral("Going back: the game plays again up to the picture shown…"), QString(),
-            0, kScale, this);
-        replayProgress_->setWindowTitle(QString::fromLatin1(kCaption));
-        replayProgress_->setWindowModality(Qt::WindowModal);
-        replayProgress_->setMinimumDuration(500);
-        replayClock_.start();
-    } else if (replayClock_.elapsed() < 50) {
-        return;
-    }
-    replayClock_.restart();
-    // The library is busy throughout: what the dialog lets in waits for the replay's end.
-    replayProgress_->setValue(int(steps * kScale / step));
 }
 
 void Simulator::releaseKeyboard() {
     // Once the keys go elsewhere (a menu, a dialog, another window) their releases never
     // arrive here, and a key held meanwhile would stay held in the game for good.
     session_.releaseSource(InputSource::Keyboard);
-    if (fastForward_.on() || rewind_.rewinding()) {
-        fastForward_.setKeyHeld(false);
-        rewind_.endRewind();
+    if (timeControls_.releaseKeys())
         showTitle();
-    }
 }
 
 void Simulator::focusOutEvent(QFocusEvent *event) {
@@ -480,71 +348,19 @@ bool Simulator::event(QEvent *event) {
 
 // --- Game and View menus: tools for people who write games ---
 
-namespace {
-
-// The one local game file dropped, or empty: several files, or anything else, are refused.
-QString droppedGameFile(const QMimeData &data) {
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return {};
-    const QString path = urls.front().toLocalFile();
-    if (QFileInfo(path).suffix().compare(QStringLiteral("gtbin"), Qt::CaseInsensitive) != 0)
-        return {};
-    return path;
-}
-
-} // namespace
-
-void Simulator::openGame(const std::string &path) {
-    beforeLoad();
-    session_.openGame(path);
-    rememberGame(path);
-    afterLoad();
-}
-
-void Simulator::beforeLoad() {
-    // A recording shows one game: it ends, as a whole file, before the next one starts.
-    recordItem_->setChecked(false);
-}
-
-void Simulator::afterLoad() {
-    // A recording of inputs or a playback may have started or ended with the load.
-    showTitle();
-    if (!reloadOnChangeItem_->isChecked() || !session_.gamePath())
-        return;
-    // Watched afresh after every load: the file as loaded is the one that counts as seen.
-    fileWatcher_.watch(QString::fromStdString(*session_.gamePath()));
-}
-
 void Simulator::reloadGame() {
-    if (session_.ended() || !session_.gamePath())
-        return;
-    beforeLoad();
-    session_.reloadGame();
-    afterLoad();
+    loading_.reload();
 }
 
 void Simulator::setReloadOnChange(bool on) {
-    if (!followMark(reloadOnChangeItem_, on))
-        return;
-    if (on != settings_.reloadOnChange())
-        settings_.saveReloadOnChange(on);
-    if (on)
-        afterLoad();
-    else
-        fileWatcher_.stop();
+    if (followMark(reloadOnChangeItem_, on))
+        loading_.setReloadOnChange(on);
 }
 
 void Simulator::setPaused(bool paused) {
     if (!followMark(pauseItem_, paused))
         return;
-    // A rewind holds the game still until it ends; the choice is for afterwards.
-    if (rewind_.rewinding())
-        rewind_.setPausedAfter(paused);
-    else if (paused)
-        session_.pause();
-    else
-        session_.resume();
+    timeControls_.setPaused(paused);
     stepItem_->setEnabled(paused);
     showTitle();
 }
@@ -557,7 +373,7 @@ void Simulator::stepTick() {
 void Simulator::stepBack() {
     rewind_.stepBack();
     // A replay cut short (the game stopped) never said it was done.
-    replayProgress_.reset();
+    goingBack_.close();
 }
 
 void Simulator::setFastForward(bool on) {
@@ -569,9 +385,7 @@ void Simulator::setFastForward(bool on) {
 
 void Simulator::setFastForwardSpeed(int speed) {
     fastForward_.setSpeed(speed);
-    if (QAction *item = findChild<QAction *>(QStringLiteral("MenuGWS%1").arg(speed),
-                                             Qt::FindChildrenRecursively))
-        item->setChecked(true);
+    speedMenu_->showSpeed(speed);
     showTitle();
 }
 
@@ -591,23 +405,9 @@ void Simulator::choosePictureFolder() {
 
 void Simulator::tell(const Shown &shown) {
     if (!shown.note.isEmpty())
-        showNote(shown.note);
+        note_->showNote(shown.note);
     if (!shown.message.isEmpty())
-        infoBox_.show(this, QString::fromLatin1(kCaption), shown.message);
-}
-
-void Simulator::showNote(const QString &text) {
-    note_->setText(text);
-    note_->adjustSize();
-    // In the panel's bottom left corner, inside its black, at any zoom.
-    const QRect panel =
-        panel_->toWidget(QRegion(PanelWidget::pixelRect(kBackground))).boundingRect();
-    const int margin = 6 * panel_->zoom();
-    note_->setMaximumWidth(panel.width() - 2 * margin);
-    note_->move(panel.left() + margin, panel.bottom() - margin - note_->height());
-    note_->show();
-    note_->raise();
-    noteTimer_.start();
+        tellUser(shown.message);
 }
 
 void Simulator::setGifRecording(bool recording) {
@@ -648,7 +448,7 @@ void Simulator::playbackEnded() {
 void Simulator::gifRecordingFailed(const QString &why) {
     recordItem_->setChecked(false);
     showTitle();
-    infoBox_.show(this, QString::fromLatin1(kCaption), why);
+    tellUser(why);
 }
 
 void Simulator::setLibraryNote(const QString &note) {
@@ -728,34 +528,22 @@ void Simulator::fitZoomToScreen() {
         zoomItems_[i]->setEnabled(i + 1 <= largest);
 }
 
-// --- Recent games ---
-
-void Simulator::rememberGame(const std::string &path) {
-    recent_.add(QString::fromStdString(path));
-}
+// --- Recent games and dropped files: opened as File/Open opens the file it chose ---
 
 void Simulator::openRecentGame(const QString &path) {
-    // As File/Open with this file chosen: the dialog starts there next time.
-    dialog_.setInitialDirectory(path);
-    openGame(path.toStdString());
+    loading_.openChosen(path);
 }
 
 void Simulator::reopenLastGame() {
-    const QString last = recent_.last();
-    if (last.isEmpty())
-        return;
-    if (!QFileInfo::exists(last)) {
-        infoBox_.warn(this, QString::fromLatin1(kCaption),
-                      QStringLiteral("%1 is no longer there.").arg(QDir::toNativeSeparators(last)));
-        return;
-    }
-    openRecentGame(last);
+    const Expected<QString, QString> last = loading_.lastGame();
+    if (last)
+        loading_.openChosen(*last);
+    else if (!last.error().isEmpty())
+        infoBox_.warn(this, QString::fromLatin1(kCaption), last.error());
 }
 
 void Simulator::openDroppedFile(const QString &path) {
-    // As File/Open with this file chosen: the dialog starts there next time.
-    dialog_.setInitialDirectory(path);
-    openGame(path.toStdString());
+    loading_.openChosen(path);
 }
 
 void Simulator::dragEnterEvent(QDragEnterEvent *event) {
@@ -802,10 +590,13 @@ void Simulator::gameStopped(const std::string &why) {
     // that nothing of the run waits on the user. It is told even when a game has been loaded
     // meanwhile (a fault on a tick before the start-up's load): the reason is taken now.
     const QString message = stoppedMessage(session_.gamePath().has_value(), why);
-    QMetaObject::invokeMethod(
-        this, [this, message] { tellGameStopped(message); }, Qt::QueuedConnection);
+    later([this, message] { infoBox_.warn(this, QString::fromLatin1(kCaption), message); });
 }
 
-void Simulator::tellGameStopped(const QString &message) {
-    infoBox_.warn(this, QString::fromLatin1(kCaption), message);
+void Simulator::later(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void Simulator::tellUser(const QString &message) {
+    infoBox_.show(this, QString::fromLatin1(kCaption), message);
 }

@@ -5,19 +5,19 @@
 #pragma once
 
 #include "record/capture_controller.h"
-#include "rewind/fast_forward.h"
-#include "rewind/rewind_control.h"
-#include "session/qt_step_timer.h"
+#include "rewind/time_controls.h"
 #include "session/session_events.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
+#include "window/fast_forward_speed_menu.h"
+#include "window/game_loading.h"
+#include "window/going_back_bar.h"
+#include "window/note_label.h"
+#include "window/paced_repaint.h"
 #include "window/panel_widget.h"
-#include "window/recent_games.h"
-#include "window/repaint_pacer.h"
 #include "window/start_up.h"
 #include "window/window_text.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -26,6 +26,7 @@
 #include <string>
 
 class DisplayOutput;
+class FastForward;
 class GameFileWatcher;
 class GamePadPoller;
 class InfoBox;
@@ -37,7 +38,7 @@ class OpenDialog;
 class QAction;
 class QLabel;
 class QMenu;
-class QProgressDialog;
+class RewindControl;
 class RunSession;
 class SettingsRecord;
 
@@ -57,6 +58,9 @@ struct SimulatorParts {
     InputRecorder &inputRecorder;
     // Game/Reload when the file changes.
     GameFileWatcher &fileWatcher;
+    // Going back and going faster, which the window's keys and menu items drive.
+    RewindControl &rewind;
+    FastForward &fastForward;
     // Closing stops the poller, so that its releases go to the library before the simulation
     // ends. Without SDL the poller does not start and the window runs without pads.
     GamePadPoller *gamePads = nullptr;
@@ -121,10 +125,10 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     // the Game and View items "MenuGR" ... "MenuVF").
     QAction *menuAction(const char *name) const;
     const GifRecorder &recorder() const { return captureController_.recorder(); }
-    const RecentGames &recentGames() const { return recent_; }
+    const RecentGames &recentGames() const { return loading_.recentGames(); }
     // The short note over the panel that names a file just saved; shown for kNoteMs.
     const QLabel *note() const { return note_; }
-    static constexpr int kNoteMs = 2000;
+    static constexpr int kNoteMs = NoteLabel::kShownMs;
     // The largest zoom whose window fits the screen's area for windows.
     int largestFittingZoom() const override;
     const InputRecorder &inputRecorder() const { return inputRecorder_; }
@@ -143,26 +147,21 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
 
   private:
     void createMenus();
-    void rememberGame(const std::string &path);
     void fitZoomToScreen();
-    void showNote(const QString &text);
     void tell(const Shown &shown);
     bool followMark(QAction *item, bool on);
-    void openGame(const std::string &path);
-    void beforeLoad();
-    void afterLoad();
     void showTitle();
     void gifRecordingFailed(const QString &why);
     void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
     void releaseKeyboard();
-    void paintChangedLeds();
     void showOutputState();
-    void tellGameStopped(const QString &message);
+    // Runs work from the event loop, once what runs now is over.
+    void later(std::function<void()> work);
+    // A message box over the window.
+    void tellUser(const QString &message);
     // Tab, ` and their releases; false for every other key.
     bool timeKey(std::uint16_t virtualKey, bool down);
-    // A replay that takes longer than half a second shows how far it is.
-    void showReplayProgress(std::uint64_t steps, std::uint64_t step);
 
     // StartUpSteps
     void showAndWait() override;
@@ -207,21 +206,16 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     QAction *fullScreenItem_ = nullptr;
     QAction *reopenItem_ = nullptr;
 
-    RecentGames recent_;
+    GameLoading loading_;
     std::function<QSize()> screenArea_;
-    QLabel *note_ = nullptr;
-    QTimer noteTimer_;
-
-    // When the changed LEDs are painted, on the clock that runs from the window's creation.
-    RepaintPacer pacer_;
-    QElapsedTimer clock_;
-    QTimer paintTimer_;
+    NoteLabel *note_;
+    PacedRepaint repaint_;
 
     std::unique_ptr<LedView> ledView_;
-    FastForward fastForward_;
+    FastForward &fastForward_;
     QAction *fastForwardItem_ = nullptr;
-    QtStepTimer rewindTimer_;
-    RewindControl rewind_;
-    std::unique_ptr<QProgressDialog> replayProgress_;
-    QElapsedTimer replayClock_;
+    FastForwardSpeedMenu *speedMenu_ = nullptr;
+    RewindControl &rewind_;
+    TimeControls timeControls_;
+    GoingBackBar goingBack_{this};
 };

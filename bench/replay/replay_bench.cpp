@@ -3,12 +3,12 @@
 // while with made-up key presses and recorded, then played back headless with every picture
 // checked, in-process and through the library host. Real time is the game's own clock.
 // Usage: replay_bench GAMES_FOLDER LIBRARY.so [WIN32_BIN_FOLDER [GAME_SECONDS, default 120]]
+#include "bench/support/hosted_bench_library.h"
 #include "replay/headless_replay.h"
 #include "replay/input_recorder.h"
 #include "replay/manual_step_timer.h"
 #include "replay/named_output.h"
 #include "session/run_session.h"
-#include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
 
 #include <QCoreApplication>
@@ -80,23 +80,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", local.error().c_str());
         return 1;
     }
-    std::shared_ptr<SimLibrary> hosted;
-    if (argc > 3) {
-        HostSettings settings;
-        const Expected<std::vector<std::string>, std::string> command = defaultHostCommand(argv[3]);
-        std::string why = command.errorOrEmpty();
-        if (command) {
-            settings.command = *command;
-            const LibraryBinding binding =
-                bindHostedLibrary(std::string(argv[3]) + "/GlowTileSimDll.dll", settings);
-            if (binding)
-                hosted = binding->library;
-            else
-                why = binding.error();
-        }
-        if (!hosted)
-            std::fprintf(stderr, "no hosted figures: %s\n", why.c_str());
-    }
+    const std::shared_ptr<SimLibrary> hosted = argc > 3 ? hostedBenchLibrary(argv[3]) : nullptr;
 
     QTemporaryDir folder;
     std::printf("Headless playback of %.0f s of play; x = times faster than real time\n"

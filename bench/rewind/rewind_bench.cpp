@@ -6,12 +6,13 @@
 // demo game on the real event loop and timer for a few seconds against the clock.
 // With the 32-bit build's folder the going back is timed through the library host as well.
 // Usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS, default 600 [WIN32_BIN_FOLDER]]
+#include "bench/support/hosted_bench_library.h"
 #include "rewind/fast_forward.h"
 #include "rewind/rewind_control.h"
 #include "session/platform_step_timer.h"
 #include "session/run_session.h"
-#include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
+#include "tests/support/fake_step_timer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,35 +27,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A timer that runs only when told: the play is made of ticks one after the other.
-class HandTimer : public StepTimer {
-  public:
-    void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-    void start(int intervalMs) override {
-        interval_ = intervalMs;
-        active_ = true;
-    }
-    void stop() override { active_ = false; }
-    bool isActive() const override { return active_; }
-    int interval() const override { return interval_; }
-    void fire() {
-        if (handler_)
-            handler_();
-    }
-
-  private:
-    std::function<void()> handler_;
-    int interval_ = 0;
-    bool active_ = false;
-};
-
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 struct Played {
-    HandTimer timer;
-    HandTimer showTimer;
+    // Timers that run only when told: the play is made of ticks one after the other.
+    FakeStepTimer timer;
+    FakeStepTimer showTimer;
     RunSession session;
     RewindControl rewind;
     std::string inexact;
@@ -106,7 +86,8 @@ std::size_t ticksInLastSecond(const PictureHistory &pictures) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS]\n");
+        std::fprintf(stderr, "usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS "
+                             "[WIN32_BIN_FOLDER]]\n");
         return 2;
     }
     const QDir games(QString::fromLocal8Bit(argv[1]));
@@ -118,23 +99,7 @@ int main(int argc, char **argv) {
     }
     SimLibrary &sim = *local->library;
 
-    std::shared_ptr<SimLibrary> hosted;
-    if (argc > 4) {
-        HostSettings settings;
-        const Expected<std::vector<std::string>, std::string> command = defaultHostCommand(argv[4]);
-        std::string why = command.errorOrEmpty();
-        if (command) {
-            settings.command = *command;
-            const LibraryBinding binding =
-                bindHostedLibrary(std::string(argv[4]) + "/GlowTileSimDll.dll", settings);
-            if (binding)
-                hosted = binding->library;
-            else
-                why = binding.error();
-        }
-        if (!hosted)
-            std::fprintf(stderr, "no hosted figures: %s\n", why.c_str());
-    }
+    const std::shared_ptr<SimLibrary> hosted = argc > 4 ? hostedBenchLibrary(argv[4]) : nullptr;
     int status = 0;
     for (SimLibrary *library : {&sim, hosted.get()}) {
         if (!library)

@@ -2,35 +2,16 @@
 // The pad button maps: the SNES positions by default, a controller button moved from the pad
 // button that had it, and the saved maps read back or refused whole.
 #include "settings/settings_record.h"
+#include "tests/support/settings_edits.h"
 #include "tests/support/temp_folder.h"
 
-#include <QSettings>
 #include <QTest>
 
 #include <filesystem>
-#include <functional>
 
 #ifndef _WIN32
 #include <sys/stat.h>
 #endif
-
-namespace {
-
-QString fileIn(const TempFolder &dir, const char *name) {
-    return QString::fromStdString(dir / name);
-}
-
-using Edit = std::function<void(QSettings &)>;
-Edit with(const char *key, const QVariant &value) {
-    return [=](QSettings &s) { s.setValue(QLatin1String(key), value); };
-}
-Edit without(const char *key) {
-    return [=](QSettings &s) { s.remove(QLatin1String(key)); };
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(Edit)
 
 class PadButtonMapTest : public QObject {
     Q_OBJECT
@@ -105,7 +86,7 @@ class PadButtonMapTest : public QObject {
     }
 
     void unusableMapsAreRefusedWhole_data() {
-        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<SettingsEdit>("edit");
         QTest::addColumn<QString>("problem");
         QTest::newRow("no version") << without("version") << "no format version";
         QTest::newRow("a later version") << with("version", 2) << "format version 2";
@@ -119,17 +100,12 @@ class PadButtonMapTest : public QObject {
             << with("pad1.y", "south") << "\"south\" to two inputs";
     }
     void unusableMapsAreRefusedWhole() {
-        QFETCH(Edit, edit);
+        QFETCH(SettingsEdit, edit);
         QFETCH(QString, problem);
         TempFolder dir;
         const QString file = fileIn(dir, "pads.ini");
         QVERIFY(SettingsRecord(file).savePadMaps(defaultPadButtonMaps()));
-        {
-            QSettings raw(file, QSettings::IniFormat);
-            raw.beginGroup(QStringLiteral("padMap"));
-            edit(raw);
-            raw.endGroup();
-        }
+        editSettings(file, "padMap", edit);
         const SavedPadMaps saved = SettingsRecord(file).padMaps();
         QVERIFY(!saved.ok());
         QVERIFY2(saved.error().contains(problem), qPrintable(saved.error()));

@@ -104,6 +104,14 @@ std::vector<std::string> record(const std::string &game, const std::string &file
     return log.calls;
 }
 
+// Pong copied into the folder and played with kPongPlay for 120 ticks, recorded beside it in
+// pong.gtreplay; returns the calls the library saw.
+std::vector<std::string> recordPong(const TempFolder &folder) {
+    if (!QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")))
+        qFatal("pong.gtbin could not be copied");
+    return record(folder / "pong.gtbin", folder / "pong.gtreplay", kPongPlay, 120);
+}
+
 struct Played {
     int status = 0;
     std::string out;
@@ -179,11 +187,8 @@ class ReplaySessionTest : public QObject {
   private slots:
     void recordedPongPlaysBackWithTheSameCalls() {
         TempFolder folder;
-        QVERIFY(
-            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::vector<std::string> recorded = recordPong(folder);
         const std::string file = folder / "pong.gtreplay";
-        const std::vector<std::string> recorded =
-            record(folder / "pong.gtbin", file, kPongPlay, 120);
 
         const Expected<Replay, ReplayError> parsed = parseReplay(readAll(file));
         QVERIFY2(parsed, parsed ? "" : parsed.error().text().c_str());
@@ -207,11 +212,8 @@ class ReplaySessionTest : public QObject {
     // recording's end.
     void stretchesMakeTheCallsOfTicksOneByOne() {
         TempFolder folder;
-        QVERIFY(
-            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::vector<std::string> recorded = recordPong(folder);
         const std::string file = folder / "pong.gtreplay";
-        const std::vector<std::string> recorded =
-            record(folder / "pong.gtbin", file, kPongPlay, 120);
         const std::optional<std::uint64_t> ends[] = {std::nullopt, 77, 400};
         for (const std::optional<std::uint64_t> &until : ends) {
             ReplayOptions options = headless(file);
@@ -323,10 +325,8 @@ class ReplaySessionTest : public QObject {
 
     void headlessPicturesAndGif() {
         TempFolder folder;
-        QVERIFY(
-            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        recordPong(folder);
         const std::string file = folder / "pong.gtreplay";
-        record(folder / "pong.gtbin", file, kPongPlay, 120);
 
         ReplayOptions options = headless(file);
         options.untilStep = 150; // past the recording's end: the game goes on by itself

@@ -3,9 +3,9 @@
 // lets the step timer and the user's keys in while the call runs. No call may start before it
 // returns: the ticks meanwhile are dropped, the key reaches the library afterwards, and the game
 // then ticks as usual.
-#include "session/qt_step_timer.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
+#include "tests/support/counting_timer.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -15,20 +15,6 @@
 #include <string>
 
 namespace {
-
-// The program's Qt timer, with a word each time it fires.
-class CountingTimer : public QtStepTimer {
-  public:
-    std::function<void()> fired;
-    void setTickHandler(std::function<void()> handler) override {
-        QtStepTimer::setTickHandler([this, handler = std::move(handler)] {
-            if (handler)
-                handler();
-            if (fired)
-                fired();
-        });
-    }
-};
 
 template <typename Function> Function exported(const char *name) {
     HMODULE module = GetModuleHandleA("GlowTileSimDll.dll");

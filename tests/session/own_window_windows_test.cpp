@@ -6,34 +6,26 @@
 #include "session/qt_step_timer.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/own_window_game.h"
 
 #include <QEventLoop>
 #include <QTest>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
-
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // What the run tells of the library's window, and the end of the wait for enough steps with
 // the window gone.
 class Heard : public SessionEvents {
   public:
-    Heard(const RunSession &session, std::string log) : session_(session), log_(std::move(log)) {}
-    std::string heard;
+    Heard(const RunSession &session, OwnWindowGame &game) : session_(session), game_(game) {}
     QEventLoop loop;
 
   private:
     void ownWindowChanged(bool shown) override {
-        heard += shown ? "shown while the log read " + readAll(log_) + ", " : "gone";
+        game_.hear(shown);
         check();
     }
     void tickCounted(std::uint64_t) override { check(); }
@@ -42,7 +34,7 @@ class Heard : public SessionEvents {
             loop.quit();
     }
     const RunSession &session_;
-    const std::string log_;
+    OwnWindowGame &game_;
 };
 
 } // namespace
@@ -50,35 +42,26 @@ class Heard : public SessionEvents {
 class OwnWindowWindowsTest : public QObject {
     Q_OBJECT
   private slots:
-    void aBoxOfTheLibrarysOwnIsShownAndNeverEntered_data() {
-        QTest::addColumn<QString>("game");
-        QTest::addColumn<QString>("boxed"); // the library's log up to the closed box
-        QTest::newRow("in Init") << "box-init-8.gtbin"
-                                 << "IBb";
-        QTest::newRow("in a step") << "box-step-8.gtbin"
-                                   << "ISBb";
-    }
+    void aBoxOfTheLibrarysOwnIsShownAndNeverEntered_data() { OwnWindowGame::addCases(); }
     void aBoxOfTheLibrarysOwnIsShownAndNeverEntered() {
         QFETCH(QString, game);
         QFETCH(QString, boxed);
         const LibraryBinding binding = bindSimLibraryFile(LIBRARY_FILE);
         QVERIFY2(binding, binding.errorOrEmpty().c_str());
-        TempFolder folder;
-        const std::string path = folder.write(game.toStdString(), "game");
+        OwnWindowGame boxGame(game);
         QtStepTimer timer;
         RunSession session(*binding->library, timer);
-        Heard heard(session, path + ".log");
+        Heard heard(session, boxGame);
         session.addListener(heard);
-        session.initGame(path);
+        session.initGame(boxGame.path());
         heard.loop.exec();
         session.end();
         session.removeListener(heard);
 
-        const std::string calls = readAll(path + ".log");
-        QCOMPARE(heard.heard,
-                 "shown while the log read " + boxed.chopped(1).toStdString() + ", gone");
-        QVERIFY2(calls.rfind(boxed.toStdString(), 0) == 0, calls.c_str());
-        QVERIFY2(calls.find('!') == std::string::npos, calls.c_str());
+        boxGame.checkBoxClosed(boxed);
+        if (QTest::currentTestFailed())
+            return;
+        const std::string calls = boxGame.calls();
         QVERIFY2(std::count(calls.begin(), calls.end(), 'G') >= 8, calls.c_str());
     }
 };

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The run session without a window, through the fake library and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
-#include "session/qt_step_timer.h"
 #include "session/run_session.h"
 #include "session/thread_tick_worker.h"
+#include "tests/support/counting_timer.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 
@@ -75,20 +75,6 @@ Picture pictureOf(std::uint8_t value) {
 }
 
 constexpr DeviceInput kFirstUp = padInput(0, 4);
-
-// The program's Qt timer, with a word each time it fires.
-class CountingTimer : public QtStepTimer {
-  public:
-    std::function<void()> fired;
-    void setTickHandler(std::function<void()> handler) override {
-        QtStepTimer::setTickHandler([this, handler = std::move(handler)] {
-            if (handler)
-                handler();
-            if (fired)
-                fired();
-        });
-    }
-};
 
 // Which source each key call went out for.
 class SourceLog : public SessionEvents {

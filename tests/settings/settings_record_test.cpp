@@ -2,6 +2,7 @@
 // The settings record: the key map written and read back, every kind of key map and file that
 // must be refused as a whole, and the window's own settings kept beside it.
 #include "settings/settings_record.h"
+#include "tests/support/settings_edits.h"
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QTest>
 
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -21,31 +21,13 @@ namespace {
 
 constexpr std::uint16_t kQ = 0x51, kUpArrow = 0x26;
 
-QString fileIn(const TempFolder &dir, const char *name) {
-    return QString::fromStdString(dir / name);
-}
-
 // The defaults as the program saves them, then changed behind its back.
-using Edit = std::function<void(QSettings &)>;
-void saveDefaultsAndEdit(const QString &file, const Edit &edit) {
+void saveDefaultsAndEdit(const QString &file, const SettingsEdit &edit) {
     QVERIFY(SettingsRecord(file).saveKeyMap(KeyMap::defaults()));
-    QSettings raw(file, QSettings::IniFormat);
-    raw.beginGroup(QStringLiteral("keyMap"));
-    edit(raw);
-    raw.endGroup();
-    raw.sync();
-}
-
-Edit with(const char *key, const QVariant &value) {
-    return [=](QSettings &s) { s.setValue(QLatin1String(key), value); };
-}
-Edit without(const char *key) {
-    return [=](QSettings &s) { s.remove(QLatin1String(key)); };
+    editSettings(file, "keyMap", edit);
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(Edit)
 
 class SettingsRecordTest : public QObject {
     Q_OBJECT
@@ -85,7 +67,7 @@ class SettingsRecordTest : public QObject {
     }
 
     void unusableMapsAreRefusedWhole_data() {
-        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<SettingsEdit>("edit");
         QTest::addColumn<QString>("problem");
         QTest::newRow("no version") << without("version") << "no format version";
         QTest::newRow("a later version") << with("version", 2) << "format version 2";
@@ -103,7 +85,7 @@ class SettingsRecordTest : public QObject {
         QTest::newRow("a reserved key") << with("button1", 0x74) << "own key f5 to \"button1\"";
     }
     void unusableMapsAreRefusedWhole() {
-        QFETCH(Edit, edit);
+        QFETCH(SettingsEdit, edit);
         QFETCH(QString, problem);
         TempFolder dir;
         const QString file = fileIn(dir, "keys.ini");

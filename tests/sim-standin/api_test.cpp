@@ -4,6 +4,7 @@
 #include "sim-standin/core/error_picture.h"
 #include "sim-standin/core/gtbin_writer.h"
 #include "simapi/glowtile_sim.h"
+#include "tests/sim-standin/exported_names.h"
 #include "tests/sim-standin/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -257,16 +258,8 @@ class ApiTest : public QObject {
             names.insert(text.substr(space + 1));
         }
         pclose(pipe);
-        const std::set<std::string> expected = {
-            "GlowTileSimExit", "GlowTileSimGetPicture",  "GlowTileSimInfo",
-            "GlowTileSimInit", "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
-            "GlowTileSimStep"};
-        std::string found;
-        for (const std::string &n : names) {
-            found += n + " ";
-        }
-        QVERIFY2(names == expected,
-                 ("the library exports the seven functions only: " + found).c_str());
+        QVERIFY2(names == kExportedFunctions,
+                 ("the library exports the seven functions only: " + inOneLine(names)).c_str());
     }
 };
 

@@ -2,6 +2,8 @@
 // The stand-in DLL as Windows loads it: exactly the seven plain export names (32-bit builds
 // also keep the decorated aliases), and a game played through the functions of the DLL.
 #include "simapi/glowtile_sim.h"
+#include "tests/sim-standin/exported_names.h"
+
 #include <QTest>
 
 #include <array>
@@ -52,15 +54,7 @@ class WindowsDllTest : public QObject {
   private slots:
     void exportsTheSevenFunctionsOnly() {
         const std::set<std::string> names = exportedNames();
-        const std::set<std::string> expected = {
-            "GlowTileSimExit", "GlowTileSimGetPicture",  "GlowTileSimInfo",
-            "GlowTileSimInit", "GlowTileSimSetKeyState", "GlowTileSimSetSnesKeyState",
-            "GlowTileSimStep"};
-        std::string found;
-        for (const std::string &n : names) {
-            found += n + " ";
-        }
-        QVERIFY2(names == expected, qPrintable(QString::fromStdString("exported: " + found)));
+        QVERIFY2(names == kExportedFunctions, ("exported: " + inOneLine(names)).c_str());
     }
 
     // Every function called once through the DLL, with the arguments in the widths it expects: a

@@ -5,38 +5,24 @@
 // Runs on an X server of its own, where Wine can show the box.
 // Usage: own_window_test WIN32_BIN_FOLDER
 #include "simlink/hosted_binding.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/own_window_game.h"
 
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
 
 std::string bin;
 
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 } // namespace
 
 class OwnWindowTest : public QObject {
     Q_OBJECT
   private slots:
-    void aBoxOfTheLibrarysOwnIsNoHang_data() {
-        QTest::addColumn<QString>("game");
-        QTest::addColumn<QString>("boxed"); // the library's log up to the closed box
-        QTest::newRow("in Init") << "box-init-8.gtbin"
-                                 << "IBb";
-        QTest::newRow("in a step") << "box-step-8.gtbin"
-                                   << "ISBb";
-    }
+    void aBoxOfTheLibrarysOwnIsNoHang_data() { OwnWindowGame::addCases(); }
     void aBoxOfTheLibrarysOwnIsNoHang() {
         QFETCH(QString, game);
         QFETCH(QString, boxed);
@@ -47,15 +33,10 @@ class OwnWindowTest : public QObject {
             bindHostedLibrary(bin + "/test-libraries/misbehaving/GlowTileSimDll.dll", *settings);
         QVERIFY2(binding, binding.errorOrEmpty().c_str());
         SimLibrary &sim = *binding->library;
-        TempFolder folder;
-        const std::string path = folder.write(game.toStdString(), "game");
-        const std::string log = path + ".log";
-        std::string heard;
-        sim.setOwnWindowListener([&](bool shown) {
-            heard += shown ? "shown while the log read " + readAll(log) + ", " : "gone";
-        });
+        OwnWindowGame boxGame(game);
+        sim.setOwnWindowListener([&](bool shown) { boxGame.hear(shown); });
 
-        const std::uint32_t handle = sim.init(path.c_str());
+        const std::uint32_t handle = sim.init(boxGame.path().c_str());
         QCOMPARE(handle, 8u);
         SimTickResult tick;
         for (int n = 0; n < 2; ++n) {
@@ -63,10 +44,10 @@ class OwnWindowTest : public QObject {
             QVERIFY2(sim.fault() == nullptr, sim.fault());
             QCOMPARE(tick.pictureCount, 4);
         }
-        const std::string calls = readAll(log);
-        QCOMPARE(heard, "shown while the log read " + boxed.chopped(1).toStdString() + ", gone");
-        QVERIFY2(calls.rfind(boxed.toStdString(), 0) == 0, calls.c_str());
-        QVERIFY2(calls.find('!') == std::string::npos, calls.c_str());
+        boxGame.checkBoxClosed(boxed);
+        if (QTest::currentTestFailed())
+            return;
+        const std::string calls = boxGame.calls();
         // Both ticks ran whole, every step with its picture.
         QCOMPARE(std::count(calls.begin(), calls.end(), 'G'), 8);
     }
