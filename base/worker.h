@@ -2,7 +2,7 @@
 // A thread that works for one owner: the owner keeps its shared state under the worker's lock,
 // says when there is work (due), and the worker does it a turn at a time (step), with the lock
 // released for whatever is slow. Between turns it sleeps until woken or until a time it named.
-// The device output and the GIF encoder run on it.
+// The device output, the GIF encoder and the hosted library's tick run on it.
 #pragma once
 
 #include <chrono>

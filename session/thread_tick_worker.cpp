@@ -4,49 +4,51 @@
 
 #include <QMetaObject>
 
-ThreadTickWorker::ThreadTickWorker() : thread_([this] { serve(); }) {}
+ThreadTickWorker::ThreadTickWorker()
+    : worker_([this] { return bool(work_); }, [this](Worker::Lock &lock) { return turn(lock); }) {}
 
 ThreadTickWorker::~ThreadTickWorker() {
     {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
+        const Worker::Lock lock = worker_.lock();
+        // A work not yet begun is dropped; one under way ends first. Its end, posted to
+        // context_, goes with it.
+        work_ = nullptr;
+        done_ = nullptr;
+        busy_ = false;
     }
-    changed_.notify_all();
-    thread_.join();
+    worker_.stop();
 }
 
 void ThreadTickWorker::run(std::function<void()> work, std::function<void()> done) {
     {
-        std::lock_guard lock(mutex_);
+        Worker::Lock lock = worker_.lock();
         work_ = std::move(work);
         done_ = std::move(done);
         busy_ = true;
         worked_ = false;
+        worker_.start(lock);
     }
-    changed_.notify_all();
+    worker_.wake();
 }
 
-void ThreadTickWorker::serve() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return quit_ || (busy_ && !worked_); });
-        if (quit_)
-            return;
-        std::function<void()> work = std::move(work_);
-        lock.unlock();
-        work();
-        lock.lock();
-        worked_ = true;
-        changed_.notify_all();
-        QMetaObject::invokeMethod(
-            &context_, [this] { runDone(); }, Qt::QueuedConnection);
-    }
+Worker::Next ThreadTickWorker::turn(Worker::Lock &lock) {
+    if (!work_)
+        return Worker::Next::sleep();
+    std::function<void()> work = std::move(work_);
+    work_ = nullptr;
+    lock.unlock();
+    work();
+    lock.lock();
+    worked_ = true;
+    QMetaObject::invokeMethod(
+        &context_, [this] { runDone(); }, Qt::QueuedConnection);
+    return Worker::Next::again();
 }
 
 void ThreadTickWorker::runDone() {
     std::function<void()> done;
     {
-        std::lock_guard lock(mutex_);
+        const Worker::Lock lock = worker_.lock();
         // finish() may have run it already, or a newer work may be under way.
         if (!busy_ || !worked_)
             return;
@@ -58,10 +60,11 @@ void ThreadTickWorker::runDone() {
 
 void ThreadTickWorker::finish() {
     {
-        std::unique_lock lock(mutex_);
+        const Worker::Lock lock = worker_.lock();
         if (!busy_)
             return;
-        changed_.wait(lock, [this] { return worked_; });
     }
+    // Only this thread hands work over, so once the worker is idle the work has run.
+    worker_.waitUntilIdle();
     runDone();
 }

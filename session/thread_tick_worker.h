@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The tick worker of the program: one thread of its own, and the event loop of the session's
-// thread for the ends.
+// The tick worker of the program: a Worker thread of its own, and the event loop of the
+// session's thread for the ends.
 #pragma once
 
+#include "base/worker.h"
 #include "session/tick_worker.h"
 
 #include <QObject>
 
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <functional>
 
 class ThreadTickWorker : public TickWorker {
   public:
@@ -23,16 +21,14 @@ class ThreadTickWorker : public TickWorker {
     void finish() override;
 
   private:
-    void serve();
+    Worker::Next turn(Worker::Lock &lock);
     void runDone();
 
     QObject context_; // on the session's thread: the ends are posted to it
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::function<void()> work_;
+    // Under the worker's lock.
+    std::function<void()> work_; // handed over, not yet begun
     std::function<void()> done_;
-    bool busy_ = false;   // a work is waiting or running
+    bool busy_ = false;   // a work is waiting or running, or its done is due
     bool worked_ = false; // it has run; done_ is due
-    bool quit_ = false;
-    std::thread thread_;
+    Worker worker_;
 };

@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -50,12 +51,16 @@ class PipeStream final : public simhost::ByteStream {
         if (!callRunning) {
             callRunning = true;
             ++callNumber;
+            callChanged.notify_one();
         }
         return true;
     }
     bool writeAll(const void *data, std::size_t size) override {
         std::lock_guard lock(frontEndMutex);
-        callRunning = false;
+        if (callRunning) {
+            callRunning = false;
+            callChanged.notify_one();
+        }
         return writeLocked(data, size);
     }
     static bool writeToFrontEnd(const void *data, std::size_t size) {
@@ -68,6 +73,8 @@ class PipeStream final : public simhost::ByteStream {
     static std::mutex frontEndMutex;
     static bool callRunning;
     static unsigned callNumber;
+    // Under frontEndMutex: a call began or ended, for the window watch.
+    static std::condition_variable callChanged;
 
     static bool writeLocked(const void *data, std::size_t size) {
         const auto *p = static_cast<const char *>(data);
@@ -104,6 +111,7 @@ class PipeStream final : public simhost::ByteStream {
 std::mutex PipeStream::frontEndMutex;
 bool PipeStream::callRunning = false;
 unsigned PipeStream::callNumber = 0;
+std::condition_variable PipeStream::callChanged;
 
 BOOL CALLBACK findVisible(HWND window, LPARAM found) {
     if (!IsWindowVisible(window))
@@ -115,15 +123,24 @@ BOOL CALLBACK findVisible(HWND window, LPARAM found) {
 // A library that shows a window of its own inside a call (a message box telling the user about
 // a bad file, say) waits for the user, which may take long: the front end is told, so that it
 // does not take the wait for a hang, and the window is brought to the front. Looked at five
-// times a second, and only while a call runs; a call that ends sooner is never looked at.
+// times a second, and only while a call runs: between calls the watch sleeps until one begins,
+// and a call that ends within its first fifth of a second is never looked at.
 [[noreturn]] void watchTheLibrarysWindows(DWORD libraryThread) {
     unsigned toldFor = 0;
     bool told = false;
+    std::unique_lock lock(PipeStream::frontEndMutex);
     for (;;) {
-        Sleep(200);
+        PipeStream::callChanged.wait(lock, [] { return PipeStream::callRunning; });
+        const unsigned call = PipeStream::callNumber;
+        if (PipeStream::callChanged.wait_for(lock, std::chrono::milliseconds(200), [&] {
+                return !PipeStream::callRunning || PipeStream::callNumber != call;
+            }))
+            continue;
+        // Not under the lock: the reply must not wait for the look.
+        lock.unlock();
         HWND shown = nullptr;
         EnumThreadWindows(libraryThread, findVisible, reinterpret_cast<LPARAM>(&shown));
-        std::lock_guard lock(PipeStream::frontEndMutex);
+        lock.lock();
         if (!PipeStream::callRunning)
             continue;
         if (toldFor != PipeStream::callNumber) {
