@@ -22,9 +22,7 @@
 #include "window/open_dialog.h"
 #include "window/recent_games_menu.h"
 #include "window/window_text.h"
-#include "window/zoom_fit.h"
 
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,8 +46,9 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       fileWatcher_(parts.fileWatcher), gamePads_(parts.gamePads),
       captures_(parts.session, parts.captures, parts.inputRecorder), panel_(new PanelWidget(this)),
       loading_(parts.session, parts.openDialog, parts.settings, parts.fileWatcher),
-      note_(new NoteLabel(panel_)), repaint_(*panel_), fastForward_(parts.fastForward),
-      rewind_(parts.rewind), timeControls_(parts.session, parts.fastForward, parts.rewind) {
+      note_(new NoteLabel(panel_)), repaint_(*panel_), zoom_(*this, *panel_, parts.settings),
+      fastForward_(parts.fastForward), rewind_(parts.rewind),
+      timeControls_(parts.session, parts.fastForward, parts.rewind) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
@@ -121,7 +120,7 @@ void Simulator::createMenus() {
     connect(fileMenu, &QMenu::aboutToShow, this,
             [this] { reopenItem_->setEnabled(loading_.lastGame().ok()); });
     connect(qobject_cast<QMenu *>(menuAction("MenuVF")->parent()), &QMenu::aboutToShow, this,
-            &Simulator::fitZoomToScreen);
+            [this] { zoom_.fitToScreen(); });
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
     fastForwardItem_ = menuAction("MenuGW");
     speedMenu_ = new FastForwardSpeedMenu(
@@ -140,19 +139,8 @@ void Simulator::createMenus() {
     showOutputState();
     // The worker may have opened or lost the device since the last tick.
     connect(outputMenu_, &QMenu::aboutToShow, this, &Simulator::showOutputState);
-    auto *zooms = new QActionGroup(this);
-    for (int i = 0; i < 4; ++i) {
-        const int zoom = i + 1;
-        QAction *item = menuAction(QStringLiteral("MenuVZ%1").arg(zoom).toLatin1().constData());
-        item->setChecked(zoom == 1);
-        zooms->addAction(item);
-        connect(item, &QAction::triggered, this, [this, zoom] {
-            setZoom(zoom);
-            // The user's choice is what the next start tries first.
-            settings_.saveZoom(zoom);
-        });
-        zoomItems_[i] = item;
-    }
+    zoom_.takeItems({menuAction("MenuVZ1"), menuAction("MenuVZ2"), menuAction("MenuVZ3"),
+                     menuAction("MenuVZ4")});
 }
 
 // A command run from the program rather than from its menu item first sets the item's mark,
@@ -178,14 +166,7 @@ void Simulator::showAndWait() {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     if (session_.ended())
         return;
-    // The frame is known now: a window that does not fit after all takes the largest zoom that
-    // does.
-    fitZoomToScreen();
-    if (panel_->zoom() > largestFittingZoom())
-        setZoom(largestFittingZoom());
-    if (windowHandle())
-        connect(windowHandle(), &QWindow::screenChanged, this, &Simulator::fitZoomToScreen,
-                Qt::UniqueConnection);
+    zoom_.windowShown();
     repaint();
 }
 
@@ -472,15 +453,7 @@ void Simulator::showTitle() {
 }
 
 void Simulator::setZoom(int zoom) {
-    panel_->setZoom(zoom);
-    zoomItems_[panel_->zoom() - 1]->setChecked(true);
-    // A window grown past the screen's edge comes back onto the screen, where it fits.
-    if (!isVisible() || !screen())
-        return;
-    layout()->activate();
-    if (const std::optional<QPoint> place =
-            keptOnScreen(frameGeometry(), screen()->availableGeometry()))
-        move(*place);
+    zoom_.setZoom(zoom);
 }
 
 void Simulator::setFullScreen(bool on) {
@@ -507,25 +480,11 @@ void Simulator::setFullScreen(bool on) {
 }
 
 int Simulator::largestFittingZoom() const {
-    const QSize available = screenArea_ ? screenArea_()
-                            : screen()  ? screen()->availableGeometry().size()
-                                        : QSize();
-    const QSize panel = PanelWidget::pixelRect(kClientArea).size();
-    // The menu bar and the window's frame keep their size at every zoom.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize around = frame + QSize(0, menuBar()->sizeHint().height());
-    return ::largestFittingZoom(panel, around, available);
+    return zoom_.largestFitting();
 }
 
 void Simulator::setScreenArea(std::function<QSize()> area) {
-    screenArea_ = std::move(area);
-    fitZoomToScreen();
-}
-
-void Simulator::fitZoomToScreen() {
-    const int largest = largestFittingZoom();
-    for (int i = 1; i < 4; ++i)
-        zoomItems_[i]->setEnabled(i + 1 <= largest);
+    zoom_.setScreenArea(std::move(area));
 }
 
 // --- Recent games and dropped files: opened as File/Open opens the file it chose ---

@@ -17,6 +17,7 @@
 #include "window/panel_widget.h"
 #include "window/start_up.h"
 #include "window/window_text.h"
+#include "window/zoom_control.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -147,7 +148,6 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
 
   private:
     void createMenus();
-    void fitZoomToScreen();
     void tell(const Shown &shown);
     bool followMark(QAction *item, bool on);
     void showTitle();
@@ -202,14 +202,13 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     QAction *stepItem_ = nullptr;
     QAction *recordItem_ = nullptr;
     QAction *recordInputsItem_ = nullptr;
-    QAction *zoomItems_[4] = {};
     QAction *fullScreenItem_ = nullptr;
     QAction *reopenItem_ = nullptr;
 
     GameLoading loading_;
-    std::function<QSize()> screenArea_;
     NoteLabel *note_;
     PacedRepaint repaint_;
+    ZoomControl zoom_;
 
     std::unique_ptr<LedView> ledView_;
     FastForward &fastForward_;
