@@ -96,11 +96,17 @@ simulator=$!
 waitFor 180 oneWindow || fail "the window did not appear"
 window=$(windows)
 isActive() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+# activate STEP: the window takes the keyboard. On a loaded machine Wine may let a request go
+# by while the program is busy (starting its library, closing a dialog), as a user's click can
+# be missed, so the request is made again every second, for up to half a minute.
 activate() {
-    xdotool windowactivate "$window" >/dev/null 2>&1 || true
-    waitFor 10 isActive || fail "the window does not take the keyboard"
+    for _ in $(seq 30); do
+        xdotool windowactivate "$window" >/dev/null 2>&1 || true
+        waitFor 1 isActive && return 0
+    done
+    fail "the window does not take the keyboard $1"
 }
-activate
+activate "once it appeared"
 height=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')
 menu=$((height - 425)) # the client area is 425 pixels high at 100 %
 [ "$menu" -gt 0 ] && [ "$menu" -lt 60 ] || fail "unexpected window height $height"
@@ -131,7 +137,7 @@ xdotool type --delay 20 "$(winepath -w "$games/demo.gtbin")"
 xdotool key Return
 waitFor 20 oneWindow || fail "the Open dialog did not close"
 sleep 1
-activate
+activate "after the Open dialog"
 panel() { red 120 120 4935 6135; }
 first=$(panel)
 changed() { [ "$(panel)" != "$first" ]; }
@@ -156,7 +162,7 @@ xdotool key Return
 waitFor 10 oneWindow || fail "the Info box did not close"
 
 # File/Quit ends the program and, once the game has ended, every Wine process (the host too).
-activate
+activate "after the Info box"
 xdotool key ctrl+q
 waitFor 30 eval '! kill -0 $simulator' || fail "File/Quit did not end the program"
 wait "$simulator" || fail "the program ended with status $?"
