@@ -20,7 +20,6 @@
 #include "window/zoom_control.h"
 
 #include <QMainWindow>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
