@@ -2,18 +2,44 @@
 // The simulator's own Wine prefix and the signs that Wine is still preparing it.
 #include "simlink/wine_prefix.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 std::string environmentValue(const char *name) {
     const char *value = std::getenv(name);
     return value ? value : "";
+}
+
+// The whole of a small file, or "" when it cannot be read. A process may end between listing
+// /proc and reading its entry, and a read of a gone process fails with ESRCH: that must count
+// as a process not seen, never as an error (a C++ stream throws there).
+std::string readSmallFile(const std::string &path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                text.clear();
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(fd);
+    return text;
 }
 
 struct ProcessTimes {
@@ -29,8 +55,7 @@ std::map<long, ProcessTimes> processTable() {
         const long pid = std::atol(entry->d_name);
         if (pid <= 0)
             continue;
-        std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = readSmallFile("/proc/" + std::string(entry->d_name) + "/stat");
         const auto close = text.rfind(')');
         if (close == std::string::npos)
             continue;
