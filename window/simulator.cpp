@@ -60,6 +60,8 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     setWindowIcon(appIcon());
     setCentralWidget(panel_);
     createMenus();
+    followSettings();
+    captures_.setReload([this] { reloadGame(); });
     // The client area never changes size, so neither does the window.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // No child takes the keyboard focus: every key goes to this window's handlers.
@@ -73,8 +75,6 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { keyboardRelease_.focusMoved(now == this); });
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
-    captures_.setReload([this] { reloadGame(); });
-    followSettings();
     // A recording shows one game: it ends, as a whole file, before the next one starts.
     loading_.setLoadHandlers([this] { recordItem_->setChecked(false); }, [this] { showTitle(); });
     // Heard inside a tick, a load, the run's end or a rewind's end: what they tell waits until
