@@ -142,32 +142,24 @@ void Simulator::createMenus() {
                      menuAction("MenuVZ4")});
 }
 
-// A command run from the program rather than from its menu item first sets the item's mark,
-// which comes back to the command through the item's toggled signal: then the command goes on
-// (true) with the mark and the state in step.
-bool Simulator::followMark(QAction *item, bool on) {
-    if (item->isChecked() == on)
-        return true;
+// A checkable item's command runs once, from the item or from the program alike; its mark then
+// shows the state the command left, without running the command again.
+void Simulator::showMark(QAction *item, bool on) {
+    const QSignalBlocker quiet(item);
     item->setChecked(on);
-    return false;
 }
 
 // The marks of what the settings keep follow the record, whoever changes it: the menu item, the
 // program's own choice at start, or anyone else.
 void Simulator::followSettings() {
-    // The mark only follows: the item's command, which changes the record, is not run again.
-    const auto showReloadOnChange = [this](bool on) {
-        const QSignalBlocker quiet(reloadOnChangeItem_);
-        reloadOnChangeItem_->setChecked(on);
-    };
-    reloadOnChangeFollowed_ = settings_.listenToReloadOnChange([this, showReloadOnChange](bool on) {
-        showReloadOnChange(on);
+    reloadOnChangeFollowed_ = settings_.listenToReloadOnChange([this](bool on) {
+        showMark(reloadOnChangeItem_, on);
         loading_.setReloadOnChange(on);
     });
     fastForwardSpeedFollowed_ =
         settings_.listenToFastForwardSpeed([this](int speed) { showFastForwardSpeed(speed); });
     // As the record stands at the start: the item's mark, and the watch from the first load on.
-    showReloadOnChange(settings_.reloadOnChange());
+    showMark(reloadOnChangeItem_, settings_.reloadOnChange());
     if (settings_.reloadOnChange())
         loading_.setReloadOnChange(true);
 }
@@ -347,9 +339,8 @@ void Simulator::setReloadOnChange(bool on) {
 }
 
 void Simulator::setPaused(bool paused) {
-    if (!followMark(pauseItem_, paused))
-        return;
     timeControls_.setPaused(paused);
+    showMark(pauseItem_, paused);
     stepItem_->setEnabled(paused);
     showTitle();
 }
@@ -366,9 +357,8 @@ void Simulator::stepBack() {
 }
 
 void Simulator::setFastForward(bool on) {
-    if (!followMark(fastForwardItem_, on))
-        return;
     fastForward_.setChecked(on);
+    showMark(fastForwardItem_, on);
     showTitle();
 }
 
@@ -404,30 +394,26 @@ void Simulator::tell(const Shown &shown) {
 }
 
 void Simulator::setGifRecording(bool recording) {
-    if (!followMark(recordItem_, recording))
-        return;
     const Shown shown = captures_.setGifRecording(recording, this);
-    recordItem_->setChecked(captures_.gifRecording());
+    showMark(recordItem_, captures_.gifRecording());
     tell(shown);
     showTitle();
 }
 
 void Simulator::recordInputsFromStart(NewFile file) {
     captures_.recordInputsFromStart(std::move(file));
-    recordInputsItem_->setChecked(true);
+    showMark(recordInputsItem_, true);
 }
 
 void Simulator::setRecordingInputs(bool on) {
-    if (!followMark(recordInputsItem_, on))
-        return;
     const Shown shown = captures_.setRecordingInputs(on, this);
-    recordInputsItem_->setChecked(captures_.recordingInputs());
+    showMark(recordInputsItem_, captures_.recordingInputs());
     tell(shown);
     showTitle();
 }
 
 void Simulator::inputRecordingEnded(const Expected<void, QString> &ended) {
-    recordInputsItem_->setChecked(captures_.recordingInputs());
+    showMark(recordInputsItem_, captures_.recordingInputs());
     showTitle();
     tell(captures_.inputRecordingEnded(ended));
 }
@@ -437,7 +423,7 @@ void Simulator::playbackEnded() {
 }
 
 void Simulator::gifRecordingFailed(const QString &why) {
-    recordItem_->setChecked(false);
+    showMark(recordItem_, false);
     showTitle();
     tellUser(why);
 }
@@ -467,8 +453,7 @@ void Simulator::setZoom(int zoom) {
 }
 
 void Simulator::setFullScreen(bool on) {
-    if (!followMark(fullScreenItem_, on))
-        return;
+    showMark(fullScreenItem_, on);
     if (!on) {
         if (ledView_)
             ledView_->hide();

@@ -158,7 +158,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
   private:
     void createMenus();
     void tell(const Shown &shown);
-    bool followMark(QAction *item, bool on);
+    void showMark(QAction *item, bool on);
     void followSettings();
     void showFastForwardSpeed(int speed);
     void showTitle();
