@@ -3,6 +3,8 @@
 // program's own shortcut keys and the modifiers its shortcuts and menus are made with.
 #pragma once
 
+#include "input/held_actions.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,11 +14,12 @@ struct ReservedKey {
     const char *why; // for people, completing "... cannot be taken: it ..."
 };
 
-// Add a row here with every new shortcut key of the window. Shortcuts made with Ctrl (Ctrl+O Open,
-// Ctrl+Shift+O Reopen last game, Ctrl+Q Quit) are kept by Ctrl's rows: their letters stay free.
+// Add a row here with every new shortcut key of the window; the keys held for an action (Tab, `)
+// are their table's (input/held_actions.h). Shortcuts made with Ctrl (Ctrl+O Open, Ctrl+Shift+O
+// Reopen last game, Ctrl+Q Quit) are kept by Ctrl's rows: their letters stay free.
 // Shift is left to the game: it only ever comes with a key of ours (Shift+F5, Shift+F12), and a
 // plain Shift is a common game key (Shift+F7 steps back: F7's row keeps it).
-inline constexpr std::array kReservedKeys = {
+inline constexpr std::array kShortcutKeys = {
     ReservedKey{0x70, "is the program's own key"},                   // F1
     ReservedKey{0x71, "is the program's own key"},                   // F2
     ReservedKey{0x72, "is the program's own key"},                   // F3
@@ -28,8 +31,6 @@ inline constexpr std::array kReservedKeys = {
     ReservedKey{0x7A, "is the program's own key"},                   // F11
     ReservedKey{0x7B, "is the program's own key"},                   // F12
     ReservedKey{0x13, "is the program's own key"},                   // Pause
-    ReservedKey{0x09, "fast-forwards the game while held"},          // Tab
-    ReservedKey{0xC0, "rewinds the game while held"},                // ` (left of 1)
     ReservedKey{0x1B, "leaves full screen and closes dialogs"},      // Escape
     ReservedKey{0x11, "is kept for the program's shortcuts"},        // Ctrl
     ReservedKey{0xA2, "is kept for the program's shortcuts"},        // left Ctrl
@@ -41,6 +42,15 @@ inline constexpr std::array kReservedKeys = {
     ReservedKey{0x5B, "belongs to the desktop"}, // left Windows key
     ReservedKey{0x5C, "belongs to the desktop"}, // right Windows key
 };
+
+// The shortcut keys, then the held keys with what they do.
+inline constexpr auto kReservedKeys = [] {
+    std::array<ReservedKey, kShortcutKeys.size() + kHeldActions.size()> keys{};
+    auto end = std::copy(kShortcutKeys.begin(), kShortcutKeys.end(), keys.begin());
+    for (const HeldActionRow &held : kHeldActions)
+        *end++ = ReservedKey{held.virtualKey, held.why};
+    return keys;
+}();
 
 // The row of a reserved key, or nullptr for a key a device input may have.
 constexpr const ReservedKey *reservedKey(std::uint16_t virtualKey) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The time keys.
+// The held actions on the game's time.
 #include "rewind/time_controls.h"
 
 #include "rewind/fast_forward.h"
@@ -9,16 +9,18 @@
 TimeControls::TimeControls(RunSession &session, FastForward &fastForward, RewindControl &rewind)
     : session_(session), fastForward_(fastForward), rewind_(rewind) {}
 
-bool TimeControls::key(std::uint16_t virtualKey, bool down) {
-    if (virtualKey == kFastForwardKey)
-        fastForward_.setKeyHeld(down);
-    else if (virtualKey == kRewindKey && down)
-        rewind_.startRewind();
-    else if (virtualKey == kRewindKey)
-        rewind_.endRewind();
-    else
-        return false;
-    return true;
+void TimeControls::hold(HeldAction action, bool held) {
+    switch (action) {
+    case HeldAction::FastForward:
+        fastForward_.setKeyHeld(held);
+        break;
+    case HeldAction::Rewind:
+        if (held)
+            rewind_.startRewind();
+        else
+            rewind_.endRewind();
+        break;
+    }
 }
 
 bool TimeControls::releaseKeys() {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The keys and the command that change the game's time: Tab fast-forwards and ` rewinds while
-// held, and a pause chosen while rewinding is what the game does once the rewind ends.
+// The held actions and the command that change the game's time: fast forward and rewind while
+// their keys are held (input/held_actions.h), and a pause chosen while rewinding is what the
+// game does once the rewind ends.
 #pragma once
 
-#include <cstdint>
+#include "input/held_actions.h"
 
 class FastForward;
 class RewindControl;
@@ -11,15 +12,11 @@ class RunSession;
 
 class TimeControls {
   public:
-    static constexpr std::uint16_t kFastForwardKey = 0x09; // Tab
-    static constexpr std::uint16_t kRewindKey = 0xC0;      // `
-
     // Everything given must outlive this.
     TimeControls(RunSession &session, FastForward &fastForward, RewindControl &rewind);
 
-    // A key pressed or let go, by its virtual key code; false for every other key, which is
-    // the game's.
-    bool key(std::uint16_t virtualKey, bool down);
+    // The key of a held action pressed (held) or let go.
+    void hold(HeldAction action, bool held);
     // The keyboard went elsewhere, so neither key's release will come: both count as let go.
     // True when the game's time changed with it.
     bool releaseKeys();

@@ -148,12 +148,29 @@ void SettingsRecord::savePictureFolder(const QString &folder) {
 }
 
 void SettingsRecord::saveFastForwardSpeed(int speed) {
+    const bool changed = speed != fastForwardSpeed_;
     fastForwardSpeed_ = speed;
     writeAsFarAsItGoes(
         [&](QSettings &settings) { settings.setValue(kFastForwardSpeedKey, speed); });
+    // Told once written: a listener that reads the file finds the new value there.
+    if (changed)
+        fastForwardSpeedListeners_.tell(speed);
 }
 
 void SettingsRecord::saveReloadOnChange(bool on) {
+    const bool changed = on != reloadOnChange_;
     reloadOnChange_ = on;
     writeAsFarAsItGoes([&](QSettings &settings) { settings.setValue(kReloadOnChangeKey, on); });
+    if (changed)
+        reloadOnChangeListeners_.tell(on);
+}
+
+Listening SettingsRecord::listenToReloadOnChange(std::function<void(bool)> listener) {
+    return reloadOnChangeListeners_.listen(
+        [listener = std::move(listener)](const bool &on) { listener(on); });
+}
+
+Listening SettingsRecord::listenToFastForwardSpeed(std::function<void(int)> listener) {
+    return fastForwardSpeedListeners_.listen(
+        [listener = std::move(listener)](const int &speed) { listener(speed); });
 }

@@ -3,10 +3,12 @@
 // picture folder and whether a rewritten game reloads. The file is read and checked once, when
 // the record is made, each group accepted or refused as a whole; every change is written through
 // one place, and only while the file is a regular file whose groups were all accepted. Otherwise
-// the changes last for the run.
+// the changes last for the run. Whoever uses a setting that changes while the program runs (the
+// reload choice, the fast-forward speed) listens to it and hears each change.
 #pragma once
 
 #include "base/expected.h"
+#include "settings/setting_listeners.h"
 #include "settings/settings_groups.h"
 
 #include <QString>
@@ -57,6 +59,11 @@ class SettingsRecord {
     void saveReloadOnChange(bool on);
     void saveFastForwardSpeed(int speed);
 
+    // Heard after each change, with the new value; saving the value kept is no change. The
+    // listener hears for as long as the Listening returned is kept.
+    [[nodiscard]] Listening listenToReloadOnChange(std::function<void(bool on)> listener);
+    [[nodiscard]] Listening listenToFastForwardSpeed(std::function<void(int speed)> listener);
+
   private:
     void read();
     Expected<void, QString> write(const std::function<void(QSettings &)> &change);
@@ -71,6 +78,8 @@ class SettingsRecord {
     bool reloadOnChange_ = false;
     int fastForwardSpeed_ = -1;
     int rewindSeconds_ = 0;
+    SettingListeners<bool> reloadOnChangeListeners_;
+    SettingListeners<int> fastForwardSpeedListeners_;
     // A file whose keys or pad buttons were refused is left for the user to look at: only a
     // change of those replaces what it holds.
     bool leftAlone_ = false;

@@ -85,7 +85,14 @@ Shown CaptureCommands::setRecordingInputs(bool on, QWidget *parent) {
         return {};
     inputs_.arm(std::move(**file));
     reloadNow_ = true;
+    // A recording starts at an Init, so that its steps count from the game's start.
+    if (reload_)
+        reload_();
     return {};
+}
+
+void CaptureCommands::setReload(std::function<void()> reload) {
+    reload_ = std::move(reload);
 }
 
 Shown CaptureCommands::inputRecordingEnded(const Expected<void, QString> &ended) const {

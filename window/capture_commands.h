@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CaptureController;
 class InputRecorder;
 class NewFile;
@@ -34,8 +36,10 @@ class CaptureCommands {
     Shown setGifRecording(bool on, QWidget *parent);
     bool gifRecording() const;
 
+    // How the running game is loaded again (Game/Reload), for a recording of inputs to start.
+    void setReload(std::function<void()> reload);
     // Game/Record inputs. On: a new file in the capture folder is armed for the next Init, and
-    // reloadNow() tells whether the running game must be loaded again for it (with no game yet,
+    // the running game is reloaded for it (reloadNow() tells whether it was; with no game yet,
     // the next one opened counts). Off: the recording ends with its end line.
     Shown setRecordingInputs(bool on, QWidget *parent);
     bool reloadNow() const { return reloadNow_; }
@@ -53,4 +57,5 @@ class CaptureCommands {
     CaptureController &captures_;
     InputRecorder &inputs_;
     bool reloadNow_ = false;
+    std::function<void()> reload_;
 };

@@ -10,7 +10,7 @@
 const QList<MenuItemRow> &menuTable() {
     using S = Simulator;
     static const QList<MenuItemRow> rows = {
-        {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::onMenuFOClick, nullptr},
+        {"&File", "MenuFO", "&Open", {QKeySequence::Open}, false, &S::openGame, nullptr},
         // Beside Open: Ctrl+O opens, Ctrl+Shift+O opens the last game again. The recent games'
         // own menu goes in above it.
         {"&File",
@@ -20,8 +20,8 @@ const QList<MenuItemRow> &menuTable() {
          false,
          &S::reopenLastGame,
          nullptr},
-        {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::onMenuFQClick, nullptr},
-        {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::onMenuOAClick, nullptr},
+        {"&File", "MenuFQ", "&Quit", {Qt::CTRL | Qt::Key_Q}, false, &S::quit, nullptr},
+        {"&Output", "MenuOA", "&GLOWtile", {}, true, &S::toggleDeviceOutput, nullptr},
         {"&Output", "MenuOS", "", {}, false, nullptr, nullptr},
         {"&Game", "MenuGR", "&Reload", {Qt::Key_F5}, false, &S::reloadGame, nullptr},
         {"&Game",
@@ -50,7 +50,7 @@ const QList<MenuItemRow> &menuTable() {
         {"&Game", "MenuGF", "Picture &folder…", {}, false, &S::choosePictureFolder, nullptr},
         // Between Output and Help: File, Output and Help keep their order, and Help stays
         // last, where people look for it.
-        {"&Input", "MenuIK", "&Keys…", {}, false, &S::onMenuIKClick, nullptr},
+        {"&Input", "MenuIK", "&Keys…", {}, false, &S::editKeys, nullptr},
         {"&View", "MenuVZ1", "Zoom &1×", {Qt::Key_F1}, true, nullptr, nullptr},
         {"&View", "MenuVZ2", "Zoom &2×", {Qt::Key_F2}, true, nullptr, nullptr},
         {"&View", "MenuVZ3", "Zoom &3×", {Qt::Key_F3}, true, nullptr, nullptr},
@@ -60,6 +60,26 @@ const QList<MenuItemRow> &menuTable() {
         {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
     };
     return rows;
+}
+
+const QList<HeldActionCommand> &heldActionTable() {
+    using S = Simulator;
+    static const QList<HeldActionCommand> rows = {
+        // Game/Fast forward does the same while checked.
+        {HeldAction::FastForward, &S::holdFastForward},
+        {HeldAction::Rewind, &S::holdRewind},
+    };
+    return rows;
+}
+
+const HeldActionCommand *heldActionCommand(std::uint16_t virtualKey) {
+    const HeldActionRow *held = heldActionOf(virtualKey);
+    if (!held)
+        return nullptr;
+    for (const HeldActionCommand &row : heldActionTable())
+        if (row.action == held->action)
+            return &row;
+    return nullptr;
 }
 
 void addMenus(QMenuBar &bar, Simulator &window) {

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The window's menus as one table: every item, its shortcuts and the command it runs; and the
-// menu bar made from it.
+// The window's menus as one table: every item, its shortcuts and the command it runs, and the
+// actions that last while their key is held; the menu bar made from it.
 #pragma once
+
+#include "input/held_actions.h"
 
 #include <QKeySequence>
 #include <QList>
+
+#include <cstdint>
 
 class QMenuBar;
 class Simulator;
@@ -24,6 +28,19 @@ struct MenuItemRow {
 };
 
 const QList<MenuItemRow> &menuTable();
+
+// One row per held action (Tab fast-forwards, ` rewinds, while held): its key and why the key
+// map cannot take it are the action's row (input/held_actions.h); the window's command hears
+// the key pressed (true) and let go (false). Such keys are no shortcuts: a shortcut hears no
+// release.
+struct HeldActionCommand {
+    HeldAction action;
+    void (Simulator::*onHold)(bool held);
+};
+
+const QList<HeldActionCommand> &heldActionTable();
+// The command of the action this key does while held, or nullptr for every other key.
+const HeldActionCommand *heldActionCommand(std::uint16_t virtualKey);
 
 // Fills the bar with the table's menus and items, each connected to the window's handler.
 void addMenus(QMenuBar &bar, Simulator &window);

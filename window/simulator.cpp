@@ -14,6 +14,8 @@
 #include "session/run_session.h"
 #include "settings/settings_record.h"
 #include "window/app_icon.h"
+#include "window/choose_game.h"
+#include "window/closing.h"
 #include "window/dropped_game.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
@@ -21,6 +23,7 @@
 #include "window/menu_table.h"
 #include "window/open_dialog.h"
 #include "window/recent_games_menu.h"
+#include "window/title_during_call.h"
 #include "window/window_text.h"
 
 #include <QApplication>
@@ -37,6 +40,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QWindow>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
@@ -48,12 +52,16 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
       loading_(parts.session, parts.openDialog, parts.settings, parts.fileWatcher),
       note_(new NoteLabel(panel_)), repaint_(*panel_), zoom_(*this, *panel_, parts.settings),
       fastForward_(parts.fastForward), rewind_(parts.rewind),
-      timeControls_(parts.session, parts.fastForward, parts.rewind) {
+      timeControls_(parts.session, parts.fastForward, parts.rewind),
+      keyboardRelease_(parts.session, timeControls_, [this] { showTitle(); }),
+      deferred_(parts.session, parts.deviceOutput) {
     setWindowTitle(QString::fromLatin1(kCaption));
     setAcceptDrops(true);
     setWindowIcon(appIcon());
     setCentralWidget(panel_);
     createMenus();
+    followSettings();
+    captures_.setReload([this] { reloadGame(); });
     // The client area never changes size, so neither does the window.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     // No child takes the keyboard focus: every key goes to this window's handlers.
@@ -62,14 +70,10 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     // Keys may reach this window without its having the focus (a menu bar that kept the focus
     // after its menu closed passes them on), so its own focus-out is not enough: any change of
     // the focus to another widget or another window (a menu, a dialog) takes the keyboard.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
-        if (window != windowHandle())
-            releaseKeyboard();
-    });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now != this)
-            releaseKeyboard();
-    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this](QWindow *window) { keyboardRelease_.focusMoved(window == windowHandle()); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { keyboardRelease_.focusMoved(now == this); });
     connect(&fileWatcher_, &GameFileWatcher::reloadNow, this, &Simulator::reloadGame);
     // A recording shows one game: it ends, as a whole file, before the next one starts.
     loading_.setLoadHandlers([this] { recordItem_->setChecked(false); }, [this] { showTitle(); });
@@ -124,12 +128,7 @@ void Simulator::createMenus() {
     gameMenu_ = qobject_cast<QMenu *>(pauseItem_->parent());
     fastForwardItem_ = menuAction("MenuGW");
     speedMenu_ = new FastForwardSpeedMenu(
-        fastForward_.speed(),
-        [this](int speed) {
-            setFastForwardSpeed(speed);
-            settings_.saveFastForwardSpeed(speed);
-        },
-        gameMenu_);
+        fastForward_.speed(), [this](int speed) { setFastForwardSpeed(speed); }, gameMenu_);
     const QList<QAction *> gameItems = gameMenu_->actions();
     const qsizetype after = gameItems.indexOf(fastForwardItem_) + 1;
     gameMenu_->insertMenu(after < gameItems.size() ? gameItems[after] : nullptr, speedMenu_);
@@ -143,14 +142,26 @@ void Simulator::createMenus() {
                      menuAction("MenuVZ4")});
 }
 
-// A command run from the program rather than from its menu item first sets the item's mark,
-// which comes back to the command through the item's toggled signal: then the command goes on
-// (true) with the mark and the state in step.
-bool Simulator::followMark(QAction *item, bool on) {
-    if (item->isChecked() == on)
-        return true;
+// A checkable item's command runs once, from the item or from the program alike; its mark then
+// shows the state the command left, without running the command again.
+void Simulator::showMark(QAction *item, bool on) {
+    const QSignalBlocker quiet(item);
     item->setChecked(on);
-    return false;
+}
+
+// The marks of what the settings keep follow the record, whoever changes it: the menu item, the
+// program's own choice at start, or anyone else.
+void Simulator::followSettings() {
+    reloadOnChangeFollowed_ = settings_.listenToReloadOnChange([this](bool on) {
+        showMark(reloadOnChangeItem_, on);
+        loading_.setReloadOnChange(on);
+    });
+    fastForwardSpeedFollowed_ =
+        settings_.listenToFastForwardSpeed([this](int speed) { showFastForwardSpeed(speed); });
+    // As the record stands at the start: the item's mark, and the watch from the first load on.
+    showMark(reloadOnChangeItem_, settings_.reloadOnChange());
+    if (settings_.reloadOnChange())
+        loading_.setReloadOnChange(true);
 }
 
 QAction *Simulator::menuAction(const char *name) const {
@@ -180,56 +191,39 @@ void Simulator::clearInputs() {
 
 void Simulator::askForGame() {
     dialog_.setInitialDirectory(QDir::currentPath());
-    onMenuFOClick();
+    openGame();
 }
 
 void Simulator::loadFirstGame(const std::string &path) {
     loading_.loadFirst(path);
 }
 
-void Simulator::onMenuFOClick() {
-    const QString previousDirectory = QDir::currentPath();
-    dialog_.setFileName(QString());
-    dialog_.showOpen(this);
-    // Whatever folder the dialog left current, relative paths of the user's shell stay valid.
-    QDir::setCurrent(previousDirectory);
-    loading_.openChosen(dialog_.fileName());
+void Simulator::openGame() {
+    loading_.openChosen(chooseGameFile(dialog_, this));
 }
 
-void Simulator::onMenuFQClick() {
+void Simulator::quit() {
     close();
 }
 
-void Simulator::onMenuOAClick() {
-    // During a hosted tick the toggle comes after it, as it would between ticks: the tick's
-    // pictures go where the output stood when it began.
-    session_.whenLibraryFree([this] {
-        deviceOutput_.toggle();
+void Simulator::toggleDeviceOutput() {
+    deferred_.toggleDeviceOutput([this] {
         outputItem_->setChecked(deviceOutput_.checked());
         showOutputState();
     });
     outputItem_->setChecked(deviceOutput_.checked());
 }
 
-void Simulator::onMenuIKClick() {
+void Simulator::editKeys() {
     keyMapping_.edit(this);
 }
 
 void Simulator::onMenuHIClick() {
-    // Asked inside another library call (the library's own message loop), Info comes after it.
-    session_.whenLibraryFree([this] {
-        const auto buffer = session_.info();
-        tellUser(infoText(buffer.data(), buffer.size()));
-    });
+    deferred_.showInfo([this](const QString &text) { tellUser(text); });
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
-    // The pads' releases reach the library while the simulation still runs.
-    if (gamePads_)
-        gamePads_->stop();
-    // The session's end closes its outputs, the recording among them.
-    session_.end();
-    fileWatcher_.stop();
+    endRun(session_, fileWatcher_, gamePads_);
     // What the end has to tell (a recording that could not be finished) is told now, over the
     // window still on screen: a box left for later would keep the program alive with no window
     // once it was confirmed.
@@ -265,7 +259,7 @@ void Simulator::showKeyCaptions() {
 void Simulator::keyPressEvent(QKeyEvent *event) {
     // Every key event ends here: no typed character goes any further.
     event->accept();
-    if (const auto code = windowsVirtualKey(*event); code && !timeKey(*code, true))
+    if (const auto code = windowsVirtualKey(*event); code && !heldKey(*code, true))
         session_.keyboardKey(*code, true);
 }
 
@@ -274,35 +268,42 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
     // X11 reports a held key as release/press pairs; the game must see it held throughout.
     if (isRepeatRelease(*event))
         return;
-    if (const auto code = windowsVirtualKey(*event); code && !timeKey(*code, false))
+    if (const auto code = windowsVirtualKey(*event); code && !heldKey(*code, false))
         session_.keyboardKey(*code, false);
 }
 
-bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
-    if (!timeControls_.key(virtualKey, down))
+bool Simulator::heldKey(std::uint16_t virtualKey, bool down) {
+    const HeldActionCommand *held = heldActionCommand(virtualKey);
+    if (!held)
         return false;
-    // A going back cut short (the game stopped) never said it was done.
-    if (!down)
-        goingBack_.close();
-    showTitle();
+    (this->*held->onHold)(down);
     return true;
 }
 
-void Simulator::releaseKeyboard() {
-    // Once the keys go elsewhere (a menu, a dialog, another window) their releases never
-    // arrive here, and a key held meanwhile would stay held in the game for good.
-    session_.releaseSource(InputSource::Keyboard);
-    if (timeControls_.releaseKeys())
-        showTitle();
+void Simulator::holdFastForward(bool held) {
+    timeControls_.hold(HeldAction::FastForward, held);
+    timeChanged(held);
+}
+
+void Simulator::holdRewind(bool held) {
+    timeControls_.hold(HeldAction::Rewind, held);
+    timeChanged(held);
+}
+
+void Simulator::timeChanged(bool held) {
+    // A going back cut short (the game stopped) never said it was done.
+    if (!held)
+        goingBack_.close();
+    showTitle();
 }
 
 void Simulator::focusOutEvent(QFocusEvent *event) {
-    releaseKeyboard();
+    keyboardRelease_.lost();
     QMainWindow::focusOutEvent(event);
 }
 
 void Simulator::hideEvent(QHideEvent *event) {
-    releaseKeyboard();
+    keyboardRelease_.lost();
     QMainWindow::hideEvent(event);
 }
 
@@ -319,7 +320,7 @@ bool Simulator::event(QEvent *event) {
     }
     case QEvent::WindowDeactivate:
         // Keys reach the active window even when no widget has the focus.
-        releaseKeyboard();
+        keyboardRelease_.lost();
         break;
     default:
         break;
@@ -334,14 +335,12 @@ void Simulator::reloadGame() {
 }
 
 void Simulator::setReloadOnChange(bool on) {
-    if (followMark(reloadOnChangeItem_, on))
-        loading_.setReloadOnChange(on);
+    settings_.saveReloadOnChange(on);
 }
 
 void Simulator::setPaused(bool paused) {
-    if (!followMark(pauseItem_, paused))
-        return;
     timeControls_.setPaused(paused);
+    showMark(pauseItem_, paused);
     stepItem_->setEnabled(paused);
     showTitle();
 }
@@ -358,13 +357,16 @@ void Simulator::stepBack() {
 }
 
 void Simulator::setFastForward(bool on) {
-    if (!followMark(fastForwardItem_, on))
-        return;
     fastForward_.setChecked(on);
+    showMark(fastForwardItem_, on);
     showTitle();
 }
 
 void Simulator::setFastForwardSpeed(int speed) {
+    settings_.saveFastForwardSpeed(speed);
+}
+
+void Simulator::showFastForwardSpeed(int speed) {
     fastForward_.setSpeed(speed);
     speedMenu_->showSpeed(speed);
     showTitle();
@@ -392,32 +394,26 @@ void Simulator::tell(const Shown &shown) {
 }
 
 void Simulator::setGifRecording(bool recording) {
-    if (!followMark(recordItem_, recording))
-        return;
     const Shown shown = captures_.setGifRecording(recording, this);
-    recordItem_->setChecked(captures_.gifRecording());
+    showMark(recordItem_, captures_.gifRecording());
     tell(shown);
     showTitle();
 }
 
 void Simulator::recordInputsFromStart(NewFile file) {
     captures_.recordInputsFromStart(std::move(file));
-    recordInputsItem_->setChecked(true);
+    showMark(recordInputsItem_, true);
 }
 
 void Simulator::setRecordingInputs(bool on) {
-    if (!followMark(recordInputsItem_, on))
-        return;
     const Shown shown = captures_.setRecordingInputs(on, this);
-    recordInputsItem_->setChecked(captures_.recordingInputs());
-    if (captures_.reloadNow())
-        reloadGame();
+    showMark(recordInputsItem_, captures_.recordingInputs());
     tell(shown);
     showTitle();
 }
 
 void Simulator::inputRecordingEnded(const Expected<void, QString> &ended) {
-    recordInputsItem_->setChecked(captures_.recordingInputs());
+    showMark(recordInputsItem_, captures_.recordingInputs());
     showTitle();
     tell(captures_.inputRecordingEnded(ended));
 }
@@ -427,7 +423,7 @@ void Simulator::playbackEnded() {
 }
 
 void Simulator::gifRecordingFailed(const QString &why) {
-    recordItem_->setChecked(false);
+    showMark(recordItem_, false);
     showTitle();
     tellUser(why);
 }
@@ -457,8 +453,7 @@ void Simulator::setZoom(int zoom) {
 }
 
 void Simulator::setFullScreen(bool on) {
-    if (!followMark(fullScreenItem_, on))
-        return;
+    showMark(fullScreenItem_, on);
     if (!on) {
         if (ledView_)
             ledView_->hide();
@@ -538,7 +533,7 @@ void Simulator::ownWindowChanged(bool shown) {
     // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
     // window system only once events are handled, so they are, once, here. The gate lets no
     // library call start meanwhile, and the user's input waits until the call has returned.
-    if (shown && session_.libraryBusy() && !session_.tickUnderWay())
+    if (titleNeedsEventsNow(shown, session_.libraryBusy(), session_.tickUnderWay()))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

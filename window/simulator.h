@@ -7,11 +7,14 @@
 #include "record/capture_controller.h"
 #include "rewind/time_controls.h"
 #include "session/session_events.h"
+#include "settings/setting_listeners.h"
 #include "window/caption.h"
 #include "window/capture_commands.h"
+#include "window/deferred_commands.h"
 #include "window/fast_forward_speed_menu.h"
 #include "window/game_loading.h"
 #include "window/going_back_bar.h"
+#include "window/keyboard_release.h"
 #include "window/note_label.h"
 #include "window/paced_repaint.h"
 #include "window/panel_widget.h"
@@ -80,19 +83,22 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     // What the start-up asks of the window (see window/start_up.h), for whoever starts it.
     StartUpSteps &startUpSteps() { return *this; }
 
-    // The menus' Click handlers.
-    void onMenuFOClick(); // File/Open
-    void onMenuFQClick(); // File/Quit
+    // The menus' commands, each named after what it does, with the design's item beside it: the
+    // Click handler of MenuFO is openGame(), and so on.
+    void openGame(); // File/Open, MenuFO
+    void quit();     // File/Quit, MenuFQ
     // File/Open Recent and File/Reopen last game: File/Open as if the dialog had chosen path.
     void openRecentGame(const QString &path);
     void reopenLastGame();
-    void onMenuOAClick(); // Output/GLOWtile
-    void onMenuIKClick(); // Input/Keys
-    void onMenuHIClick(); // Help/Info
+    void toggleDeviceOutput(); // Output/GLOWtile, MenuOA
+    void editKeys();           // Input/Keys, MenuIK
+    void onMenuHIClick();      // Help/Info
 
     // The Game and View menus' commands: tools for people who write games.
-    void reloadGame();                    // Game/Reload
-    void setReloadOnChange(bool on);      // Game/Reload when the file changes
+    void reloadGame(); // Game/Reload
+    // Game/Reload when the file changes, kept in the settings; the item's mark and the file's
+    // watch follow the settings record.
+    void setReloadOnChange(bool on);
     void setPaused(bool paused);          // Game/Pause
     void stepTick();                      // Game/Step tick, while paused
     void savePicture();                   // Game/Save picture
@@ -100,8 +106,12 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void choosePictureFolder();           // Game/Picture folder…
     void setRecordingInputs(bool on);     // Game/Record inputs
     void setFastForward(bool on);         // Game/Fast forward, as Tab held
-    void setFastForwardSpeed(int speed);  // Game/Fast-forward speed (0: as fast as it goes)
-    void stepBack();                      // Game/Step back
+    // Game/Fast-forward speed (0: as fast as it goes), kept in the settings as the menu keeps it.
+    void setFastForwardSpeed(int speed);
+    void stepBack(); // Game/Step back
+    // The held actions (see heldActionTable()): going faster, and back, while the key is held.
+    void holdFastForward(bool held);
+    void holdRewind(bool held);
     // --record-inputs: the first game loaded is recorded into this new file.
     void recordInputsFromStart(NewFile file);
     void setZoom(int zoom) override; // View/Zoom 1x to 4x
@@ -148,19 +158,22 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
   private:
     void createMenus();
     void tell(const Shown &shown);
-    bool followMark(QAction *item, bool on);
+    void showMark(QAction *item, bool on);
+    void followSettings();
+    void showFastForwardSpeed(int speed);
     void showTitle();
     void gifRecordingFailed(const QString &why);
     void inputRecordingEnded(const Expected<void, QString> &ended);
     void showKeyCaptions();
-    void releaseKeyboard();
     void showOutputState();
     // Runs work from the event loop, once what runs now is over.
     void later(std::function<void()> work);
     // A message box over the window.
     void tellUser(const QString &message);
-    // Tab, ` and their releases; false for every other key.
-    bool timeKey(std::uint16_t virtualKey, bool down);
+    // The keys of the held actions, pressed or let go; false for every other key.
+    bool heldKey(std::uint16_t virtualKey, bool down);
+    // After a held action's key: the title, and a going back cut short.
+    void timeChanged(bool held);
 
     // StartUpSteps
     void showAndWait() override;
@@ -216,4 +229,8 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     RewindControl &rewind_;
     TimeControls timeControls_;
     GoingBackBar goingBack_{this};
+    KeyboardRelease keyboardRelease_;
+    DeferredCommands deferred_;
+    Listening reloadOnChangeFollowed_;
+    Listening fastForwardSpeedFollowed_;
 };

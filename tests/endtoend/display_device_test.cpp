@@ -232,7 +232,7 @@ void DisplayDeviceTest::start(SimLibrary &library, const char *game) {
         ProgramParts{.deviceLink = link_.get(), .openDialog = &dialog_, .infoBox = &infoBox_});
     run_->start(game);
     QVERIFY(run_->session().simHandle() != 0);
-    run_->window().onMenuOAClick();
+    run_->window().toggleDeviceOutput();
     // The device is opened apart from the window's thread; meanwhile the step timer runs.
     QTRY_VERIFY_WITH_TIMEOUT(run_->deviceOutput().handle() != kInvalidDeviceHandle, 30000);
 }
@@ -315,11 +315,11 @@ void DisplayDeviceTest::killedDeviceStopsNothing() {
         QCOMPARE(run_->window().panel().ledRed[i], ledRed(last[i]));
 
     // Off, and on again with no device: no handle, and the click returns at once.
-    run_->window().onMenuOAClick();
+    run_->window().toggleDeviceOutput();
     QTRY_COMPARE_WITH_TIMEOUT(run_->deviceOutput().handle(), kInvalidDeviceHandle, 30000);
     QElapsedTimer clock;
     clock.start();
-    run_->window().onMenuOAClick();
+    run_->window().toggleDeviceOutput();
     const qint64 elapsedMs = clock.elapsed();
     QCOMPARE(run_->deviceOutput().handle(), kInvalidDeviceHandle);
     QVERIFY(run_->window().menuAction("MenuOA")->isChecked());

@@ -272,6 +272,42 @@ class SettingsRecordTest : public QObject {
         QCOMPARE(SettingsRecord(file).keyMap().value(), std::optional(KeyMap::defaults()));
     }
 
+    // Whoever uses a setting hears each change once it is written, in the order they began to
+    // listen, for as long as they keep listening; a save of the value kept is no change. One
+    // that hears may stop another, which then hears no more; either may outlive the record.
+    void listenersHearEachChangeWhileTheyListen() {
+        TempFolder dir;
+        const QString file = fileIn(dir, "settings.ini");
+        QStringList heard;
+        Listening kept;
+        {
+            SettingsRecord record(file);
+            Listening second;
+            Listening first = record.listenToFastForwardSpeed([&](int speed) {
+                heard << QStringLiteral("first %1 (file %2)")
+                             .arg(speed)
+                             .arg(SettingsRecord(file).fastForwardSpeed());
+                if (speed == 2)
+                    second.reset();
+            });
+            second = record.listenToFastForwardSpeed(
+                [&](int speed) { heard << QStringLiteral("second %1").arg(speed); });
+            kept = record.listenToReloadOnChange(
+                [&](bool on) { heard << QStringLiteral("reload %1").arg(on); });
+            record.saveFastForwardSpeed(16);
+            record.saveFastForwardSpeed(16);
+            record.saveReloadOnChange(false);
+            record.saveReloadOnChange(true);
+            record.saveFastForwardSpeed(2);
+            record.saveFastForwardSpeed(8);
+            first.reset();
+            record.saveFastForwardSpeed(4);
+        }
+        QCOMPARE(heard, (QStringList{"first 16 (file 16)", "second 16", "reload 1",
+                                     "first 2 (file 2)", "first 8 (file 8)"}));
+        kept.reset();
+    }
+
     // The program's own settings stay where Qt has always kept them.
     void theUsersSettingsAreWhereQtKeepsThem() {
         QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The Game menu's reload, pause and step, checked as the calls that reach the library; reloads
 // of a rewritten game file on real files.
+#include "input/reserved_keys.h"
 #include "settings/settings_record.h"
 #include "tests/reload/game_bytes.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/timed_steps.h"
+#include "window/menu_table.h"
 
 #include <QAction>
 #include <QFile>
@@ -144,6 +146,49 @@ class GameMenuTest : public QObject {
         }
         Run after(file, false);
         QCOMPARE(watching(after), 0);
+    }
+
+    // The marks of what the settings keep follow the record, whoever changes it, and so do the
+    // file's watch and the speed in use; the items change the record.
+    void theMarksFollowTheSettingsRecord() {
+        const TempFolder dir;
+        const std::string game = dir.write("game.gtbin", "a game");
+        SettingsRecord settings(SettingsRecord::ForThisRun{});
+        SimulatorFixture f({.settings = &settings});
+        Simulator &w = f.started(game);
+        QAction *reloadItem = w.menuAction("MenuGC");
+        const auto speedItem = [&](const char *name) {
+            return w.findChild<QAction *>(QString::fromLatin1(name));
+        };
+        settings.saveReloadOnChange(true);
+        QVERIFY(reloadItem->isChecked());
+        QCOMPARE(f.program->fileWatcher().path(),
+                 QFileInfo(QString::fromStdString(game)).absoluteFilePath());
+        settings.saveFastForwardSpeed(16);
+        QVERIFY(speedItem("MenuGWS16")->isChecked() && !speedItem("MenuGWS4")->isChecked());
+        QCOMPARE(f.session.fastForwardSpeed(), 16);
+
+        reloadItem->trigger();
+        QVERIFY(!settings.reloadOnChange());
+        QVERIFY(f.program->fileWatcher().path().isEmpty());
+        speedItem("MenuGWS2")->trigger();
+        QCOMPARE(settings.fastForwardSpeed(), 2);
+        QCOMPARE(f.session.fastForwardSpeed(), 2);
+        settings.saveFastForwardSpeed(8);
+        QVERIFY(speedItem("MenuGWS8")->isChecked() && !speedItem("MenuGWS2")->isChecked());
+    }
+
+    // Each action held on a key has its command in the menu table, and the key map cannot take
+    // its key, for the action's own reason.
+    void theHeldActionsHaveOneRowEach() {
+        QCOMPARE(heldActionTable().size(), qsizetype(kHeldActions.size()));
+        for (const HeldActionRow &held : kHeldActions) {
+            const HeldActionCommand *command = heldActionCommand(held.virtualKey);
+            QVERIFY(command && command->action == held.action && command->onHold);
+            QVERIFY(reservedKey(held.virtualKey));
+            QCOMPARE(reservedKey(held.virtualKey)->why, held.why);
+        }
+        QVERIFY(!heldActionCommand(0x46)); // F
     }
 
     void pauseStopsTicksAndStepRunsExactlyOne() {

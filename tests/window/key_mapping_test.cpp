@@ -104,19 +104,19 @@ class KeyMappingTest : public QObject {
         Simulator &w = m.start();
         // Cancel, and OK with the map as it was, write nothing.
         m.dialogs.answer.reset();
-        w.onMenuIKClick();
+        w.editKeys();
         m.dialogs.answer = KeyMap::defaults();
-        w.onMenuIKClick();
+        w.editKeys();
         QVERIFY(!m.keysInFile());
 
         m.dialogs.answer = remapped();
-        w.onMenuIKClick();
+        w.editKeys();
         QCOMPARE(m.f->session.keyMap(), remapped());
         QCOMPARE(SettingsRecord(m.file).keyMap().value(), std::optional(remapped()));
 
         // Restoring the defaults is a change too.
         m.dialogs.answer = KeyMap::defaults();
-        w.onMenuIKClick();
+        w.editKeys();
         QCOMPARE(m.f->session.keyMap(), KeyMap::defaults());
         QCOMPARE(SettingsRecord(m.file).keyMap().value(), std::optional(KeyMap::defaults()));
         QCOMPARE(m.dialogs.warned, 0);
@@ -170,7 +170,7 @@ class KeyMappingTest : public QObject {
 
         // Playing on and opening the dialog reports nothing more.
         key(w, QEvent::KeyPress, Qt::Key_1);
-        w.onMenuIKClick();
+        w.editKeys();
         QCOMPARE(m.dialogs.warned, 1);
     }
 
@@ -184,7 +184,7 @@ class KeyMappingTest : public QObject {
             QCOMPARE(m.dialogs.edited, 0);
             m.dialogs.answer = KeyMap::defaults();
             m.dialogs.padAnswer = changed;
-            w.onMenuIKClick();
+            w.editKeys();
             QVERIFY(m.padMaps() == changed);
             QVERIFY(*SettingsRecord(m.file).padMaps() == std::optional(changed));
             QCOMPARE(*SettingsRecord(m.file).keyMap(), std::nullopt); // the keys did not change
@@ -228,7 +228,7 @@ class KeyMappingTest : public QObject {
         QVERIFY2(m.dialogs.warning.contains("it is not a regular file"),
                  qPrintable(m.dialogs.warning));
         m.dialogs.answer = remapped();
-        w.onMenuIKClick();
+        w.editKeys();
         QCOMPARE(m.f->session.keyMap(), remapped());
         QCOMPARE(m.dialogs.warned, 2);
         QVERIFY2(
@@ -255,7 +255,7 @@ class KeyMappingTest : public QObject {
         MappedWindow m;
         Simulator &w = m.start();
         m.dialogs.answer = remapped();
-        w.onMenuIKClick();
+        w.editKeys();
         QCOMPARE(w.panel().buttonKeysCaption[0], std::string("Q"));
         QCOMPARE(w.panel().buttonKeysCaption[1], std::string("2"));
         QCOMPARE(w.panel().padKeysCaption[0], std::string("up, S, A, D, R, T, F, G, C, V, X, B"));
@@ -266,7 +266,7 @@ class KeyMappingTest : public QObject {
         KeyMap noKey = remapped();
         noKey.assign(buttonInput(1), kNoKey);
         m.dialogs.answer = noKey;
-        w.onMenuIKClick();
+        w.editKeys();
         QCOMPARE(w.panel().buttonKeysCaption[1], std::string("-"));
     }
 
@@ -274,7 +274,7 @@ class KeyMappingTest : public QObject {
         MappedWindow m;
         Simulator &w = m.start();
         m.dialogs.answer = remapped();
-        w.onMenuIKClick();
+        w.editKeys();
         m.f->fakeSim.calls.clear();
 
         for (int qtKey : {Qt::Key_Q, Qt::Key_W, Qt::Key_Up}) {

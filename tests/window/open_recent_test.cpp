@@ -46,8 +46,8 @@ class OpenRecentTest : public QObject {
                      (QStringList{"(greyed) No games yet", "(greyed) &Clear list"}));
             f.dialog.answers = {gone, b};
             f.started(a.toStdString()); // the command line's game counts too
-            f.window->onMenuFOClick();
-            f.window->onMenuFOClick();
+            f.window->openGame();
+            f.window->openGame();
             f.window->openDroppedFile(a); // moves up rather than twice on the list
             QCOMPARE(f.window->recentGames().entries(), (QStringList{a, b, gone}));
             // Shown as the system writes paths.
@@ -77,7 +77,7 @@ class OpenRecentTest : public QObject {
         SimulatorFixture f;
         f.dialog.answers = {b};
         f.started(a.toStdString());
-        f.window->onMenuFOClick();
+        f.window->openGame();
         f.fakeSim.calls.clear();
         shownEntries(*f.window);
         entry(*f.window, 1)->trigger(); // a, the older one

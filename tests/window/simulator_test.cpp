@@ -60,7 +60,7 @@ class SimulatorTest : public QObject {
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
         QCOMPARE(f.session.simHandle(), 0u);
 
-        f.window->onMenuFOClick();
+        f.window->openGame();
         QCOMPARE(toList(f.fakeSim.callsWithoutTicks()),
                  (QStringList{"Exit(0)", "Init(/games/b.gtbin)"}));
         QCOMPARE(f.session.simHandle(), 7u);
@@ -75,7 +75,7 @@ class SimulatorTest : public QObject {
         f.fakeSim.calls.clear();
 
         f.dialog.answers = {QStringLiteral("/games/second.gtbin")};
-        w.onMenuFOClick();
+        w.openGame();
         QCOMPARE(f.dialog.fileNameWhenShown, QString());
         QCOMPARE(toList(f.fakeSim.calls), (QStringList{"Exit(7)", "Init(/games/second.gtbin)"}));
         QCOMPARE(f.session.simHandle(), 8u);
@@ -91,7 +91,7 @@ class SimulatorTest : public QObject {
         f.fakeSim.calls.clear();
 
         f.dialog.answers = {QString()};
-        w.onMenuFOClick();
+        w.openGame();
         QVERIFY(f.fakeSim.calls.empty());
         QCOMPARE(f.session.simHandle(), 7u);
         QCOMPARE(f.stepTimer.interval(), 300);
@@ -113,14 +113,14 @@ class SimulatorTest : public QObject {
         f.dialog.whileOpen = [&] {
             QVERIFY(QDir::setCurrent(QString::fromStdString(elsewhere.path())));
         };
-        w.onMenuFOClick();
+        w.openGame();
         QCOMPARE(QDir::currentPath(), before);
     }
 
     void tickShowsTheLastPictureAndSendsEveryOne() {
         SimulatorFixture f;
         Simulator &w = f.started();
-        w.onMenuOAClick(); // output on
+        w.toggleDeviceOutput(); // output on
         f.deviceOutput.waitUntilIdle();
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults = {0, 0, 0, 25};
@@ -149,7 +149,7 @@ class SimulatorTest : public QObject {
     void noPictureChangesNoLedAndSendsNothing() {
         SimulatorFixture f;
         Simulator &w = f.started();
-        w.onMenuOAClick();
+        w.toggleDeviceOutput();
         f.fakeSim.calls.clear();
         f.fakeSim.stepResults.assign(30, 0);
         f.session.tick();
@@ -212,15 +212,15 @@ class SimulatorTest : public QObject {
 
         f.device.openSucceeds = false;
         f.device.error = "no device at /run/x";
-        w.onMenuOAClick();
+        w.toggleDeviceOutput();
         QCOMPARE(state->text(), QStringLiteral("Waiting for the device"));
         QCOMPARE(shownNext(), QStringLiteral("Waiting for the device: no device at /run/x"));
         QVERIFY(w.menuAction("MenuOA")->isChecked()); // the mark still follows the clicks
 
         f.device.openSucceeds = true;
-        w.onMenuOAClick();
+        w.toggleDeviceOutput();
         QCOMPARE(state->text(), QStringLiteral("Off"));
-        w.onMenuOAClick();
+        w.toggleDeviceOutput();
         QCOMPARE(shownNext(), QStringLiteral("Sending"));
 
         // The device may come or go with no click (the output's own retries): the text is
@@ -267,7 +267,7 @@ class SimulatorTest : public QObject {
     void aFailedLibraryIsToldOnceAndOpenResumes() {
         SimulatorFixture f;
         Simulator &w = f.started();
-        w.onMenuOAClick();
+        w.toggleDeviceOutput();
         f.fakeSim.pictureResults = {1, 1};
         f.fakeSim.pictures = {pictureOf(3), pictureOf(5)};
         f.session.tick();
@@ -291,7 +291,7 @@ class SimulatorTest : public QObject {
         QVERIFY(f.fakeSim.calls.empty());
 
         f.dialog.answers = {QStringLiteral("next.gtbin")};
-        w.onMenuFOClick();
+        w.openGame();
         QVERIFY(f.stepTimer.isActive());
         f.session.tick();
         QCOMPARE(f.fakeSim.count("Step(8)"), 1);
@@ -323,7 +323,7 @@ class SimulatorTest : public QObject {
         QFETCH(bool, viaQuit);
         SimulatorFixture f;
         Simulator &w = f.started();
-        w.onMenuOAClick();
+        w.toggleDeviceOutput();
         f.deviceOutput.waitUntilIdle();
         f.fakeSim.calls.clear();
         if (viaQuit)

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+// The title shown inside a library call.
+#include "window/title_during_call.h"
+
+bool titleNeedsEventsNow(bool ownWindowShown, bool libraryBusy, bool tickUnderWay) {
+    return ownWindowShown && libraryBusy && !tickUnderWay;
+}
