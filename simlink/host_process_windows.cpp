@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The host process on Windows: CreateProcess with three anonymous pipes as its only inherited
-// handles, and no console. Anonymous pipes have no timeouts, so a watchdog thread ends a host
+// handles, and no console. Anonymous pipes have no timeouts, so a watchdog (a Worker) ends a host
 // that misses a deadline, which breaks the pipe and returns the blocked call.
+#include "base/worker.h"
 #include "simlink/host_output.h"
 #include "simlink/host_process.h"
 #include "simlink/windows_paths.h"
@@ -96,44 +97,35 @@ class HostProcess::Impl {
     bool ended = false;
     bool timedOut = false;
 
-    std::mutex mutex;
-    std::condition_variable changed;
+    // The watchdog's state, under its lock: the deadline of the transfer under way, and the one
+    // the watchdog sleeps until. It is woken only when a deadline comes sooner than that one: a
+    // call extends the deadline without waking it (ticks come a hundred times a second, each
+    // with two transfers), and it looks again when its sleep ends.
     bool armed = false;
-    bool quit = false;
     Deadline deadline{};
     Deadline waitingUntil = Deadline::max();
-    std::thread watchdog;
+    Worker watchdog{[this] { return armed && deadline < waitingUntil; },
+                    [this](Worker::Lock &) { return watch(); }};
 
-    // Woken only when a deadline comes sooner than the one it waits for: a call extends the
-    // deadline without waking it (ticks come a hundred times a second, each with two
-    // transfers), and it looks again when its wait ends.
-    void watch() {
-        std::unique_lock lock(mutex);
-        while (!quit) {
-            if (!armed) {
-                waitingUntil = Deadline::max();
-                changed.wait(lock);
-                continue;
-            }
-            waitingUntil = deadline;
-            changed.wait_until(lock, waitingUntil);
-            if (armed && std::chrono::steady_clock::now() >= deadline) {
-                timedOut = true;
-                armed = false;
-                TerminateProcess(process.hProcess, 1);
-            }
+    Worker::Next watch() {
+        if (armed && std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            armed = false;
+            TerminateProcess(process.hProcess, 1);
         }
+        waitingUntil = armed ? deadline : Deadline::max();
+        return armed ? Worker::Next::sleepUntil(deadline) : Worker::Next::sleep();
     }
 
     void arm(Deadline when) {
-        std::lock_guard lock(mutex);
+        Worker::Lock lock = watchdog.lock();
         deadline = when;
         armed = true;
         if (when < waitingUntil)
-            changed.notify_one();
+            watchdog.wake();
     }
     void disarm() {
-        std::lock_guard lock(mutex);
+        Worker::Lock lock = watchdog.lock();
         armed = false;
     }
     void closePipes() {
@@ -235,8 +227,10 @@ bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<
     impl_->ended = false;
     std::thread([relay = impl_->relay] { relay->run(); }).detach();
     CloseHandle(impl_->process.hThread);
-    impl_->quit = false;
-    impl_->watchdog = std::thread([this] { impl_->watch(); });
+    Worker::Lock lock = impl_->watchdog.lock();
+    impl_->armed = false;
+    impl_->waitingUntil = Deadline::max();
+    impl_->watchdog.start(lock);
     return true;
 }
 
@@ -292,13 +286,8 @@ bool HostProcess::timedOut() const {
 std::string HostProcess::stop(bool force) {
     if (!impl_->process.hProcess)
         return {};
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->quit = true;
-        impl_->changed.notify_one();
-    }
-    if (impl_->watchdog.joinable())
-        impl_->watchdog.join();
+    impl_->disarm();
+    impl_->watchdog.stop();
     impl_->closePipes();
     std::string how;
     if (force || WaitForSingleObject(impl_->process.hProcess, 500) != WAIT_OBJECT_0) {
