@@ -146,10 +146,11 @@ std::string listed(const std::vector<std::string> &names) {
 std::string lacking(const std::string &path, bool systemSearch,
                     const std::vector<std::string> &missing) {
     std::string text = std::string(" lacks the function") + (missing.size() > 1 ? "s " : " ") +
-                       listed(missing) + " (under its plain name, _Name@N or Name@N)";
+                       listed(missing);
     const PeKind kind = systemSearch ? PeKind::NotFound : peKindOf(path);
     if (kind == PeKind::NotPe || kind == PeKind::NotFound)
         return text;
+    text += " (under its plain name, _Name@N or Name@N)";
     constexpr std::size_t kNamesShown = 20;
     std::vector<std::string> exported = peExportNames(path, kNamesShown + 1);
     if (exported.empty())
