@@ -145,8 +145,8 @@ std::string listed(const std::vector<std::string> &names) {
 // system's search), what it exports instead.
 std::string lacking(const std::string &path, bool systemSearch,
                     const std::vector<std::string> &missing) {
-    std::string text = std::string(" lacks the function") + (missing.size() > 1 ? "s " : " ") +
-                       listed(missing);
+    std::string text =
+        std::string(" lacks the function") + (missing.size() > 1 ? "s " : " ") + listed(missing);
     const PeKind kind = systemSearch ? PeKind::NotFound : peKindOf(path);
     if (kind == PeKind::NotPe || kind == PeKind::NotFound)
         return text;
