@@ -4,6 +4,7 @@
 // starts beside the window, which does not wait for it.
 #include "app/command_line.h"
 #include "app/console_answer.h"
+#include "app/library_log.h"
 #include "app/program.h"
 #include "app/stop_signals.h"
 #include "app/toolkit_options.h"
@@ -37,12 +38,33 @@ std::string gamePathOf(const std::string &argumentText) {
     return argumentText.empty() ? std::string() : gamePathFromArgumentText(argumentText);
 }
 
+// The file --library-log names, opened before any host starts; none without the option. The
+// game and the recording played are never replaced by it.
+Expected<std::unique_ptr<LibraryLog>, QString> openLibraryLog(const ReplayOptions &options,
+                                                              const std::string &gameArgument) {
+    if (!options.libraryLog)
+        return std::unique_ptr<LibraryLog>();
+    QStringList inputs;
+    if (!gameArgument.empty())
+        inputs << QString::fromStdString(gamePathOf(gameArgument));
+    if (options.replay)
+        inputs << QString::fromStdString(*options.replay);
+    return LibraryLog::open(QString::fromStdString(*options.libraryLog), inputs);
+}
+
 // No window and no display: a core application is all that a playback needs.
 int runHeadless(const ReplayOptions &options, int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
+    const Expected<std::unique_ptr<LibraryLog>, QString> libraryLog =
+        openLibraryLog(options, commandLine.argumentText);
+    if (!libraryLog) {
+        std::fprintf(stderr, "glowtile-simulator: %s\n",
+                     libraryLog.error().toLocal8Bit().constData());
+        return 2;
+    }
     const LibraryBinding binding =
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
     if (!binding.ok()) {
@@ -135,6 +157,11 @@ int main(int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, Simulator::kCaption); status >= 0)
         return status;
+
+    const Expected<std::unique_ptr<LibraryLog>, QString> libraryLog =
+        openLibraryLog(replayOptions, commandLine.argumentText);
+    if (!libraryLog)
+        return refuse(libraryLog.error());
 
     const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
     const auto tellUnusable = [](const std::string &why) {

@@ -38,11 +38,16 @@ struct OptionRow {
     Take take; // returns an error, or empty
 };
 
-const std::array<OptionRow, 13> &optionTable() {
-    static const std::array<OptionRow, 13> table = {{
+const std::array<OptionRow, 14> &optionTable() {
+    static const std::array<OptionRow, 14> table = {{
         {"--record-inputs", true,
          [](ReplayOptions &o, std::string_view v) {
              o.recordInputs = std::string(v);
+             return std::string();
+         }},
+        {"--library-log", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.libraryLog = std::string(v);
              return std::string();
          }},
         {"--replay", true,
@@ -202,6 +207,7 @@ std::string replayUsageText() {
            "      --record-inputs FILE  record the game's inputs and pictures from its start\n"
            "                            (with --headless --replay OLD --force: renew OLD\n"
            "                            for the game as it is now)\n"
+           "      --library-log FILE    keep what a library run in its host prints in FILE\n"
            "      --replay FILE         play a recording back, then go on live; the game is\n"
            "                            GAME, or the recording's game beside FILE\n"
            "      --force               play it even when the game's SHA-256 differs\n"

@@ -16,6 +16,7 @@ struct PictureAt {
 struct ReplayOptions {
     std::optional<std::string> recordInputs; // --record-inputs FILE
     std::optional<std::string> replay;       // --replay FILE
+    std::optional<std::string> libraryLog;   // --library-log FILE
     bool force = false;                      // play a game whose SHA-256 differs
     bool headless = false;
     // Headless only.

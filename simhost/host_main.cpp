@@ -31,17 +31,50 @@ HANDLE pipeIn = INVALID_HANDLE_VALUE;
 HANDLE pipeOut = INVALID_HANDLE_VALUE;
 HMODULE library = nullptr;
 
+// Between calls the library's thread lives as the thread of the GUI program the library was
+// written for: it waits in a message loop, so that the library's timers (SetTimer) and hidden
+// windows are served. Messages are dispatched only here, never inside one of our calls, so no
+// call of ours starts inside a timer callback and no timer callback runs inside our calls
+// (unless the library runs a loop of its own there, as a message box does).
+void servePendingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        // A library's hidden window may post the quit that ended its program's loop: ours goes
+        // on for as long as the front end asks.
+        if (message.message == WM_QUIT)
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void serveMessagesUntil(HANDLE ready) {
+    for (;;) {
+        servePendingMessages();
+        if (MsgWaitForMultipleObjectsEx(1, &ready, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+            WAIT_OBJECT_0)
+            return;
+    }
+}
+
 // The requests are read by a thread of their own, so that the host notices the front end going
 // away (its end of the pipe closes) even while the library is stuck in a call, and then ends.
 class PipeStream final : public simhost::ByteStream {
   public:
-    PipeStream() {
+    PipeStream() : arrived_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         std::thread([this] { readUntilClosed(); }).detach();
     }
     bool readAll(void *data, std::size_t size) override {
+        // Requests that follow each other without a pause still leave the timers their turn.
+        servePendingMessages();
         {
             std::unique_lock lock(mutex_);
-            arrived_.wait(lock, [&] { return received_.size() >= size; });
+            while (received_.size() < size) {
+                ResetEvent(arrived_);
+                lock.unlock();
+                serveMessagesUntil(arrived_);
+                lock.lock();
+            }
             std::copy_n(received_.begin(), size, static_cast<char *>(data));
             received_.erase(received_.begin(),
                             received_.begin() + static_cast<std::ptrdiff_t>(size));
@@ -97,14 +130,15 @@ class PipeStream final : public simhost::ByteStream {
                 break;
             std::lock_guard lock(mutex_);
             received_.insert(received_.end(), chunk, chunk + got);
-            arrived_.notify_one();
+            SetEvent(arrived_);
         }
         // Nobody is left to answer; whatever the library is doing is of no use to anyone.
         TerminateProcess(GetCurrentProcess(), 0);
     }
 
+    // Set under mutex_ whenever bytes arrive; reset by the library's thread before it waits.
+    const HANDLE arrived_;
     std::mutex mutex_;
-    std::condition_variable arrived_;
     std::deque<char> received_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ class HostProcess {
     // force is set), then kills it. Returns how it ended, in words ("exited with status 3").
     std::string stop(bool force = false);
     bool running() const;
-    // The last of what the host wrote to its standard error (Wine's own complaints about its
-    // prefix, say), which is also passed on to ours; empty where it has none.
+    // The last of what the host wrote to its standard output and error (the library's own
+    // printing, Wine's complaints about its prefix), which on POSIX is also passed on to ours.
+    // Asked once the host has ended, it waits a moment for the host's last words to arrive.
     std::string lastWords() const;
     // The host's process id, for the benchmark's CPU figures.
     long processId() const;
@@ -49,6 +51,11 @@ class HostProcess {
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Where everything every host writes for a person also goes (the user's --library-log), from
+// the threads that drain the hosts' output: a call must not wait for long. Empty for nowhere.
+using HostOutputCopy = std::function<void(const char *data, std::size_t size)>;
+void copyHostOutputTo(HostOutputCopy copy);
 
 // Runs a command with these settings added to the environment and waits for its end; false
 // when it could not run or failed.

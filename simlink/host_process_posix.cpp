@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The host process on POSIX: posix_spawn with two pipes, poll for the deadlines.
+#include "simlink/host_output.h"
 #include "simlink/host_process.h"
 
 #include <cerrno>
@@ -82,14 +83,15 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings) {
     return pointers;
 }
 
-// What the host writes for a person (Wine's own complaints among it) goes on to our standard
-// error, and the last of it is kept for the message when the host ends before it is ready.
+// What the host writes for a person (the library's own printing, Wine's complaints among it)
+// goes on to our standard error and to the user's copy, and the last of it is kept for the
+// message when the host ends.
 // Our standard error may be a pipe that nobody reads: then the text is dropped rather than
 // left to fill the host's pipe, which would stop the library in its next write.
 struct Relay {
     std::mutex mutex;
     int fd = -1;
-    std::string tail;
+    HostOutputTail tail;
 
     // Takes in what is there now without waiting; false once the host's end is closed.
     bool takeLocked() {
@@ -107,9 +109,7 @@ struct Relay {
                 ::write(STDERR_FILENO, buffer, static_cast<std::size_t>(n)) < 0) {
                 // Nowhere to put it: the text is dropped, as it would be with no standard error.
             }
-            tail.append(buffer, static_cast<std::size_t>(n));
-            if (tail.size() > 2048)
-                tail.erase(0, tail.size() - 2048);
+            tail.take(buffer, static_cast<std::size_t>(n));
         }
     }
 
@@ -131,7 +131,7 @@ struct Relay {
         std::lock_guard lock(mutex);
         if (fd >= 0)
             takeLocked();
-        return tail;
+        return tail.text();
     }
 };
 

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The host process on Windows: CreateProcess with two anonymous pipes as its only inherited
-// handles. Anonymous pipes have no timeouts, so a watchdog thread ends a host that misses a
-// deadline, which breaks the pipe and returns the blocked call.
+// The host process on Windows: CreateProcess with three anonymous pipes as its only inherited
+// handles, and no console. Anonymous pipes have no timeouts, so a watchdog (a Worker) ends a host
+// that misses a deadline, which breaks the pipe and returns the blocked call.
+#include "base/worker.h"
+#include "simlink/host_output.h"
 #include "simlink/host_process.h"
 #include "simlink/windows_paths.h"
 
 #include <windows.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -51,6 +54,38 @@ std::wstring startablePath(const std::wstring &program) {
     return shortened.size() < MAX_PATH ? shortened : std::wstring();
 }
 
+// What the host writes for a person (the library's own printing) is read as it comes, so that a
+// library that prints a lot never waits for it, and the last of it is kept for the message when
+// the host ends. A program for the desktop has no standard error to pass it on to.
+struct Relay {
+    HANDLE pipe = nullptr;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    HostOutputTail tail;
+
+    void run() {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            std::lock_guard lock(mutex);
+            tail.take(buffer, got);
+        }
+        CloseHandle(pipe);
+        std::lock_guard lock(mutex);
+        done = true;
+        ended.notify_all();
+    }
+
+    // Once the host has ended its pipe closes as soon as the last words are read.
+    std::string lastWords(bool hostEnded) {
+        std::unique_lock lock(mutex);
+        if (hostEnded)
+            ended.wait_for(lock, std::chrono::milliseconds(500), [&] { return done; });
+        return tail.text();
+    }
+};
+
 } // namespace
 
 class HostProcess::Impl {
@@ -58,46 +93,39 @@ class HostProcess::Impl {
     PROCESS_INFORMATION process{};
     HANDLE toHost = nullptr;
     HANDLE fromHost = nullptr;
+    std::shared_ptr<Relay> relay;
+    bool ended = false;
     bool timedOut = false;
 
-    std::mutex mutex;
-    std::condition_variable changed;
+    // The watchdog's state, under its lock: the deadline of the transfer under way, and the one
+    // the watchdog sleeps until. It is woken only when a deadline comes sooner than that one: a
+    // call extends the deadline without waking it (ticks come a hundred times a second, each
+    // with two transfers), and it looks again when its sleep ends.
     bool armed = false;
-    bool quit = false;
     Deadline deadline{};
     Deadline waitingUntil = Deadline::max();
-    std::thread watchdog;
+    Worker watchdog{[this] { return armed && deadline < waitingUntil; },
+                    [this](Worker::Lock &) { return watch(); }};
 
-    // Woken only when a deadline comes sooner than the one it waits for: a call extends the
-    // deadline without waking it (ticks come a hundred times a second, each with two
-    // transfers), and it looks again when its wait ends.
-    void watch() {
-        std::unique_lock lock(mutex);
-        while (!quit) {
-            if (!armed) {
-                waitingUntil = Deadline::max();
-                changed.wait(lock);
-                continue;
-            }
-            waitingUntil = deadline;
-            changed.wait_until(lock, waitingUntil);
-            if (armed && std::chrono::steady_clock::now() >= deadline) {
-                timedOut = true;
-                armed = false;
-                TerminateProcess(process.hProcess, 1);
-            }
+    Worker::Next watch() {
+        if (armed && std::chrono::steady_clock::now() >= deadline) {
+            timedOut = true;
+            armed = false;
+            TerminateProcess(process.hProcess, 1);
         }
+        waitingUntil = armed ? deadline : Deadline::max();
+        return armed ? Worker::Next::sleepUntil(deadline) : Worker::Next::sleep();
     }
 
     void arm(Deadline when) {
-        std::lock_guard lock(mutex);
+        Worker::Lock lock = watchdog.lock();
         deadline = when;
         armed = true;
         if (when < waitingUntil)
-            changed.notify_one();
+            watchdog.wake();
     }
     void disarm() {
-        std::lock_guard lock(mutex);
+        Worker::Lock lock = watchdog.lock();
         armed = false;
     }
     void closePipes() {
@@ -127,18 +155,23 @@ bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE hostIn = nullptr;
     HANDLE hostOut = nullptr;
+    HANDLE hostWords = nullptr;
+    HANDLE words = nullptr;
     if (!CreatePipe(&hostIn, &impl_->toHost, &inheritable, 64 * 1024) ||
-        !CreatePipe(&impl_->fromHost, &hostOut, &inheritable, 64 * 1024)) {
+        !CreatePipe(&impl_->fromHost, &hostOut, &inheritable, 64 * 1024) ||
+        !CreatePipe(&words, &hostWords, &inheritable, 64 * 1024)) {
         why = "cannot create a pipe (error " + std::to_string(GetLastError()) + ")";
         impl_->closePipes();
-        if (hostIn)
-            CloseHandle(hostIn);
+        for (const HANDLE handle : {hostIn, hostOut, words})
+            if (handle)
+                CloseHandle(handle);
         return false;
     }
-    // Our ends stay here; the host gets exactly its two ends and nothing else of ours.
+    // Our ends stay here; the host gets exactly its three ends and nothing else of ours.
     SetHandleInformation(impl_->toHost, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(impl_->fromHost, HANDLE_FLAG_INHERIT, 0);
-    HANDLE inherited[2] = {hostIn, hostOut};
+    SetHandleInformation(words, HANDLE_FLAG_INHERIT, 0);
+    HANDLE inherited[3] = {hostIn, hostOut, hostWords};
     SIZE_T attributeSize = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeSize);
     std::vector<unsigned char> attributeBytes(attributeSize);
@@ -152,8 +185,9 @@ bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = hostIn;
     startup.StartupInfo.hStdOutput = hostOut;
-    // The host's messages for a person go where ours go; it inherits no such handle.
-    startup.StartupInfo.hStdError = nullptr;
+    // The host's messages for a person, and the library's printing, come to our drain: a
+    // pipe costs nothing, where a console (even a hidden one) takes its time over every line.
+    startup.StartupInfo.hStdError = hostWords;
     startup.lpAttributeList = attributes;
 
     const std::wstring program = startablePath(wide(argv[0]));
@@ -161,8 +195,8 @@ bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<
         why = argv[0] + ": its path is longer than Windows starts programs from and it has no "
                         "short (8.3) name; move the simulator to a folder with a shorter path";
         impl_->closePipes();
-        CloseHandle(hostIn);
-        CloseHandle(hostOut);
+        for (const HANDLE handle : {hostIn, hostOut, hostWords, words})
+            CloseHandle(handle);
         DeleteProcThreadAttributeList(attributes);
         return false;
     }
@@ -173,21 +207,30 @@ bool HostProcess::start(const std::vector<std::string> &argv, const std::vector<
         appendQuoted(line, wide(argv[i]));
     }
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW, nullptr,
+                                        EXTENDED_STARTUPINFO_PRESENT | DETACHED_PROCESS, nullptr,
                                         nullptr, &startup.StartupInfo, &impl_->process);
     const DWORD error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     CloseHandle(hostIn);
     CloseHandle(hostOut);
+    CloseHandle(hostWords);
     if (!started) {
+        CloseHandle(words);
         why = argv[0] + ": cannot start it (error " + std::to_string(error) + ")";
         impl_->closePipes();
         impl_->process = {};
         return false;
     }
+    // The drain outlives this object if it must: it ends when the host's end closes.
+    impl_->relay = std::make_shared<Relay>();
+    impl_->relay->pipe = words;
+    impl_->ended = false;
+    std::thread([relay = impl_->relay] { relay->run(); }).detach();
     CloseHandle(impl_->process.hThread);
-    impl_->quit = false;
-    impl_->watchdog = std::thread([this] { impl_->watch(); });
+    Worker::Lock lock = impl_->watchdog.lock();
+    impl_->armed = false;
+    impl_->waitingUntil = Deadline::max();
+    impl_->watchdog.start(lock);
     return true;
 }
 
@@ -243,13 +286,8 @@ bool HostProcess::timedOut() const {
 std::string HostProcess::stop(bool force) {
     if (!impl_->process.hProcess)
         return {};
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->quit = true;
-        impl_->changed.notify_one();
-    }
-    if (impl_->watchdog.joinable())
-        impl_->watchdog.join();
+    impl_->disarm();
+    impl_->watchdog.stop();
     impl_->closePipes();
     std::string how;
     if (force || WaitForSingleObject(impl_->process.hProcess, 500) != WAIT_OBJECT_0) {
@@ -263,6 +301,7 @@ std::string HostProcess::stop(bool force) {
     }
     CloseHandle(impl_->process.hProcess);
     impl_->process = {};
+    impl_->ended = true;
     return how;
 }
 
@@ -271,8 +310,7 @@ bool HostProcess::running() const {
 }
 
 std::string HostProcess::lastWords() const {
-    // The host has no standard error of its own here.
-    return {};
+    return impl_->relay ? impl_->relay->lastWords(impl_->ended) : std::string();
 }
 
 long HostProcess::processId() const {

@@ -180,8 +180,9 @@ class HostClient {
                      seconds(settings_.callLimit) + ", so its host was stopped.");
             } else {
                 const std::string how = process_.stop();
+                // The library's last words often say why it gave up.
                 fail(std::string("The simulation library's host ended during ") + function +
-                     " (it " + how + ").");
+                     " (it " + how + ")" + lastLine(process_.lastWords()) + ".");
             }
             return false;
         }

@@ -8,12 +8,14 @@
 #include "simlink/windows_paths.h"
 #endif
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -92,13 +94,34 @@ const char *const kSystemSearch =
 const char kSeparator = '/';
 #endif
 
-// Returns the name of the first missing function, or nullptr when all seven are there.
-const char *bindAll(ModuleHandle module, SimFunctions &f) {
-    const char *missing = nullptr;
+// The bytes of arguments a 32-bit __stdcall function takes off the stack, each argument
+// rounded up to four: the N of the names a compiler gives it without a .def file.
+template <typename Function> struct ArgumentBytes;
+template <typename Result, typename... Arguments>
+struct ArgumentBytes<Result(GLOWTILE_CALL *)(Arguments...)> {
+    static constexpr std::size_t value = (0 + ... + ((sizeof(Arguments) + 3) / 4 * 4));
+};
+static_assert(ArgumentBytes<GlowTileSimSetSnesKeyStateFn>::value == 12);
+
+// The spellings a function may be exported under: the plain name a .def file gives, then the
+// two a compiler makes of a __stdcall name without one (_Name@N from Microsoft's, Name@N from
+// MinGW's).
+std::array<std::string, 3> exportSpellings(const char *name, std::size_t argumentBytes) {
+    const std::string bytes = "@" + std::to_string(argumentBytes);
+    return {name, "_" + std::string(name) + bytes, name + bytes};
+}
+
+// Binds the seven functions by any of their spellings; returns the names of those not found.
+std::vector<std::string> bindAll(ModuleHandle module, SimFunctions &f) {
+    std::vector<std::string> missing;
     auto bind = [&](const char *name, auto &slot) {
-        slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(findSymbol(module, name));
-        if (!slot && !missing)
-            missing = name;
+        using Slot = std::remove_reference_t<decltype(slot)>;
+        for (const std::string &spelling : exportSpellings(name, ArgumentBytes<Slot>::value)) {
+            slot = reinterpret_cast<Slot>(findSymbol(module, spelling.c_str()));
+            if (slot)
+                return;
+        }
+        missing.push_back(name);
     };
     bind("GlowTileSimInit", f.init);
     bind("GlowTileSimExit", f.exit);
@@ -108,6 +131,33 @@ const char *bindAll(ModuleHandle module, SimFunctions &f) {
     bind("GlowTileSimSetSnesKeyState", f.setSnesKeyState);
     bind("GlowTileSimInfo", f.info);
     return missing;
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string> &names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// What an incomplete library lacks and, for a Windows DLL found at a path of ours (not by the
+// system's search), what it exports instead.
+std::string lacking(const std::string &path, bool systemSearch,
+                    const std::vector<std::string> &missing) {
+    std::string text =
+        std::string(" lacks the function") + (missing.size() > 1 ? "s " : " ") + listed(missing);
+    const PeKind kind = systemSearch ? PeKind::NotFound : peKindOf(path);
+    if (kind == PeKind::NotPe || kind == PeKind::NotFound)
+        return text;
+    text += " (under its plain name, _Name@N or Name@N)";
+    constexpr std::size_t kNamesShown = 20;
+    std::vector<std::string> exported = peExportNames(path, kNamesShown + 1);
+    if (exported.empty())
+        return text + "; it exports no functions by name";
+    const bool more = exported.size() > kNamesShown;
+    exported.resize(std::min(exported.size(), kNamesShown));
+    return text + "; it exports " + listed(exported) + (more ? " and more" : "");
 }
 
 } // namespace
@@ -148,11 +198,11 @@ std::optional<LibraryBinding> bindInProcess(const std::string &path, bool system
         return std::nullopt;
     }
     SimFunctions functions;
-    if (const char *missing = bindAll(module, functions)) {
+    if (const std::vector<std::string> missing = bindAll(module, functions); !missing.empty()) {
         closeModule(module);
-        return LibraryBinding(failure(
-            "The simulation library GlowTileSimDll found at " + place + " lacks the function " +
-            missing + ". Places searched:" + report + "\n  " + place + ": found, but incomplete"));
+        return LibraryBinding(failure("The simulation library GlowTileSimDll found at " + place +
+                                      lacking(path, systemSearch, missing) + ". Places searched:" +
+                                      report + "\n  " + place + ": found, but incomplete"));
     }
     return LibraryBinding(
         BoundLibrary{std::make_shared<InProcessLibrary>(functions), path, false, false, nullptr});

@@ -4,7 +4,8 @@
 // with STEP_COST_MS it is a slow game instead: each step takes that long and asks for a 20 ms
 // pause, so every tick is one step that costs the library STEP_COST_MS. Built with PACE_MS it
 // asks for that pause after every step and does no work. Each keeps the times of its Step
-// calls, and Info tells what they show (see pace_bench).
+// calls, and Info tells what they show (see pace_bench). Built with CHATTY, every step also
+// prints 16 KiB to standard output and error, as some libraries log as they go (chatty_bench).
 #include "simapi/glowtile_sim.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(STEP_COST_MS)
@@ -84,6 +86,13 @@ GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimExit(uint32_t) {
 }
 GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
     noteStep();
+#if defined(CHATTY)
+    static const std::string line = std::string(1023, '.') + "\n";
+    for (int i = 0; i < 16; ++i)
+        std::fputs(line.c_str(), i % 2 ? stdout : stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+#endif
 #if defined(PACE_MS)
     frame[state++ % GLOWTILE_PICTURE_SIZE] ^= 15;
     return PACE_MS;

@@ -33,6 +33,7 @@ const Case kCases[] = {
      nullptr},
     {"after -- it is the game's", {"--replay", "r", "--", "--check"}, {"--", "--check"}, nullptr},
     {"record", {"--record-inputs", "x.gtreplay", "g.gtbin"}, {"g.gtbin"}, nullptr},
+    {"library log", {"--library-log=l.txt", "g.gtbin"}, {"g.gtbin"}, nullptr},
     {"a value missing", {"--replay"}, {}, "needs a value"},
     {"a flag with a value", {"--replay", "r", "--check=yes", "--headless"}, {}, "takes no value"},
     {"headless alone", {"--headless"}, {}, "until --until-step N"},

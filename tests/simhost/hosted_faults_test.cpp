@@ -22,6 +22,7 @@
 #else
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -230,6 +231,93 @@ void testRefusals() {
     setenv("PATH", path.c_str(), 1);
     QVERIFY2(named, std::string("missing Wine names the packages: " + why).c_str());
 #endif
+}
+
+// A library of its era that starts a timer in Init, with a TIMERPROC or on a hidden window of
+// its own, has it served between the calls, as the program's message loop served it, and never
+// inside one: the picture's first LED counts the timer's calls, its second tells of an overlap.
+// The timer takes real time, so the ticks go on until it has come three times, or for at most
+// ten seconds.
+void testLibraryTimers() {
+    for (const char *game : {"timer-proc", "timer-window"}) {
+        const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+        QVERIFY2(binding.ok(),
+                 std::string(std::string(game) + ": binds: " + binding.errorOrEmpty()).c_str());
+        SimLibrary &sim = *binding->library;
+        const std::uint32_t handle = sim.init(game);
+        int calls = 0;
+        bool overlapped = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (calls < 3 && !overlapped && std::chrono::steady_clock::now() < until) {
+            SimTickResult tick;
+            sim.tick(handle, kMaxStepsPerTick, tick);
+            QVERIFY2(tick.pictureCount > 0 && sim.fault() == nullptr,
+                     std::string(std::string(game) + ": plays: " + faultOf(sim)).c_str());
+            const auto &last = tick.pictures[std::size_t(tick.pictureCount - 1)];
+            calls = last[0];
+            overlapped = last[1] != 0;
+        }
+        QVERIFY2(calls >= 3 && !overlapped,
+                 std::string(std::string(game) + ": " + std::to_string(calls) + " timer calls, " +
+                             (overlapped ? "one inside a call" : "none inside a call"))
+                     .c_str());
+    }
+}
+
+// Libraries built without a .def file export their functions under the names the compiler
+// gives them (MinGW's Name@N, Microsoft's _Name@N): they play as the plain names do. One that
+// lacks a function is told what it exports instead.
+void testDecoratedNames() {
+    for (const char *variant : {"mingw_names", "microsoft_names"}) {
+        const LibraryBinding binding = bindHostedLibrary(
+            bin + "/test-libraries/" + variant + "/GlowTileSimDll.dll", settings());
+        QVERIFY2(binding.ok() && plays(*binding->library, binding->library->init("play")),
+                 std::string(std::string(variant) + ": plays: " + binding.errorOrEmpty()).c_str());
+    }
+    const LibraryBinding incomplete =
+        bindHostedLibrary(bin + "/test-libraries/incomplete/GlowTileSimDll.dll", settings());
+    QVERIFY2(!incomplete && contains(incomplete.errorOrEmpty(), "; it exports GlowTileSimExit, "),
+             std::string("what it exports is told: " + incomplete.errorOrEmpty()).c_str());
+}
+
+// A library that prints 16 KiB every step plays on; what it printed last is in the message when
+// it ends the process, and all of it reaches the copy the user asked for.
+void testLibraryOutput() {
+    std::mutex mutex;
+    std::string copied;
+    copyHostOutputTo([&](const char *data, std::size_t size) {
+        std::lock_guard lock(mutex);
+        copied.append(data, size);
+    });
+#if !defined(_WIN32)
+    // Passed on to our standard error too: not into the test's log.
+    const int standardError = ::dup(STDERR_FILENO);
+    const int nowhere = ::open("/dev/null", O_WRONLY);
+    ::dup2(nowhere, STDERR_FILENO);
+    ::close(nowhere);
+#endif
+    const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
+    std::string fault = "does not bind: " + binding.errorOrEmpty();
+    if (binding.ok()) {
+        SimLibrary &sim = *binding->library;
+        const std::uint32_t handle = sim.init("chatty-late-exit");
+        SimTickResult tick;
+        for (int ticks = 0; ticks < 4 && sim.fault() == nullptr; ++ticks)
+            sim.tick(handle, kMaxStepsPerTick, tick);
+        fault = faultOf(sim);
+    }
+    copyHostOutputTo(nullptr);
+#if !defined(_WIN32)
+    ::dup2(standardError, STDERR_FILENO);
+    ::close(standardError);
+#endif
+    QVERIFY2(contains(fault, "exited with status 7): chatty step 11."),
+             std::string("the last line is told: " + fault).c_str());
+    std::lock_guard lock(mutex);
+    QVERIFY2(
+        contains(copied, "chatty step 1\r\n") && contains(copied, "chatty step 11\r\n") &&
+            copied.size() > 10 * 16 * 1024,
+        std::string("the copy holds it all: " + std::to_string(copied.size()) + " bytes").c_str());
 }
 
 #if !defined(_WIN32)
@@ -523,6 +611,9 @@ class HostedFaultsTest : public QObject {
     void twoHostsAtOnce() { testTwoHostsAtOnce(); }
     void garbage() { testGarbage(); }
     void refusals() { testRefusals(); }
+    void libraryTimers() { testLibraryTimers(); }
+    void decoratedNames() { testDecoratedNames(); }
+    void libraryOutput() { testLibraryOutput(); }
     void gamePaths() {
 #ifdef _WIN32
         QSKIP("This runs under Wine from Linux only");

@@ -1,14 +1,27 @@
 // SPDX-License-Identifier: MIT
 // A simulation library that plays a trivial game until told to misbehave: a game path that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
-// "exit" ends the process, "chatty" makes every Step write 16 KiB to standard error and then play
-// on; with "late" in the path too, it misbehaves only from the eleventh step on. On Windows,
+// "exit" ends the process; with "late" in the path too, it misbehaves only from the eleventh step
+// on. "chatty" (with any of those) makes every Step write 16 KiB to standard output and error,
+// the last line "chatty step N". On Windows, "timer-proc" or "timer-window" starts a 10 ms timer
+// in Init (with a TIMERPROC, or on a hidden window of its own): the picture's first LED counts
+// its calls (up to 15), and its second lights when one came inside a call or a call inside
+// one. On Windows,
 // "box-init-N" or "box-step-N" shows a message box for N seconds inside Init or the first Step, as
 // libraries of its era tell of a bad file, and closes it itself; such a game writes its calls, one
 // letter each, to the game's path with ".log" added: B and b where the box opened and closed, ! for
 // a call begun inside another. Init returns 8 for a path it can open as a file, else 7. Built
 // without GlowTileSimInfo it is an incomplete library.
+#if defined(NAMES_FROM_DEF)
+// Exported by the .def file alone, under the names it gives: the header's declarations would
+// export the functions under the compiler's names too.
+#include <stdint.h>
+#define GLOWTILE_CALL __stdcall
+#define GLOWTILE_EXPORT
+#define GLOWTILE_PICTURE_SIZE 520
+#else
 #include "simapi/glowtile_sim.h"
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +37,13 @@
 
 namespace {
 
-enum class Mode { Play, Crash, Hang, Exit, Chatty };
+enum class Mode { Play, Crash, Hang, Exit };
 Mode mode = Mode::Play;
+bool chatty = false;
+// The timer's calls, and whether one overlapped a call of the front end's.
+uint8_t timerCalls = 0;
+bool overlapped = false;
+bool inTimer = false;
 uint8_t counter = 0;
 uint8_t lateFrom = 0;
 
@@ -36,6 +54,7 @@ int running = 0;
 class Call {
   public:
     explicit Call(char letter) {
+        overlapped = overlapped || inTimer;
         if (running++ > 0)
             write('!');
         write(letter);
@@ -93,6 +112,57 @@ void showBox(int seconds) {
     WaitForSingleObject(closer, INFINITE);
     CloseHandle(closer);
 }
+
+void timerCalled() {
+    overlapped = overlapped || running > 0;
+    inTimer = true;
+    if (timerCalls < 15)
+        ++timerCalls;
+    inTimer = false;
+}
+
+void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD) {
+    timerCalled();
+}
+
+LRESULT CALLBACK hiddenWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_TIMER) {
+        timerCalled();
+        return 0;
+    }
+    return DefWindowProcA(window, message, w, l);
+}
+
+UINT_PTR timer = 0;
+HWND hiddenWindow = nullptr;
+
+// As a library of its era starts its clock: a timer for the program's message loop to serve.
+void startTimer(const char *path) {
+    if (timer)
+        KillTimer(hiddenWindow, timer);
+    if (hiddenWindow)
+        DestroyWindow(hiddenWindow);
+    timer = 0;
+    hiddenWindow = nullptr;
+    timerCalls = 0;
+    overlapped = false;
+    if (std::strstr(path, "timer-proc")) {
+        timer = SetTimer(nullptr, 0, 10, onTimer);
+    } else if (std::strstr(path, "timer-window")) {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = hiddenWindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "MisbehavingLibraryClock";
+        RegisterClassA(&windowClass);
+        hiddenWindow = CreateWindowA("MisbehavingLibraryClock", "", WS_OVERLAPPED, 0, 0, 1, 1,
+                                     nullptr, nullptr, windowClass.hInstance, nullptr);
+        // Without a display (Wine's tests) only a window for messages can be made.
+        if (!hiddenWindow)
+            hiddenWindow = CreateWindowA("MisbehavingLibraryClock", "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                         nullptr, windowClass.hInstance, nullptr);
+        timer = SetTimer(hiddenWindow, 1, 10, nullptr);
+    }
+}
 #endif
 
 } // namespace
@@ -112,11 +182,14 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
     if (boxInInit)
         showBox(boxInInit);
 #endif
-    mode = std::strstr(path, "crash")    ? Mode::Crash
-           : std::strstr(path, "hang")   ? Mode::Hang
-           : std::strstr(path, "exit")   ? Mode::Exit
-           : std::strstr(path, "chatty") ? Mode::Chatty
-                                         : Mode::Play;
+#if defined(_WIN32)
+    startTimer(path);
+#endif
+    mode = std::strstr(path, "crash")  ? Mode::Crash
+           : std::strstr(path, "hang") ? Mode::Hang
+           : std::strstr(path, "exit") ? Mode::Exit
+                                       : Mode::Play;
+    chatty = std::strstr(path, "chatty") != nullptr;
     lateFrom = std::strstr(path, "late") ? 10 : 0;
     counter = 0;
     if (std::FILE *file = std::fopen(path, "rb")) {
@@ -138,6 +211,14 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
         showBox(seconds);
     }
 #endif
+    if (chatty) {
+        static const std::string line = std::string(1023, '.') + "\n";
+        for (int i = 0; i < 15; ++i)
+            std::fputs(line.c_str(), i % 2 ? stdout : stderr);
+        std::fflush(stdout);
+        std::fprintf(stderr, "chatty step %d\n", counter + 1);
+        std::fflush(stderr);
+    }
     switch (counter >= lateFrom ? mode : Mode::Play) {
     case Mode::Crash: {
         volatile uint8_t *nowhere = nullptr;
@@ -158,13 +239,6 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
 #else
         _exit(7);
 #endif
-    case Mode::Chatty: {
-        static const std::string line = std::string(1023, '.') + "\n";
-        for (int i = 0; i < 16; ++i)
-            std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
-        break;
-    }
     case Mode::Play:
         break;
     }
@@ -174,6 +248,8 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
 GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimGetPicture(uint32_t, uint8_t *picture) {
     const Call call('G');
     std::memset(picture, counter & 15, GLOWTILE_PICTURE_SIZE);
+    picture[0] = timerCalls;
+    picture[1] = overlapped ? 15 : 0;
     return 1;
 }
 GLOWTILE_EXPORT int32_t GLOWTILE_CALL GlowTileSimSetKeyState(uint32_t, uint8_t) {

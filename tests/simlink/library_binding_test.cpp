@@ -35,6 +35,10 @@ class LibraryBindingTest : public QObject {
         const QString error = QDir::fromNativeSeparators(QString::fromStdString(binding.error()));
         QVERIFY2(error.contains("lacks the function GlowTileSimInfo"), qPrintable(error));
         QVERIFY2(error.contains(INCOMPLETE_DIR), qPrintable(error));
+#if defined(_WIN32)
+        // A DLL's export table tells what it has instead.
+        QVERIFY2(error.contains("; it exports GlowTileSimExit, "), qPrintable(error));
+#endif
     }
 
     // Last: once loaded, the library would also answer to its bare name.
