@@ -2,6 +2,7 @@
 // A headless playback.
 #include "replay/headless_replay.h"
 
+#include "record/capture_file.h"
 #include "record/gif_recorder.h"
 #include "record/panel_raster.h"
 #include "replay/game_digest.h"
@@ -12,6 +13,7 @@
 #include "replay/replay_loading.h"
 
 #include <QBuffer>
+#include <QDir>
 
 #include <algorithm>
 #include <array>
@@ -112,14 +114,29 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         session.addOutput(gif);
     }
     // Renewing: the same inputs, written down again with the game as it is now.
+    // It is written beside its file and takes the file's place only once it is whole, so that
+    // a renewal that fails leaves the recording it renews as it was.
     InputRecorder &recorder = run.inputRecorder();
+    const QString recordingTarget =
+        options_.recordInputs ? QString::fromStdString(*options_.recordInputs) : QString();
+    QString recordingBeside;
     if (options_.recordInputs) {
-        Expected<NewFile, QString> file = createNamedOutput(
-            QString::fromStdString(*options_.recordInputs), kRecordingOutput, inputs_);
+        Expected<NewFile, QString> file =
+            createBesideNamedOutput(recordingTarget, kRecordingOutput, inputs_, *disk_);
         if (!file)
             return fail(err, file.error());
+        recordingBeside = qtPath(file->path());
         recorder.arm(std::move(*file));
     }
+    // A recording that cannot start or cannot be written any more ends the run: nothing that
+    // follows could be kept.
+    recorder.setEndHandler(
+        [this, recordingBeside, recordingTarget](const Expected<void, QString> &ended) {
+            if (!ended && writeError_.isEmpty())
+                writeError_ = QString(ended.error())
+                                  .replace(QDir::toNativeSeparators(recordingBeside),
+                                           QDir::toNativeSeparators(recordingTarget));
+        });
     // The playback and the check keep what they need of the events, which are held once.
     if (options_.check)
         check_.emplace(std::move(loaded->replay));
@@ -134,8 +151,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     constexpr std::uint64_t kTicksBetweenQuestions = 256;
     bool interrupted = false;
     std::uint64_t ticks = 0;
-    while (refused.isEmpty() && session.steps() < target && !session.gameStopped() &&
-           !(check_ && check_->difference())) {
+    while (refused.isEmpty() && writeError_.isEmpty() && session.steps() < target &&
+           !session.gameStopped() && !(check_ && check_->difference())) {
         if (stopRequested_ && stopRequested_()) {
             interrupted = true;
             break;
@@ -170,7 +187,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     const bool stopped = session.gameStopped();
     const QString stopReason = QString::fromStdString(session.stopReason());
     if (recorder.recording() || recorder.armed()) {
-        if (const Expected<void, QString> kept = recorder.stop(session.steps()); !kept)
+        if (const Expected<void, QString> kept = recorder.stop(session.steps());
+            !kept && writeError_.isEmpty())
             writeError_ = kept.error();
     }
     session.end();
@@ -207,6 +225,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     }
     if (options_.gif && gif.lastFailure() && writeError_.isEmpty())
         writeError_ = *gif.lastFailure();
+    if (options_.recordInputs)
+        keepRecording(recordingBeside, recordingTarget, interrupted);
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
         status = std::max(status, kBadUsage);
@@ -225,6 +245,26 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         summary += QStringLiteral("; the game's SHA-256 is not the recorded one");
     print(out, summary);
     return status;
+}
+
+// The recording written beside its file takes the file's place only when it is whole and the
+// run went to its end; otherwise the file stays as it was.
+void HeadlessReplay::keepRecording(const QString &beside, const QString &target, bool interrupted) {
+    const QString shown = QDir::toNativeSeparators(target);
+    const bool there = std::filesystem::exists(systemPath(target));
+    const QString left = there ? QStringLiteral("%1 was left as it was").arg(shown)
+                               : QStringLiteral("no recording was kept");
+    if (!writeError_.isEmpty()) {
+        removeBesideOutput(beside);
+        writeError_ += QStringLiteral("; ") + left;
+    } else if (interrupted) {
+        removeBesideOutput(beside);
+        writeError_ = QStringLiteral("the recording %1 did not reach its end; %2").arg(shown, left);
+    } else if (const Expected<void, QString> replaced =
+                   replaceNamedOutput(beside, target, kRecordingOutput, inputs_);
+               !replaced) {
+        writeError_ = replaced.error() + QStringLiteral("; ") + left;
+    }
 }
 
 void HeadlessReplay::showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err) {

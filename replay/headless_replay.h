@@ -6,6 +6,7 @@
 #pragma once
 
 #include "loop/picture.h"
+#include "record/new_file.h"
 #include "replay/picture_check.h"
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
@@ -54,12 +55,16 @@ class HeadlessReplay : public SessionEvents {
     // Ticks asked of the library at once (1 to kMaxTicksPerStretch): fewer only to measure.
     void setStretchTicks(int ticks) { stretchTicks_ = std::clamp(ticks, 1, kMaxTicksPerStretch); }
 
+    // The disk the renewed recording is written to; tests put one in its place that fills up.
+    void setDisk(Disk &disk) { disk_ = &disk; }
+
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
     void tickCounted(std::uint64_t steps) override;
 
   private:
     int fail(std::FILE *err, const QString &message);
     void savePicturesUpTo(std::uint64_t step);
+    void keepRecording(const QString &beside, const QString &target, bool interrupted);
     void noteDifference();
     bool savePng(const Picture &picture, const std::string &path);
     void showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err);
@@ -78,4 +83,5 @@ class HeadlessReplay : public SessionEvents {
     Figures figures_;
     std::function<bool()> stopRequested_;
     int stretchTicks_ = kMaxTicksPerStretch;
+    Disk *disk_ = &Disk::real();
 };

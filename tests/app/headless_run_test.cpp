@@ -14,10 +14,12 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <csignal>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -189,6 +191,36 @@ class HeadlessRunTest : public QObject {
             QVERIFY(!QImage(QString::fromStdString(folder / "b.png")).isNull());
             QVERIFY(contents(folder / "a.gif").startsWith("GIF89a"));
         }
+    }
+
+    // A renewal onto a disk that fills (a small tmpfs of the test's own, where it may mount
+    // one) ends with status 2 and why, and leaves the recording it renews as it was.
+    void aRenewalOnAFullDiskKeepsTheOldRecording() {
+        const TempFolder folder;
+        std::filesystem::create_directory(folder / "full");
+        const std::string full = folder / "full";
+        if (::mount("tmpfs", full.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            QSKIP("no tmpfs may be mounted here");
+        const std::unique_ptr<const std::string, void (*)(const std::string *)> unmount(
+            &full, [](const std::string *at) { ::umount2(at->c_str(), MNT_DETACH); });
+        copyGame(folder, "pong", "pong.gtbin");
+        QCOMPARE(run(folder, {"--headless", "pong.gtbin", "--until-step", "4000", "--record-inputs",
+                              "long.gtreplay"})
+                     .status,
+                 0);
+        QCOMPARE(run(folder, {"--headless", "pong.gtbin", "--until-step", "40", "--record-inputs",
+                              "full/rec.gtreplay"})
+                     .status,
+                 0);
+        const QByteArray before = contents(folder / "full/rec.gtreplay");
+        const Run renewed = run(folder, {"--headless", "--replay", "long.gtreplay", "--force",
+                                         "--record-inputs", "full/rec.gtreplay"});
+        QCOMPARE(renewed.status, 2);
+        QVERIFY2(renewed.err.contains("no space left") &&
+                     renewed.err.contains("full/rec.gtreplay was left as it was"),
+                 qPrintable(renewed.err));
+        QCOMPARE(contents(folder / "full/rec.gtreplay"), before);
+        QVERIFY(!std::filesystem::exists(folder / "full/rec.gtreplay.part"));
     }
 
     // Two recordings that match and one whose game changed, two at a time: one line each in

@@ -120,10 +120,12 @@ struct Played {
 };
 
 Played playHeadless(const ReplayOptions &options, const std::string &game = {},
-                    int stretchTicks = kMaxTicksPerStretch) {
+                    int stretchTicks = kMaxTicksPerStretch, Disk *disk = nullptr) {
     CallLogLibrary log(library());
     HeadlessReplay replay(log, options);
     replay.setStretchTicks(stretchTicks);
+    if (disk)
+        replay.setDisk(*disk);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     Played played;
@@ -321,6 +323,48 @@ class ReplaySessionTest : public QObject {
         check.check = true;
         const Played played = playHeadless(check);
         QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.out.c_str());
+    }
+
+    // A renewal that cannot be written whole (the disk fills, its folder goes, the game has a
+    // name a recording cannot hold) ends the run with status 2 and why, and leaves the
+    // recording it would have replaced as it was, with nothing beside it.
+    void aFailedRenewalKeepsTheOldRecording_data() {
+        QTest::addColumn<int>("trouble"); // 1 the disk fills, 2 the folder goes, 3 the name
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a full disk") << 1 << "no space left";
+#ifndef _WIN32 // Windows deletes no folder with a file open in it, nor takes ':' in a name
+        QTest::newRow("the folder deleted") << 2 << "deleted";
+        QTest::newRow("a game a recording cannot name") << 3 << "cannot stand in a recording";
+#endif
+    }
+    void aFailedRenewalKeepsTheOldRecording() {
+        QFETCH(int, trouble);
+        QFETCH(QString, says);
+        TempFolder folder;
+        recordPong(folder);
+        const std::string game = folder / (trouble == 3 ? "x:y.gtbin" : "pong.gtbin");
+        if (trouble == 3)
+            std::filesystem::copy_file(folder / "pong.gtbin", game);
+        std::filesystem::create_directory(folder / "take");
+        const std::string old =
+            folder.write("take/old.gtreplay", readAll(folder / "pong.gtreplay"));
+        ReplayOptions options = headless(folder / "pong.gtreplay");
+        options.force = true;
+        options.recordInputs = old;
+        FullDisk disk(trouble == 1 ? 2048 : std::uint64_t(1) << 30);
+        if (trouble == 2)
+            disk.beforeFirstWrite = [&](NewFile &) {
+                std::filesystem::remove_all(folder / "take");
+            };
+        const Played played = playHeadless(options, game, kMaxTicksPerStretch, &disk);
+        QCOMPARE(played.status, HeadlessReplay::kBadUsage);
+        QVERIFY2(QString::fromStdString(played.err).contains(says), played.err.c_str());
+        if (trouble != 2) {
+            QCOMPARE(readAll(old), readAll(folder / "pong.gtreplay"));
+            QVERIFY2(played.err.find("old.gtreplay was left as it was") != std::string::npos,
+                     played.err.c_str());
+        }
+        QVERIFY(!std::filesystem::exists(old + ".part"));
     }
 
     void headlessPicturesAndGif() {
