@@ -61,6 +61,7 @@ int HeadlessReplay::fail(std::FILE *err, const QString &message) {
 int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::FILE *err) {
     std::optional<LoadedReplay> loaded;
     std::string gamePath = gamePathGiven;
+    bool cutShort = false;
     if (options_.replay) {
         inputs_ << QString::fromStdString(*options_.replay);
         Expected<LoadedReplay, QString> opened =
@@ -69,8 +70,17 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             return fail(err, opened.error());
         loaded = std::move(*opened);
         gamePath = loaded->gamePath;
-        if (!loaded->note.isEmpty())
+        // A check passes only a whole recording: one cut short (a full disk, a kill) may have
+        // lost any number of steps after its last line.
+        if (options_.check && loaded->replay.cut) {
+            cutShort = true;
+            print(err, QStringLiteral("glowtile-simulator: cut short after step %1: %2 has no end "
+                                      "line, so it cannot pass a check")
+                           .arg(loaded->replay.endStep)
+                           .arg(QDir::toNativeSeparators(inputs_.front())));
+        } else if (!loaded->note.isEmpty()) {
             print(err, QStringLiteral("glowtile-simulator: ") + loaded->note);
+        }
     } else if (gamePath.empty()) {
         return fail(err, QStringLiteral("--headless without --replay plays a game: name it"));
     } else if (const Expected<void, QString> game = checkGameFile(QString::fromStdString(gamePath));
@@ -207,6 +217,8 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                            .arg(QString::fromStdString(*options_.checkPictures)));
         status = kDiffered;
     }
+    if (cutShort)
+        status = kDiffered;
     if (interrupted) {
         print(err, QStringLiteral("glowtile-simulator: stopped by a signal after %1 steps")
                        .arg(figures_.steps));

@@ -67,6 +67,30 @@ void pongAndRecording(const TempFolder &folder) {
         qFatal("cannot record: %s", qPrintable(made.err));
 }
 
+// rec.gtreplay cut in the middle of a line, as a full disk or a kill leaves it.
+void cutRecording(const TempFolder &folder) {
+    pongAndRecording(folder);
+    std::filesystem::resize_file(folder / "rec.gtreplay",
+                                 std::filesystem::file_size(folder / "rec.gtreplay") * 2 / 3);
+}
+
+// The test cases of a JUnit report by name, each with its failure's message (empty: passed).
+std::vector<std::pair<QString, QString>> junitCases(const QByteArray &report) {
+    std::vector<std::pair<QString, QString>> cases;
+    QXmlStreamReader xml(report);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("testcase"))
+            cases.emplace_back(xml.attributes().value("name").toString(), QString());
+        if (xml.name() == QLatin1String("failure") && !cases.empty())
+            cases.back().second = xml.attributes().value("message").toString();
+    }
+    if (xml.hasError())
+        qFatal("the report does not read: %s", qPrintable(xml.errorString()));
+    return cases;
+}
+
 struct Case {
     const char *name;
     std::function<void(const TempFolder &)> place;
@@ -161,6 +185,18 @@ const Case kCases[] = {
      1,
      "stopped: division by zero",
      {}},
+    {"a recording cut short, checked",
+     cutRecording,
+     {"--headless", "--check", "--replay", "rec.gtreplay"},
+     1,
+     "cut short after step",
+     {}},
+    {"a recording cut short, played",
+     cutRecording,
+     {"--headless", "--replay", "rec.gtreplay"},
+     0,
+     "rec.gtreplay was cut short after step",
+     {}},
 };
 
 } // namespace
@@ -223,6 +259,19 @@ class HeadlessRunTest : public QObject {
         QVERIFY(!std::filesystem::exists(folder / "full/rec.gtreplay.part"));
     }
 
+    // A recording cut short fails in a suite too, with the reason in the report's message.
+    void aCutRecordingFailsItsTest() {
+        const TempFolder folder;
+        cutRecording(folder);
+        const Run done = run(folder, {"--test", "rec.gtreplay", "--junit", "r.xml"});
+        QCOMPARE(done.status, 1);
+        QVERIFY2(done.out.startsWith("FAIL rec.gtreplay: cut short after step"),
+                 qPrintable(done.out));
+        const auto cases = junitCases(contents(folder / "r.xml"));
+        QCOMPARE(cases.size(), std::size_t(1));
+        QVERIFY2(cases[0].second.startsWith("cut short after step"), qPrintable(cases[0].second));
+    }
+
     // Two recordings that match and one whose game changed, two at a time: one line each in
     // the order given, the count last, and a report that names the first differing step and
     // the pictures saved there.
@@ -280,7 +329,7 @@ class HeadlessRunTest : public QObject {
 
     // A window recording the inputs, told to stop as a closed terminal, a logout or kill tell
     // it, ends its recording with the end line; killed outright, it keeps what it wrote, which
-    // plays back as far as it goes and says where it was cut.
+    // plays back as far as it goes and says where it was cut, but fails a check.
     void aRecordingSurvivesTheEndOfItsProgram_data() {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
@@ -306,13 +355,18 @@ class HeadlessRunTest : public QObject {
         ::kill(pid_t(window.processId()), signal);
         QVERIFY(window.waitForFinished(30000));
         const QByteArray recording = contents(folder / "r.gtreplay");
-        const Run played = run(folder, {"--headless", "--check", "--replay", "r.gtreplay"});
-        QVERIFY2(played.status == 0, qPrintable(played.err));
+        const Run checked = run(folder, {"--headless", "--check", "--replay", "r.gtreplay"});
         if (signal == SIGKILL) {
             QVERIFY(!recording.contains("\nend "));
+            const Run played = run(folder, {"--headless", "--replay", "r.gtreplay"});
+            QVERIFY2(played.status == 0, qPrintable(played.err));
             QVERIFY2(played.err.contains("r.gtreplay was cut short after step"),
                      qPrintable(played.err));
+            QCOMPARE(checked.status, 1);
+            QVERIFY2(checked.err.contains("cut short after step"), qPrintable(checked.err));
         } else {
+            const Run &played = checked;
+            QVERIFY2(played.status == 0, qPrintable(played.err));
             QCOMPARE(window.exitStatus(), QProcess::NormalExit);
             QVERIFY2(QRegularExpression("\nend \\d+\n$").match(recording).hasMatch(),
                      recording.right(200).constData());
