@@ -47,12 +47,12 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
     if (!binding.ok()) {
         std::fprintf(stderr, "%s\n", binding.error().c_str());
-        return 1;
+        return HeadlessReplay::kLibraryUnusable;
     }
-    // A renewed recording ends whole when the run is told to stop.
+    // A stop signal ends the run between two ticks, its outputs closed.
     const StopSignals stopSignals;
     HeadlessReplay replay(*binding->library, options);
-    replay.setStopCheck(&StopSignals::caught);
+    replay.setStopCheck(&StopSignals::caughtSignal);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
 }
 
@@ -146,15 +146,15 @@ int main(int argc, char **argv) {
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
         tellUnusable(binding.error());
-        return 1;
+        return HeadlessReplay::kLibraryUnusable;
     }
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
     auto libraryStart = std::make_unique<LibraryStart>(*binding, [&](const std::string &why) {
         tellUnusable(why);
-        failed = 1;
-        QCoreApplication::exit(1);
+        failed = HeadlessReplay::kLibraryUnusable;
+        QCoreApplication::exit(failed);
     });
 
     // A recording opened from the file manager stands where the game goes: it is played back.

@@ -19,6 +19,9 @@ class StopSignals {
 
     // Whether one came; for a loop without an event loop.
     static bool caught();
+    // The number of the one that came (SIGINT for Ctrl+C on Windows, SIGBREAK for Ctrl+Break,
+    // SIGHUP for a closed console), 0 while none did.
+    static int caughtSignal();
     // Runs stop in the event loop when one comes.
     void whenCaught(QObject *context, std::function<void()> stop);
 

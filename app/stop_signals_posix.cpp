@@ -24,7 +24,7 @@ extern "C" void noteSignal(int signal) {
         std::raise(signal);
         return;
     }
-    gCaught = 1;
+    gCaught = signal;
     const char byte = 1;
     const int saved = errno;
     if (gPipe[1] >= 0) [[maybe_unused]]
@@ -57,6 +57,10 @@ StopSignals::~StopSignals() {
 
 bool StopSignals::caught() {
     return gCaught != 0;
+}
+
+int StopSignals::caughtSignal() {
+    return int(gCaught);
 }
 
 void StopSignals::whenCaught(QObject *context, std::function<void()> stop) {

@@ -10,4 +10,8 @@ bool StopSignals::caught() {
     return false;
 }
 
+int StopSignals::caughtSignal() {
+    return 0;
+}
+
 void StopSignals::whenCaught(QObject *, std::function<void()>) {}

@@ -159,14 +159,13 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     QString refused = libraryComplaint(session);
     // Asking the library now and then is cheap next to the ticks between, even through its host.
     constexpr std::uint64_t kTicksBetweenQuestions = 256;
-    bool interrupted = false;
+    int interrupted = 0; // the stop signal's number
     std::uint64_t ticks = 0;
     while (refused.isEmpty() && writeError_.isEmpty() && session.steps() < target &&
            !session.gameStopped() && !(check_ && check_->difference())) {
-        if (stopRequested_ && stopRequested_()) {
-            interrupted = true;
-            break;
-        }
+        if (stopRequested_)
+            if ((interrupted = stopRequested_()) != 0)
+                break;
         // The questions come after the same ticks whatever the stretches: the library sees the
         // calls of a playback tick by tick.
         // A check stops at the first tick that differs, which only this side can tell: the
@@ -219,11 +218,9 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     }
     if (cutShort)
         status = kDiffered;
-    if (interrupted) {
+    if (interrupted)
         print(err, QStringLiteral("glowtile-simulator: stopped by a signal after %1 steps")
                        .arg(figures_.steps));
-        status = kDiffered;
-    }
     if (stopped) {
         print(err, QStringLiteral("glowtile-simulator: the game stopped after %1 steps: %2")
                        .arg(figures_.steps)
@@ -238,7 +235,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     if (options_.gif && gif.lastFailure() && writeError_.isEmpty())
         writeError_ = *gif.lastFailure();
     if (options_.recordInputs)
-        keepRecording(recordingBeside, recordingTarget, interrupted);
+        keepRecording(recordingBeside, recordingTarget, interrupted != 0);
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
         status = std::max(status, kBadUsage);
@@ -256,7 +253,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     if (loaded && loaded->otherGame)
         summary += QStringLiteral("; the game's SHA-256 is not the recorded one");
     print(out, summary);
-    return status;
+    return interrupted ? kSignalled + interrupted : status;
 }
 
 // The recording written beside its file takes the file's place only when it is whole and the

@@ -24,10 +24,15 @@
 
 class HeadlessReplay : public SessionEvents {
   public:
-    // Exit statuses.
+    // Exit statuses, so that a CI tells a broken game from a broken runner: a check that
+    // failed or a game that faulted; bad usage or a file that cannot be read or written; the
+    // library that cannot be loaded or hosted; and a stop signal N as 128 + N, as a shell
+    // tells a program it ended.
     static constexpr int kAllMatched = 0;
     static constexpr int kDiffered = 1;
     static constexpr int kBadUsage = 2;
+    static constexpr int kLibraryUnusable = 3;
+    static constexpr int kSignalled = 128;
 
     // The library must outlive the playback.
     HeadlessReplay(SimLibrary &library, const ReplayOptions &options);
@@ -46,9 +51,9 @@ class HeadlessReplay : public SessionEvents {
     };
     const Figures &figures() const { return figures_; }
 
-    // Asked between ticks: true ends the run there, as if it had reached its last step, and
-    // the run then fails.
-    void setStopCheck(std::function<bool()> stopRequested) {
+    // Asked between ticks: the number of a stop signal that came ends the run there, as if it
+    // had reached its last step, with the status kSignalled + that number; 0 goes on.
+    void setStopCheck(std::function<int()> stopRequested) {
         stopRequested_ = std::move(stopRequested);
     }
 
@@ -81,7 +86,7 @@ class HeadlessReplay : public SessionEvents {
     std::chrono::steady_clock::time_point lastProgress_;
     bool differenceNoted_ = false;
     Figures figures_;
-    std::function<bool()> stopRequested_;
+    std::function<int()> stopRequested_;
     int stretchTicks_ = kMaxTicksPerStretch;
     Disk *disk_ = &Disk::real();
 };

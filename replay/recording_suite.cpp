@@ -226,7 +226,11 @@ int runRecordingSuite(const QStringList &paths, const SuiteOptions &options, std
 
     const auto failed = std::size_t(std::count_if(
         checks.begin(), checks.end(), [](const RecordingCheck &c) { return !c.passed(); }));
-    int status = failed ? 1 : 0;
+    // A library that cannot be loaded or hosted is the runner's fault, not the game's.
+    const bool runnerBroken =
+        std::any_of(checks.begin(), checks.end(),
+                    [](const RecordingCheck &c) { return c.status == kSuiteLibraryUnusable; });
+    int status = runnerBroken ? kSuiteLibraryUnusable : failed ? 1 : 0;
     if (options.junit) {
         const Expected<void, QString> written =
             writeNamedOutput(*options.junit, kXmlOutput,

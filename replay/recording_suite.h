@@ -46,8 +46,11 @@ struct SuiteOptions {
     std::optional<QString> junit;
 };
 
+// The status of a check whose library cannot be loaded or hosted, and so of the suite.
+inline constexpr int kSuiteLibraryUnusable = 3;
+
 // Runs the checks and prints as described above, the last line "N passed, M failed". Returns
 // the exit status: 0 when all passed, 1 when any failed, 2 when the paths or the report are
-// wrong.
+// wrong, 3 when a check could not load or host the library.
 int runRecordingSuite(const QStringList &paths, const SuiteOptions &options, std::FILE *out,
                       std::FILE *err);

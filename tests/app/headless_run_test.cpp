@@ -259,6 +259,22 @@ class HeadlessRunTest : public QObject {
         QVERIFY(!std::filesystem::exists(folder / "full/rec.gtreplay.part"));
     }
 
+    // A library that cannot be loaded is the runner's fault: status 3, headless and in a
+    // suite alike, apart from the 1 of a game that fails.
+    void aMissingLibraryIsNotAFailedCheck() {
+        const TempFolder folder;
+        pongAndRecording(folder);
+        std::filesystem::copy_file(kProgram.toStdString(), folder / "alone");
+        const QString alone = QString::fromStdString(folder / "alone");
+        const Run played = run(folder, {"--headless", "pong.gtbin", "--until-step", "5"}, alone);
+        QCOMPARE(played.status, 3);
+        QVERIFY2(played.err.contains("could not be loaded"), qPrintable(played.err));
+        const Run tested = run(folder, {"--test", "rec.gtreplay"}, alone);
+        QCOMPARE(tested.status, 3);
+        QVERIFY2(tested.out.contains("FAIL rec.gtreplay: The simulation library"),
+                 qPrintable(tested.out));
+    }
+
     // A recording cut short fails in a suite too, with the reason in the report's message.
     void aCutRecordingFailsItsTest() {
         const TempFolder folder;
