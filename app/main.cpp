@@ -9,6 +9,7 @@
 #include "app/toolkit_options.h"
 #include "app/utf8_arguments.h"
 #include "input/auto_repeat.h"
+#include "record/capture_file.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
 #include "replay/recording_suite.h"
@@ -60,7 +61,8 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
 // keeps one game per process.
 int runTests(const ReplayOptions &options, int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QStringList paths;
+    std::vector<std::filesystem::path> paths;
+    QString game;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -73,18 +75,22 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
                          usageText().c_str());
             return 2;
         }
-        paths << QString::fromUtf8(argv[i]);
-    }
-    // A game among the paths is the one every recording plays.
-    QString game;
-    for (qsizetype k = paths.size() - 1; k >= 0; --k) {
-        if (!paths[k].endsWith(QLatin1String(".gtbin"), Qt::CaseInsensitive))
+        // A game among the paths is the one every recording plays.
+        if (QString path = QString::fromUtf8(argv[i]);
+            path.endsWith(QLatin1String(".gtbin"), Qt::CaseInsensitive)) {
+            if (!game.isEmpty()) {
+                std::fprintf(stderr, "glowtile-simulator: --test takes one game at most\n");
+                return 2;
+            }
+            game = std::move(path);
             continue;
-        if (!game.isEmpty()) {
-            std::fprintf(stderr, "glowtile-simulator: --test takes one game at most\n");
-            return 2;
         }
-        game = paths.takeAt(k);
+        // The bytes as they are: a name that is not valid UTF-8 is still found, and told.
+#ifdef _WIN32
+        paths.push_back(systemPath(QString::fromUtf8(argv[i])));
+#else
+        paths.emplace_back(argv[i]);
+#endif
     }
     const SuiteOptions suite{
         .program = QCoreApplication::applicationFilePath(),

@@ -275,6 +275,45 @@ class HeadlessRunTest : public QObject {
                  qPrintable(tested.out));
     }
 
+    // Every entry of a suite's folder named like a recording is checked or fails with the
+    // reason, in the report too; a name that is not UTF-8 is shown with its bytes escaped.
+    void noSuiteEntryIsDropped() {
+        const TempFolder folder;
+        std::filesystem::create_directory(folder / "s");
+        copyGame(folder, "pong", "s/pong.gtbin");
+        QCOMPARE(run(folder, {"--headless", "s/pong.gtbin", "--until-step", "20", "--record-inputs",
+                              "s/a.gtreplay"})
+                     .status,
+                 0);
+        std::filesystem::copy_file(folder / "s/a.gtreplay", folder / "s/b\xff.gtreplay");
+        std::filesystem::create_symlink("nowhere", folder / "s/d.gtreplay");
+        QCOMPARE(mkfifo((folder / "s/f.gtreplay").c_str(), 0600), 0);
+        std::filesystem::create_directory(folder / "s/g.gtreplay");
+        const Run done = run(folder, {"--test", "s", "--junit", "r.xml"});
+        QCOMPARE(done.status, 1);
+        const QStringList expected = {
+            "ok   s/a.gtreplay: ",
+            "FAIL s/b\\xFF.gtreplay: its name is not valid UTF-8",
+            "FAIL s/d.gtreplay: it is a link that leads nowhere",
+            "FAIL s/f.gtreplay: it is a FIFO, not a regular file",
+            "FAIL s/g.gtreplay: it is a folder, not a recording",
+            "1 passed, 4 failed",
+        };
+        const QStringList lines = done.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), expected.size());
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            QVERIFY2(lines[k].startsWith(expected[k]), qPrintable(lines[k]));
+        const auto cases = junitCases(contents(folder / "r.xml"));
+        QCOMPARE(cases.size(), std::size_t(5));
+        QCOMPARE(cases[1].first, QStringLiteral("b\\xFF.gtreplay"));
+        QVERIFY2(cases[3].second.contains("FIFO"), qPrintable(cases[3].second));
+        // Named on the command line, whatever its name.
+        const Run named = run(folder, {"--test", "s/d.gtreplay", "s/a.gtreplay"});
+        QCOMPARE(named.status, 1);
+        QVERIFY2(named.out.startsWith("FAIL s/d.gtreplay: it is a link that leads nowhere"),
+                 qPrintable(named.out));
+    }
+
     // A recording cut short fails in a suite too, with the reason in the report's message.
     void aCutRecordingFailsItsTest() {
         const TempFolder folder;
