@@ -45,10 +45,13 @@ QString inTheWay(const std::filesystem::path &name, const QString &path, const O
                 .arg(native(path), native(input));
     }
     std::ifstream file(name, std::ios::binary);
-    std::string start(std::size_t(kind.magic.size()), '\0');
+    std::string start(std::max(std::size_t(kind.magic.size()), kind.mark.isEmpty() ? 0 : kMarkRoom),
+                      '\0');
     file.read(start.data(), std::streamsize(start.size()));
-    const auto got = std::size_t(file.gcount());
-    if (got > 0 && (got < start.size() || QByteArray::fromStdString(start) != kind.magic))
+    start.resize(std::size_t(file.gcount()));
+    const QByteArray begins = QByteArray::fromStdString(start);
+    if (!begins.isEmpty() &&
+        (!begins.startsWith(kind.magic) || (!kind.mark.isEmpty() && !begins.contains(kind.mark))))
         return QStringLiteral("%1 is there and is not %2; it is not replaced")
             .arg(native(path), QString::fromLatin1(kind.what));
     return {};

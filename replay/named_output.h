@@ -14,7 +14,11 @@
 struct OutputKind {
     QByteArray magic; // how such a file begins
     const char *what; // "a recording", "a GIF", "a PNG picture"
+    // What such a file holds within its first kMarkRoom bytes besides, where the beginning
+    // alone is common to files of others (any XML file begins as a report does); or empty.
+    QByteArray mark = {};
 };
+inline constexpr std::size_t kMarkRoom = 1024;
 extern const OutputKind kRecordingOutput;
 extern const OutputKind kGifOutput;
 extern const OutputKind kPngOutput;

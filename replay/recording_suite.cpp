@@ -37,7 +37,12 @@ QStringList lines(const QString &text) {
     return result;
 }
 
-const OutputKind kXmlOutput{QByteArrayLiteral("<?xml"), "an XML report"};
+// A comment inside every report this program writes, so that it replaces no other XML file (a
+// build file, a picture) that happens to have the report's name. XML allows no "--" in it.
+constexpr char kReportMark[] = " written by glowtile-simulator: its checks of recordings ";
+const OutputKind kXmlOutput{QByteArrayLiteral("<?xml"),
+                            "a report that glowtile-simulator --test wrote",
+                            QByteArray(kReportMark)};
 
 } // namespace
 
@@ -217,6 +222,7 @@ QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds
     QXmlStreamWriter w(&xml);
     w.setAutoFormatting(true);
     w.writeStartDocument();
+    w.writeComment(QString::fromLatin1(kReportMark));
     const auto counts = [&] {
         w.writeAttribute(QStringLiteral("tests"), QString::number(checks.size()));
         w.writeAttribute(QStringLiteral("failures"), QString::number(failed));
@@ -267,6 +273,16 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
         print(err, QStringLiteral("glowtile-simulator: --test needs recordings or folders"));
         return 2;
     }
+    // Asked before the checks run, which may take long, and asked again when it is written.
+    QStringList read;
+    for (const SuiteEntry &entry : *recordings)
+        read << qtPath(entry.path);
+    if (options.junit)
+        if (const Expected<void, QString> free = checkNamedOutput(*options.junit, kXmlOutput, read);
+            !free) {
+            print(err, QStringLiteral("glowtile-simulator: ") + free.error());
+            return 2;
+        }
     QElapsedTimer total;
     total.start();
     std::vector<RecordingCheck> checks(std::size_t(recordings->size()));
@@ -347,9 +363,6 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
                     [](const RecordingCheck &c) { return c.status == kSuiteLibraryUnusable; });
     int status = runnerBroken ? kSuiteLibraryUnusable : failed ? 1 : 0;
     if (options.junit) {
-        QStringList read;
-        for (const SuiteEntry &entry : *recordings)
-            read << qtPath(entry.path);
         const Expected<void, QString> written = writeNamedOutput(
             *options.junit, kXmlOutput, junitReport(checks, double(total.elapsed()) / 1000), read);
         if (!written) {

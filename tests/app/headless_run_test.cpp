@@ -185,6 +185,35 @@ const Case kCases[] = {
      1,
      "stopped: division by zero",
      {}},
+    {"a report over a build file",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         f.write("build.xml", std::string("<?xml version=\"1.0\"?>\n<project name=\"x\"/>\n"));
+     },
+     {"--test", "rec.gtreplay", "--junit", "build.xml"},
+     2,
+     "build.xml is there and is not a report that glowtile-simulator --test wrote",
+     {"build.xml"}},
+    {"a report over a planted link",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         f.write("victim", std::string("mine"));
+         std::filesystem::create_symlink(f / "victim", f / "r.xml");
+     },
+     {"--test", "rec.gtreplay", "--junit", "r.xml"},
+     2,
+     "r.xml is a link",
+     {"victim"}},
+    {"a report over an earlier one",
+     [](const TempFolder &f) {
+         pongAndRecording(f);
+         if (run(f, {"--test", "rec.gtreplay", "--junit", "r.xml"}).status != 0)
+             qFatal("no first report");
+     },
+     {"--test", "rec.gtreplay", "--junit", "r.xml"},
+     0,
+     nullptr,
+     {}},
     {"a recording cut short, checked",
      cutRecording,
      {"--headless", "--check", "--replay", "rec.gtreplay"},
@@ -220,6 +249,9 @@ class HeadlessRunTest : public QObject {
             QVERIFY2(done.err.isEmpty(), qPrintable(done.err));
         for (std::size_t k = 0; k < c.kept.size(); ++k)
             QCOMPARE(contents(folder / c.kept[k]), before[k]);
+        // A suite that would be refused its report at the end does not run first.
+        if (c.args.startsWith(QStringLiteral("--test")) && c.status == 2)
+            QVERIFY2(done.out.isEmpty(), qPrintable(done.out));
         if (c.status == 0 && c.args.contains(QStringLiteral("--zoom"))) {
             // Twice the window's own size, which the one-times picture of a window has.
             const QImage a(QString::fromStdString(folder / "a.png"));
