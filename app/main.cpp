@@ -10,6 +10,7 @@
 #include "app/utf8_arguments.h"
 #include "input/auto_repeat.h"
 #include "record/capture_file.h"
+#include "replay/game_digest.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
 #include "replay/recording_suite.h"
@@ -38,6 +39,10 @@ std::string gamePathOf(const std::string &argumentText) {
     return argumentText.empty() ? std::string() : gamePathFromArgumentText(argumentText);
 }
 
+// How long a run without a window may take to end after a stop signal before it is ended
+// outright: a suite ends its checks within a few seconds, a playback at its next tick.
+constexpr int kStopGraceSeconds = 10;
+
 // No window and no display: a core application is all that a playback needs.
 int runHeadless(const ReplayOptions &options, int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -51,7 +56,7 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         return HeadlessReplay::kLibraryUnusable;
     }
     // A stop signal ends the run between two ticks, its outputs closed.
-    const StopSignals stopSignals;
+    const StopSignals stopSignals(kStopGraceSeconds);
     HeadlessReplay replay(*binding->library, options);
     replay.setStopCheck(&StopSignals::caughtSignal);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
@@ -92,12 +97,18 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
         paths.emplace_back(argv[i]);
 #endif
     }
+    // A CI that cancels the job gets the summary and the report of what finished.
+    StopSignals stopSignals(kStopGraceSeconds);
     const SuiteOptions suite{
         .program = QCoreApplication::applicationFilePath(),
         .jobs = options.jobs.value_or(unsigned(std::max(1, QThread::idealThreadCount()))),
         .game = game,
         .junit =
-            options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt};
+            options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt,
+        .whenStopped = [&stopSignals](QObject *context, std::function<void(int)> stop) {
+            stopSignals.whenCaught(context,
+                                   [stop = std::move(stop)] { stop(StopSignals::caughtSignal()); });
+        }};
     return runRecordingSuite(paths, suite, stdout, stderr);
 }
 
@@ -174,6 +185,11 @@ int main(int argc, char **argv) {
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
     if (replayPath) {
+        // Refused before it is opened: opening a FIFO with no writer would never end.
+        if (const Expected<void, QString> regular = checkInputFile(
+                QString::fromUtf8(replayPath->c_str()), QStringLiteral("the recording"));
+            !regular)
+            return refuse(regular.error());
         Expected<LoadedReplay, QString> loaded = loadReplay(
             QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force);
         if (!loaded)

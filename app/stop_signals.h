@@ -12,7 +12,11 @@ class QSocketNotifier;
 
 class StopSignals {
   public:
-    StopSignals();
+    // With a grace of some seconds (a run without a window): a program that has not ended that
+    // long after the first stop signal ends then, with the status 128 + its number, whatever it
+    // waits for; and on Windows Ctrl+C, Ctrl+Break and closing the console the program was
+    // started from are stop signals too.
+    explicit StopSignals(int graceSeconds = 0);
     ~StopSignals();
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;

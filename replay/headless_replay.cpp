@@ -64,6 +64,11 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     bool cutShort = false;
     if (options_.replay) {
         inputs_ << QString::fromStdString(*options_.replay);
+        // A FIFO with no writer would hold the run for good before any signal is looked at.
+        if (const Expected<void, QString> regular =
+                checkInputFile(inputs_.front(), QStringLiteral("the recording"));
+            !regular)
+            return fail(err, regular.error());
         Expected<LoadedReplay, QString> opened =
             loadReplay(inputs_.front(), gamePathGiven, options_.force);
         if (!opened)

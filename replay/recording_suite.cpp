@@ -3,6 +3,7 @@
 #include "replay/recording_suite.h"
 
 #include "record/capture_file.h"
+#include "replay/child_processes.h"
 #include "replay/named_output.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -207,6 +209,8 @@ QString RecordingCheck::reason() const {
 
 QString RecordingCheck::line() const {
     const QString name = QDir::toNativeSeparators(recording);
+    if (notRun)
+        return QStringLiteral("SKIP %1: not run: stopped by a signal").arg(name);
     if (passed()) {
         const QStringList said = lines(out);
         return QStringLiteral("ok   %1: %2").arg(name, said.isEmpty() ? QString() : said.last());
@@ -217,7 +221,9 @@ QString RecordingCheck::line() const {
 
 QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds) {
     const auto failed = std::count_if(checks.begin(), checks.end(),
-                                      [](const RecordingCheck &c) { return !c.passed(); });
+                                      [](const RecordingCheck &c) { return c.failed(); });
+    const auto skipped = std::count_if(checks.begin(), checks.end(),
+                                       [](const RecordingCheck &c) { return c.notRun; });
     QByteArray xml;
     QXmlStreamWriter w(&xml);
     w.setAutoFormatting(true);
@@ -227,6 +233,7 @@ QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds
         w.writeAttribute(QStringLiteral("tests"), QString::number(checks.size()));
         w.writeAttribute(QStringLiteral("failures"), QString::number(failed));
         w.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("skipped"), QString::number(skipped));
         w.writeAttribute(QStringLiteral("time"), QString::number(seconds, 'f', 3));
     };
     w.writeStartElement(QStringLiteral("testsuites"));
@@ -242,7 +249,11 @@ QByteArray junitReport(const std::vector<RecordingCheck> &checks, double seconds
                          QDir::toNativeSeparators(QDir::cleanPath(info.path())));
         w.writeAttribute(QStringLiteral("file"), QDir::toNativeSeparators(check.recording));
         w.writeAttribute(QStringLiteral("time"), QString::number(check.seconds, 'f', 3));
-        if (!check.passed()) {
+        if (check.notRun) {
+            w.writeStartElement(QStringLiteral("skipped"));
+            w.writeAttribute(QStringLiteral("message"), QStringLiteral("stopped by a signal"));
+            w.writeEndElement();
+        } else if (!check.passed()) {
             const QString reason = check.reason();
             w.writeStartElement(QStringLiteral("failure"));
             w.writeAttribute(QStringLiteral("message"),
@@ -291,6 +302,28 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
     std::size_t nextToPrint = 0;
     unsigned running = 0;
     QEventLoop loop;
+    std::vector<QProcess *> processes(checks.size(), nullptr); // those running
+    int stoppedBy = 0;
+    const auto printDone = [&] {
+        // In the order given, whichever ended first.
+        while (nextToPrint < checks.size() && done[nextToPrint])
+            print(out, checks[nextToPrint++].line());
+    };
+    if (options.whenStopped)
+        options.whenStopped(&loop, [&](int signal) {
+            if (stoppedBy)
+                return;
+            stoppedBy = signal;
+            // None starts any more; those running are asked to end, and made to soon after.
+            nextToStart = checks.size();
+            for (QProcess *process : processes)
+                if (process) {
+                    process->terminate();
+                    QTimer::singleShot(3000, process, &QProcess::kill);
+                }
+            if (running == 0)
+                loop.quit();
+        });
     std::function<void()> startMore;
     startMore = [&] {
         while (running < std::max(1u, options.jobs) && nextToStart < checks.size()) {
@@ -302,17 +335,21 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
                 check.status = 1;
                 check.err = entry.refused;
                 done[k] = true;
-                while (nextToPrint < checks.size() && done[nextToPrint])
-                    print(out, checks[nextToPrint++].line());
+                printDone();
                 continue;
             }
             auto *process = new QProcess(&loop);
+            endWithThisProgram(*process);
+            processes[k] = process;
             auto *clock = new QElapsedTimer;
             clock->start();
             ++running;
             const auto finish = [&, k, process, clock](int status) {
                 RecordingCheck &c = checks[k];
                 c.status = status;
+                // Ended by the stop rather than by itself.
+                c.notRun = stoppedBy != 0 && (status < 0 || status >= 128);
+                processes[k] = nullptr;
                 c.out = QString::fromLocal8Bit(process->readAllStandardOutput());
                 c.err += QString::fromLocal8Bit(process->readAllStandardError());
                 c.seconds = double(clock->elapsed()) / 1000;
@@ -320,9 +357,7 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
                 process->deleteLater();
                 done[k] = true;
                 --running;
-                // In the order given, whichever ended first.
-                while (nextToPrint < checks.size() && done[nextToPrint])
-                    print(out, checks[nextToPrint++].line());
+                printDone();
                 startMore();
                 if (running == 0 && nextToStart == checks.size())
                     loop.quit();
@@ -354,9 +389,18 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
     // A check that could not start at all ends at once, before the loop runs.
     if (running > 0)
         loop.exec();
+    // What a stop signal kept from starting.
+    for (std::size_t k = 0; k < checks.size(); ++k)
+        if (!done[k]) {
+            checks[k].recording = (*recordings)[k].shown;
+            checks[k].notRun = done[k] = true;
+        }
+    printDone();
 
     const auto failed = std::size_t(std::count_if(
-        checks.begin(), checks.end(), [](const RecordingCheck &c) { return !c.passed(); }));
+        checks.begin(), checks.end(), [](const RecordingCheck &c) { return c.failed(); }));
+    const auto notRun = std::size_t(std::count_if(
+        checks.begin(), checks.end(), [](const RecordingCheck &c) { return c.notRun; }));
     // A library that cannot be loaded or hosted is the runner's fault, not the game's.
     const bool runnerBroken =
         std::any_of(checks.begin(), checks.end(),
@@ -370,6 +414,10 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
             status = 2;
         }
     }
-    print(out, QStringLiteral("%1 passed, %2 failed").arg(checks.size() - failed).arg(failed));
-    return status;
+    QString summary =
+        QStringLiteral("%1 passed, %2 failed").arg(checks.size() - failed - notRun).arg(failed);
+    if (notRun)
+        summary += QStringLiteral(", %1 not run: stopped by a signal").arg(notRun);
+    print(out, summary);
+    return stoppedBy ? 128 + stoppedBy : status;
 }

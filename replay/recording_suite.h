@@ -7,11 +7,13 @@
 
 #include "base/expected.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -41,7 +43,11 @@ struct RecordingCheck {
     QString err;       // its standard error
     double seconds = 0;
 
-    bool passed() const { return status == 0; }
+    // Never finished: a stop signal ended the suite first.
+    bool notRun = false;
+
+    bool passed() const { return status == 0 && !notRun; }
+    bool failed() const { return !passed() && !notRun; }
     // The line printed for it: "ok" or "FAIL", the recording, and the summary or the reason.
     QString line() const;
     // Why it failed in a few lines: the first differing step and the pictures' files, or what
@@ -59,6 +65,10 @@ struct SuiteOptions {
     unsigned jobs = 1; // processes at once
     QString game;      // the game for every recording; empty: each one's own beside it
     std::optional<QString> junit;
+    // Asked once before the checks start, to call stop in the event loop (context's) with the
+    // number of a stop signal when one comes: the checks running then are ended, none more
+    // starts, and what finished is reported.
+    std::function<void(QObject *context, std::function<void(int signal)> stop)> whenStopped;
 };
 
 // The status of a check whose library cannot be loaded or hosted, and so of the suite.
@@ -66,6 +76,6 @@ inline constexpr int kSuiteLibraryUnusable = 3;
 
 // Runs the checks and prints as described above, the last line "N passed, M failed". Returns
 // the exit status: 0 when all passed, 1 when any failed, 2 when the paths or the report are
-// wrong, 3 when a check could not load or host the library.
+// wrong, 3 when a check could not load or host the library, 128 + N when signal N stopped it.
 int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const SuiteOptions &options,
                       std::FILE *out, std::FILE *err);

@@ -6,6 +6,7 @@
 #include "tests/support/case_rows.h"
 #include "tests/support/temp_folder.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -91,6 +92,52 @@ std::vector<std::pair<QString, QString>> junitCases(const QByteArray &report) {
     return cases;
 }
 
+// A game that never shows a picture and never ends, and a recording of it that claims the
+// most steps a recording may hold: a check of it runs for minutes unless it is stopped.
+void stillGameAndRecording(const TempFolder &folder) {
+    const std::string source = folder.write("still.gtasm", std::string("still: wait 1000\n"
+                                                                       "       jmp still\n"));
+    QProcess gtasm;
+    gtasm.start(QStringLiteral(GTASM),
+                {QString::fromStdString(source), QString::fromStdString(folder / "still.gtbin")});
+    if (!gtasm.waitForFinished() || gtasm.exitCode() != 0)
+        qFatal("gtasm failed");
+    QFile game(QString::fromStdString(folder / "still.gtbin"));
+    game.open(QIODevice::ReadOnly);
+    const QByteArray sha256 = QCryptographicHash::hash(game.readAll(), QCryptographicHash::Sha256);
+    folder.write("still.gtreplay", "glowtile-replay 1\ngame still.gtbin\nsha256 " +
+                                       sha256.toHex().toStdString() + "\nend 4294967295\n");
+}
+
+// What /proc tells of a process: whether it has a handler for the signal, its children
+// (with their command lines), and whether it has ended (a zombie that nobody reaps has).
+bool catches(qint64 pid, int signal) {
+    const QByteArray status = contents("/proc/" + std::to_string(pid) + "/status");
+    const qsizetype at = status.indexOf("SigCgt:");
+    return at >= 0 && (status.mid(at + 7, status.indexOf('\n', at) - at - 7)
+                           .trimmed()
+                           .toULongLong(nullptr, 16) >>
+                       (signal - 1)) &
+                          1;
+}
+std::vector<std::pair<qint64, QByteArray>> childrenOf(qint64 pid) {
+    std::vector<std::pair<qint64, QByteArray>> children;
+    std::error_code ignored;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const QByteArray stat = contents(entry.path().string() + "/stat");
+        const qsizetype end = stat.lastIndexOf(')');
+        if (end < 0 || stat.mid(end + 2).split(' ').value(1).toLongLong() != pid)
+            continue;
+        children.emplace_back(stat.left(stat.indexOf(' ')).toLongLong(),
+                              contents(entry.path().string() + "/cmdline"));
+    }
+    return children;
+}
+bool ended(qint64 pid) {
+    const QByteArray stat = contents("/proc/" + std::to_string(pid) + "/stat");
+    return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2).startsWith('Z');
+}
+
 struct Case {
     const char *name;
     std::function<void(const TempFolder &)> place;
@@ -154,6 +201,12 @@ const Case kCases[] = {
      {"--headless", "fifo.gtbin", "--until-step", "5"},
      2,
      "not a regular file",
+     {}},
+    {"a recording that is a FIFO",
+     [](const TempFolder &f) { mkfifo((f / "fifo.gtreplay").c_str(), 0600); },
+     {"--headless", "--replay", "fifo.gtreplay"},
+     2,
+     "the recording fifo.gtreplay is not a regular file",
      {}},
     {"a recording's game that leads to a device",
      [](const TempFolder &f) {
@@ -344,6 +397,85 @@ class HeadlessRunTest : public QObject {
         QCOMPARE(named.status, 1);
         QVERIFY2(named.out.startsWith("FAIL s/d.gtreplay: it is a link that leads nowhere"),
                  qPrintable(named.out));
+    }
+
+    // A stop signal ends a suite cleanly: the check running ends with it, the one before is
+    // reported, the rest are not run, the report is written, and the status is 128 + N.
+    void aStoppedSuiteReportsWhatFinished_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void aStoppedSuiteReportsWhatFinished() {
+        QFETCH(int, signal);
+        const TempFolder folder;
+        pongAndRecording(folder);
+        stillGameAndRecording(folder);
+        std::filesystem::copy_file(folder / "rec.gtreplay", folder / "z.gtreplay");
+        QProcess suite;
+        suite.setWorkingDirectory(QString::fromStdString(folder.path()));
+        suite.start(kProgram, {"--test", "rec.gtreplay", "still.gtreplay", "z.gtreplay", "--jobs",
+                               "1", "--junit", "r.xml"});
+        QVERIFY(suite.waitForStarted());
+        qint64 still = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (const auto &[pid, command] : childrenOf(suite.processId()))
+                    if (command.contains("still.gtreplay") && catches(pid, SIGTERM))
+                        still = pid;
+                return still != 0;
+            },
+            30000));
+        ::kill(pid_t(suite.processId()), signal);
+        QVERIFY(suite.waitForFinished(30000));
+        QCOMPARE(suite.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(suite.exitCode(), 128 + signal);
+        QVERIFY(ended(still));
+        const QStringList lines =
+            QString::fromLocal8Bit(suite.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].startsWith("ok   rec.gtreplay: "), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("SKIP still.gtreplay: not run: stopped by a signal"));
+        QCOMPARE(lines[2], QStringLiteral("SKIP z.gtreplay: not run: stopped by a signal"));
+        QCOMPARE(lines[3], QStringLiteral("1 passed, 0 failed, 2 not run: stopped by a signal"));
+        const QByteArray report = contents(folder / "r.xml");
+        QCOMPARE(junitCases(report).size(), std::size_t(3));
+        QCOMPARE(report.count("<skipped message=\"stopped by a signal\"/>"), 2);
+    }
+
+    // Killed outright, a suite takes its checks with it; one stop signal ends a playback.
+    void nothingOutlivesAStoppedRun() {
+        const TempFolder folder;
+        stillGameAndRecording(folder);
+        QProcess suite;
+        suite.setWorkingDirectory(QString::fromStdString(folder.path()));
+        suite.start(kProgram, {"--test", "still.gtreplay"});
+        QVERIFY(suite.waitForStarted());
+        qint64 child = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const auto children = childrenOf(suite.processId());
+                child = children.empty() ? 0 : children.front().first;
+                return child != 0 && catches(child, SIGTERM);
+            },
+            30000));
+        suite.kill();
+        QVERIFY(suite.waitForFinished(30000));
+        // Told at once, it ends at its next tick: before its first word of progress (after 3 s)
+        // would end it anyway on the pipe that nobody reads any more.
+        QVERIFY(QTest::qWaitFor([&] { return ended(child); }, 2000));
+
+        QProcess playback;
+        playback.setWorkingDirectory(QString::fromStdString(folder.path()));
+        playback.start(kProgram, {"--headless", "--check", "--replay", "still.gtreplay"});
+        QVERIFY(playback.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return catches(playback.processId(), SIGTERM); }, 30000));
+        ::kill(pid_t(playback.processId()), SIGTERM);
+        QVERIFY(playback.waitForFinished(30000));
+        QCOMPARE(playback.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(playback.exitCode(), 128 + SIGTERM);
+        QVERIFY(playback.readAllStandardError().contains("stopped by a signal after"));
     }
 
     // A recording cut short fails in a suite too, with the reason in the report's message.
