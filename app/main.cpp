@@ -105,6 +105,7 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
         .game = game,
         .junit =
             options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt,
+        .timeout = options.timeout.value_or(kDefaultTestTimeout),
         .whenStopped = [&stopSignals](QObject *context, std::function<void(int)> stop) {
             stopSignals.whenCaught(context,
                                    [stop = std::move(stop)] { stop(StopSignals::caughtSignal()); });

@@ -165,6 +165,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     // Asking the library now and then is cheap next to the ticks between, even through its host.
     constexpr std::uint64_t kTicksBetweenQuestions = 256;
     int interrupted = 0; // the stop signal's number
+    bool timedOut = false;
     std::uint64_t ticks = 0;
     while (refused.isEmpty() && writeError_.isEmpty() && session.steps() < target &&
            !session.gameStopped() && !(check_ && check_->difference())) {
@@ -185,6 +186,13 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         if (ticks % kTicksBetweenQuestions == 0) {
             refused = libraryComplaint(session);
             showProgress(session.steps(), target, err);
+            // A game that never ends its wait must not hold a CI up for hours.
+            if (options_.timeout &&
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count() >
+                    *options_.timeout) {
+                timedOut = true;
+                break;
+            }
         }
     }
     if (refused.isEmpty())
@@ -223,6 +231,13 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     }
     if (cutShort)
         status = kDiffered;
+    if (timedOut) {
+        print(err, QStringLiteral("glowtile-simulator: timed out: %1 s went by at step %2 of %3")
+                       .arg(*options_.timeout)
+                       .arg(figures_.steps)
+                       .arg(target));
+        status = kDiffered;
+    }
     if (interrupted)
         print(err, QStringLiteral("glowtile-simulator: stopped by a signal after %1 steps")
                        .arg(figures_.steps));
@@ -240,7 +255,7 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     if (options_.gif && gif.lastFailure() && writeError_.isEmpty())
         writeError_ = *gif.lastFailure();
     if (options_.recordInputs)
-        keepRecording(recordingBeside, recordingTarget, interrupted != 0);
+        keepRecording(recordingBeside, recordingTarget, interrupted != 0 || timedOut);
     if (!writeError_.isEmpty()) {
         print(err, QStringLiteral("glowtile-simulator: ") + writeError_);
         status = std::max(status, kBadUsage);

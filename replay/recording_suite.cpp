@@ -380,8 +380,19 @@ int runRecordingSuite(const std::vector<std::filesystem::path> &paths, const Sui
                                      qtPath(entry.path),
                                      QStringLiteral("--check-pictures"),
                                      RecordingCheck::picturePrefix(qtPath(entry.path))};
+            arguments << QStringLiteral("--timeout") << QString::number(options.timeout, 'f', 3);
             if (!options.game.isEmpty())
                 arguments << QStringLiteral("--") << options.game;
+            // The check keeps its own time; one that hangs in a call all the same is ended a
+            // little later from here.
+            QTimer::singleShot(std::chrono::milliseconds(qint64(options.timeout * 1000) + 30000),
+                               process, [&checks, k, process, timeout = options.timeout] {
+                                   checks[k].err +=
+                                       QStringLiteral("the check did not end within its time "
+                                                      "limit of %1 s\n")
+                                           .arg(timeout);
+                                   process->kill();
+                               });
             process->start(options.program, arguments);
         }
     };

@@ -65,6 +65,7 @@ struct SuiteOptions {
     unsigned jobs = 1; // processes at once
     QString game;      // the game for every recording; empty: each one's own beside it
     std::optional<QString> junit;
+    double timeout = 600; // seconds each check may take
     // Asked once before the checks start, to call stop in the event loop (context's) with the
     // number of a stop signal when one comes: the checks running then are ended, none more
     // starts, and what finished is reported.

@@ -2,6 +2,8 @@
 // Reading the recording and playback options.
 #include "replay/replay_options.h"
 
+#include "replay/replay_format.h"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -18,6 +20,33 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
             return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
+    return value;
+}
+
+// A step that a recording can hold, or why not: steps past its cap would never be reached.
+std::string stepProblem(std::string_view option, std::uint64_t step) {
+    if (step <= kMaxReplayStep)
+        return {};
+    return std::string(option) + " " + std::to_string(step) +
+           " lies past the last step a recording can hold (" + std::to_string(kMaxReplayStep) + ")";
+}
+
+// Seconds, whole or with up to three decimals, more than 0 and at most kMaxTimeout.
+std::optional<double> seconds(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    const std::optional<std::uint64_t> whole = wholeNumber(text.substr(0, dot));
+    if (!whole)
+        return std::nullopt;
+    double value = double(*whole);
+    if (dot != std::string_view::npos) {
+        const std::string_view decimals = text.substr(dot + 1);
+        const std::optional<std::uint64_t> part = wholeNumber(decimals);
+        if (!part || decimals.size() > 3)
+            return std::nullopt;
+        value += double(*part) / (decimals.size() == 1 ? 10 : decimals.size() == 2 ? 100 : 1000);
+    }
+    if (value <= 0 || value > kMaxTimeout)
+        return std::nullopt;
     return value;
 }
 
@@ -38,8 +67,8 @@ struct OptionRow {
     Take take; // returns an error, or empty
 };
 
-const std::array<OptionRow, 13> &optionTable() {
-    static const std::array<OptionRow, 13> table = {{
+const std::array<OptionRow, 14> &optionTable() {
+    static const std::array<OptionRow, 14> table = {{
         {"--record-inputs", true,
          [](ReplayOptions &o, std::string_view v) {
              o.recordInputs = std::string(v);
@@ -63,7 +92,7 @@ const std::array<OptionRow, 13> &optionTable() {
         {"--until-step", true,
          [](ReplayOptions &o, std::string_view v) {
              o.untilStep = wholeNumber(v);
-             return o.untilStep ? std::string()
+             return o.untilStep ? stepProblem("--until-step", *o.untilStep)
                                 : "--until-step needs a whole number of steps, not '" +
                                       std::string(v) + "'";
          }},
@@ -75,7 +104,7 @@ const std::array<OptionRow, 13> &optionTable() {
              if (!step || !endsWithPng(v.substr(eq + 1)))
                  return "--picture-at needs STEP=FILE.png, not '" + std::string(v) + "'";
              o.picturesAt.push_back({*step, std::string(v.substr(eq + 1))});
-             return std::string();
+             return stepProblem("--picture-at", *step);
          }},
         {"--gif", true,
          [](ReplayOptions &o, std::string_view v) {
@@ -119,6 +148,14 @@ const std::array<OptionRow, 13> &optionTable() {
              o.junit = std::string(v);
              return std::string();
          }},
+        {"--timeout", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.timeout = seconds(v);
+             return o.timeout
+                        ? std::string()
+                        : "--timeout needs seconds, more than 0 and at most " +
+                              std::to_string(int(kMaxTimeout)) + ", not '" + std::string(v) + "'";
+         }},
     }};
     return table;
 }
@@ -128,11 +165,14 @@ std::string combinationError(const ReplayOptions &o) {
     if (o.test) {
         if (o.replay || o.headless || o.recordInputs || o.untilStep || !o.picturesAt.empty() ||
             o.gif || o.check || o.checkPictures || o.force || o.zoom != 1)
-            return "--test checks recordings by itself: it takes only --jobs and --junit";
+            return "--test checks recordings by itself: it takes only --jobs, --junit and "
+                   "--timeout";
         return {};
     }
     if (o.jobs || o.junit)
         return "--jobs and --junit go with --test";
+    if (o.timeout && !o.headless)
+        return "--timeout goes with --test or --headless";
     if (o.headless && !o.replay && !o.untilStep)
         return "--headless plays a recording (--replay FILE) or a game until --until-step N";
     if (o.force && !o.replay)
@@ -222,6 +262,9 @@ std::string replayUsageText() {
            "                            exit 1 on any failure\n"
            "      --jobs N              with --test: N at once (default: one per core)\n"
            "      --junit FILE          with --test: also write a JUnit XML report\n"
+           "      --timeout SECONDS     with --test: each recording's time limit (default\n"
+           "                            600); with --headless: this run's; past it the\n"
+           "                            check fails, naming the step it reached\n"
            "A file named for writing replaces only an earlier file of its own kind: never\n"
            "the game, the recording played, a link, a folder or another file.\n";
 }

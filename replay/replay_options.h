@@ -29,6 +29,9 @@ struct ReplayOptions {
     bool test = false;
     std::optional<unsigned> jobs;     // at once; the number of cores when not given
     std::optional<std::string> junit; // the report file
+    // The wall time one recording may take, in seconds: --timeout with --test (for each check)
+    // or --headless (for this run).
+    std::optional<double> timeout;
 
     // Bad usage, in one line; the program then exits with status 2.
     std::string error;
@@ -42,6 +45,11 @@ ReplayOptions takeReplayOptions(int &argc, char **argv);
 
 // The most --zoom takes: 8 times the window's size is already larger than most screens.
 inline constexpr int kMaxZoom = 8;
+// A check's time limit unless --timeout says otherwise: ten minutes is far more than any
+// recording of ours needs, and far less than a game that never ends would hold a CI up.
+inline constexpr double kDefaultTestTimeout = 600;
+// The most --timeout takes: a day.
+inline constexpr double kMaxTimeout = 86400;
 
 // The lines the usage shows for these options.
 std::string replayUsageText();

@@ -478,6 +478,29 @@ class HeadlessRunTest : public QObject {
         QVERIFY(playback.readAllStandardError().contains("stopped by a signal after"));
     }
 
+    // A check that runs past its time limit fails, naming the step it reached, and the
+    // recordings after it are still checked; headless the same.
+    void aCheckPastItsTimeLimitFails() {
+        const TempFolder folder;
+        pongAndRecording(folder);
+        stillGameAndRecording(folder);
+        const Run done = run(folder, {"--test", "still.gtreplay", "rec.gtreplay", "--jobs", "1",
+                                      "--timeout", "0.05", "--junit", "r.xml"});
+        QCOMPARE(done.status, 1);
+        const QRegularExpression timedOut(
+            QStringLiteral("^timed out: 0.05 s went by at step \\d+ of 4294967295"));
+        const QStringList lines = done.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(timedOut.match(lines[0].section(": ", 1)).hasMatch(), qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith("ok   rec.gtreplay"), qPrintable(lines[1]));
+        const auto cases = junitCases(contents(folder / "r.xml"));
+        QVERIFY2(timedOut.match(cases.at(0).second).hasMatch(), qPrintable(cases.at(0).second));
+        const Run alone = run(
+            folder, {"--headless", "--check", "--replay", "still.gtreplay", "--timeout", "0.05"});
+        QCOMPARE(alone.status, 1);
+        QVERIFY2(alone.err.contains("timed out: 0.05 s went by at step"), qPrintable(alone.err));
+    }
+
     // A recording cut short fails in a suite too, with the reason in the report's message.
     void aCutRecordingFailsItsTest() {
         const TempFolder folder;
