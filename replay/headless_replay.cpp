@@ -222,11 +222,16 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         print(out, QStringLiteral("difference at step %1: recorded picture %2, played %3")
                        .arg(d.step)
                        .arg(checksumText(d.recorded), checksumText(d.played)));
-        if (options_.checkPictures)
+        // Named only when they are there to be looked at.
+        if (options_.checkPictures && differencePicturesProblem_.isEmpty())
             print(out, QStringLiteral("the panel before step %1 is %2-agreed.png, the panel the "
                                       "playback showed %2-played.png")
                            .arg(d.step)
                            .arg(QString::fromStdString(*options_.checkPictures)));
+        else if (options_.checkPictures)
+            print(out, QStringLiteral("the panel's pictures of step %1 were not saved: %2")
+                           .arg(d.step)
+                           .arg(differencePicturesProblem_.join(QLatin1String("; "))));
         status = kDiffered;
     }
     if (cutShort)
@@ -270,6 +275,12 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
                           .arg(figures_.gameSeconds / seconds, 0, 'f', 1);
     if (check_ && !check_->difference())
         summary += QStringLiteral("; all %1 recorded pictures matched").arg(check_->matched());
+    // Passing again: the pictures of an earlier difference are out of date.
+    if (status == kAllMatched && !interrupted && check_ && !check_->difference() &&
+        options_.checkPictures)
+        for (const char *ending : {"-agreed.png", "-played.png"})
+            removeNamedOutput(QString::fromStdString(*options_.checkPictures + ending), kPngOutput,
+                              inputs_);
     if (loaded && loaded->otherGame)
         summary += QStringLiteral("; the game's SHA-256 is not the recorded one");
     print(out, summary);
@@ -323,11 +334,7 @@ void HeadlessReplay::pictureFetched(std::uint64_t step, const Picture &picture) 
         check_->picture(step, pictureChecksum(picture));
         if (check_->difference()) {
             differenceNoted_ = true;
-            if (options_.checkPictures) {
-                savePng(shown_, *options_.checkPictures + "-agreed.png");
-                savePng(check_->difference()->played ? picture : shown_,
-                        *options_.checkPictures + "-played.png");
-            }
+            saveDifference(shown_, check_->difference()->played ? picture : shown_);
         }
     }
     shown_ = picture;
@@ -347,10 +354,17 @@ void HeadlessReplay::noteDifference() {
     if (differenceNoted_ || !check_->difference())
         return;
     differenceNoted_ = true;
-    if (options_.checkPictures) {
-        savePng(shown_, *options_.checkPictures + "-agreed.png");
-        savePng(shown_, *options_.checkPictures + "-played.png");
-    }
+    saveDifference(shown_, shown_);
+}
+
+void HeadlessReplay::saveDifference(const Picture &agreed, const Picture &played) {
+    if (!options_.checkPictures)
+        return;
+    const std::pair<const Picture &, const char *> pictures[] = {{agreed, "-agreed.png"},
+                                                                 {played, "-played.png"}};
+    for (const auto &[picture, ending] : pictures)
+        if (!savePng(picture, *options_.checkPictures + ending))
+            differencePicturesProblem_ << lastSaveProblem_;
 }
 
 void HeadlessReplay::savePicturesUpTo(std::uint64_t step) {
@@ -372,6 +386,7 @@ bool HeadlessReplay::savePng(const Picture &picture, const std::string &path) {
         problem = written.error();
     if (problem.isEmpty())
         return true;
+    lastSaveProblem_ = problem;
     if (writeError_.isEmpty())
         writeError_ = problem;
     return false;

@@ -71,6 +71,7 @@ class HeadlessReplay : public SessionEvents {
     void savePicturesUpTo(std::uint64_t step);
     void keepRecording(const QString &beside, const QString &target, bool interrupted);
     void noteDifference();
+    void saveDifference(const Picture &agreed, const Picture &played);
     bool savePng(const Picture &picture, const std::string &path);
     void showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err);
 
@@ -81,10 +82,13 @@ class HeadlessReplay : public SessionEvents {
     std::vector<PictureAt> pending_; // by step
     std::size_t nextPending_ = 0;
     QString writeError_;
+    QString lastSaveProblem_;
     QStringList inputs_; // the files the run reads, which no output may replace
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastProgress_;
     bool differenceNoted_ = false;
+    // Why the pictures of the difference were not saved, or empty when they were.
+    QStringList differencePicturesProblem_;
     Figures figures_;
     std::function<int()> stopRequested_;
     int stretchTicks_ = kMaxTicksPerStretch;

@@ -136,6 +136,14 @@ void removeBesideOutput(const QString &written) {
         std::filesystem::remove(name, why);
 }
 
+void removeNamedOutput(const QString &path, const OutputKind &kind, const QStringList &inputs) {
+    const std::filesystem::path name = systemPath(path);
+    std::error_code why;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(name, why)) &&
+        inTheWay(name, path, kind, inputs).isEmpty())
+        std::filesystem::remove(name, why);
+}
+
 Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,
                                          const QByteArray &bytes, const QStringList &inputs,
                                          Disk &disk) {

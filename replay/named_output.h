@@ -52,6 +52,9 @@ Expected<void, QString> replaceNamedOutput(const QString &written, const QString
 // Removes a file made by createBesideNamedOutput() that is not to be kept.
 void removeBesideOutput(const QString &written);
 
+// Removes an earlier output of this kind at path, if there is one; anything else stays.
+void removeNamedOutput(const QString &path, const OutputKind &kind, const QStringList &inputs = {});
+
 // Writes bytes, already made in memory, into a file created as above. On failure nothing of
 // the file is kept and the error gives the system's reason.
 Expected<void, QString> writeNamedOutput(const QString &path, const OutputKind &kind,

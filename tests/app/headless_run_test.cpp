@@ -501,6 +501,35 @@ class HeadlessRunTest : public QObject {
         QVERIFY2(alone.err.contains("timed out: 0.05 s went by at step"), qPrintable(alone.err));
     }
 
+    // The pictures of a difference are named only when they were saved, else the reason is;
+    // they go again when the recording passes again.
+    void aPictureIsNamedOnlyWhenSaved() {
+        const TempFolder folder;
+        pongAndRecording(folder);
+        copyGame(folder, "demo", "pong.gtbin");
+        const QStringList check = {"--headless", "--check",      "--force",
+                                   "--replay",   "rec.gtreplay", "--check-pictures"};
+        const Run unsaved = run(folder, check + QStringList{"gone/d"});
+        QCOMPARE(unsaved.status, 2);
+        QVERIFY2(!unsaved.out.contains("d-agreed.png is") &&
+                     unsaved.out.contains("the panel's pictures of step 1 were not saved: cannot "
+                                          "create gone/d-agreed.png"),
+                 qPrintable(unsaved.out));
+        const Run saved = run(folder, check + QStringList{"d"});
+        QCOMPARE(saved.status, 1);
+        QVERIFY2(saved.out.contains("the panel before step 1 is d-agreed.png"),
+                 qPrintable(saved.out));
+        QVERIFY(std::filesystem::exists(folder / "d-agreed.png"));
+        copyGame(folder, "pong", "pong.gtbin");
+        QCOMPARE(run(folder, check + QStringList{"d"}).status, 0);
+        QVERIFY(!std::filesystem::exists(folder / "d-agreed.png"));
+        QVERIFY(!std::filesystem::exists(folder / "d-played.png"));
+        // A file that is no picture of the check stays, and is in the way.
+        folder.write("d-played.png", std::string("not ours"));
+        QCOMPARE(run(folder, check + QStringList{"d"}).status, 2);
+        QCOMPARE(contents(folder / "d-played.png"), QByteArray("not ours"));
+    }
+
     // A recording cut short fails in a suite too, with the reason in the report's message.
     void aCutRecordingFailsItsTest() {
         const TempFolder folder;
