@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -113,11 +114,22 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             !free)
             return fail(err, free.error());
 
+    // Scripted inputs are played as a recording's are: each call at its step.
+    std::optional<Replay> script;
+    if (!options_.inputs.empty() || options_.inputsFile) {
+        Expected<Replay, QString> made = scriptedInputs(target);
+        if (!made)
+            return fail(err, made.error());
+        script = std::move(*made);
+    }
+
     // The same run the window's program builds, paced by no clock.
     GameRun run(library_, std::make_unique<ManualStepTimer>());
     RunSession &session = run.session();
     if (loaded)
         run.playBack(loaded->replay).runTo(target);
+    else if (script)
+        run.playBack(*script).runTo(target);
     GifRecorder gif(options_.zoom);
     if (options_.gif) {
         Expected<NewFile, QString> file =
@@ -285,6 +297,62 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         summary += QStringLiteral("; the game's SHA-256 is not the recorded one");
     print(out, summary);
     return interrupted ? kSignalled + interrupted : status;
+}
+
+Expected<Replay, QString> HeadlessReplay::scriptedInputs(std::uint64_t target) {
+    std::vector<ScriptedInput> inputs = options_.inputs;
+    if (options_.inputsFile) {
+        const QString path = QString::fromStdString(*options_.inputsFile);
+        if (const Expected<void, QString> regular =
+                checkInputFile(path, QStringLiteral("the inputs file"));
+            !regular)
+            return failure(regular.error());
+        inputs_ << path;
+        QFile file(path);
+        // A list of inputs, not a recording: a megabyte is tens of thousands of them.
+        constexpr qint64 kMostBytes = 1 << 20;
+        if (!file.open(QIODevice::ReadOnly) || file.size() > kMostBytes)
+            return failure(QStringLiteral("cannot read the inputs file %1: %2")
+                               .arg(QDir::toNativeSeparators(path),
+                                    file.isOpen() ? QStringLiteral("it is larger than 1 MiB")
+                                                  : file.errorString()));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QByteArray line = lines[k].trimmed();
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            ScriptedInput input;
+            if (const std::string error = parseScriptedInput(line.toStdString(), input);
+                !error.empty())
+                return failure(QStringLiteral("%1 line %2: %3")
+                                   .arg(QDir::toNativeSeparators(path))
+                                   .arg(k + 1)
+                                   .arg(QString::fromStdString(error)));
+            if (input.step > target)
+                return failure(QStringLiteral("%1 line %2: the input at step %3 lies after "
+                                              "--until-step %4")
+                                   .arg(QDir::toNativeSeparators(path))
+                                   .arg(k + 1)
+                                   .arg(input.step)
+                                   .arg(target));
+            inputs.push_back(input);
+        }
+    }
+    std::stable_sort(
+        inputs.begin(), inputs.end(),
+        [](const ScriptedInput &a, const ScriptedInput &b) { return a.step < b.step; });
+    Replay script;
+    // Held to the run's end: a playback lets its inputs go at its last step.
+    script.endStep = target;
+    for (const ScriptedInput &input : inputs)
+        script.events.push_back(
+            {.kind = input.pad < 0 ? ReplayEventKind::Keys : ReplayEventKind::Pad,
+             .pad = std::uint8_t(std::max(input.pad, 0)),
+             .source = ReplaySource::Replay,
+             .value = input.value,
+             // It reaches the library after the steps before its own.
+             .step = input.step - 1});
+    return script;
 }
 
 // The recording written beside its file takes the file's place only when it is whole and the

@@ -69,6 +69,7 @@ class HeadlessReplay : public SessionEvents {
   private:
     int fail(std::FILE *err, const QString &message);
     void savePicturesUpTo(std::uint64_t step);
+    Expected<Replay, QString> scriptedInputs(std::uint64_t target);
     void keepRecording(const QString &beside, const QString &target, bool interrupted);
     void noteDifference();
     void saveDifference(const Picture &agreed, const Picture &played);

@@ -50,6 +50,24 @@ std::optional<double> seconds(std::string_view text) {
     return value;
 }
 
+std::optional<std::uint64_t> hexNumber(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X"))
+        text.remove_prefix(2);
+    if (text.empty() || text.size() > 4)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + std::uint64_t(digit);
+    }
+    return value;
+}
+
 bool endsWithPng(std::string_view path) {
     if (path.size() < 5)
         return false;
@@ -59,6 +77,34 @@ bool endsWithPng(std::string_view path) {
     return end == ".png";
 }
 
+} // namespace
+
+std::string parseScriptedInput(std::string_view text, ScriptedInput &input) {
+    const std::string quoted = "'" + std::string(text) + "'";
+    const std::size_t colon = text.find(':');
+    const std::size_t equals = text.find('=');
+    if (colon == std::string_view::npos || equals == std::string_view::npos || equals < colon)
+        return "an input is STEP:WHAT=HEX (WHAT keys, pad0 or pad1), not " + quoted;
+    const std::optional<std::uint64_t> step = wholeNumber(text.substr(0, colon));
+    if (!step || *step == 0 || *step > kMaxReplayStep)
+        return "the step of the input " + quoted + " is not a number from 1 to " +
+               std::to_string(kMaxReplayStep);
+    const std::string_view what = text.substr(colon + 1, equals - colon - 1);
+    const int pad = what == "keys" ? -1 : what == "pad0" ? 0 : what == "pad1" ? 1 : -2;
+    if (pad == -2)
+        return "the input " + quoted + " sets '" + std::string(what) +
+               "', which is none of keys, pad0 and pad1";
+    const std::optional<std::uint64_t> value = hexNumber(text.substr(equals + 1));
+    const std::uint64_t most = pad < 0 ? 0xFF : 0xFFFF;
+    if (!value || *value > most)
+        return "the value of the input " + quoted + " is not a hexadecimal number from 0 to " +
+               (pad < 0 ? "FF" : "FFFF");
+    input = {*step, pad, std::uint16_t(*value)};
+    return {};
+}
+
+namespace {
+
 using Take = std::function<std::string(ReplayOptions &, std::string_view)>;
 
 struct OptionRow {
@@ -67,8 +113,8 @@ struct OptionRow {
     Take take; // returns an error, or empty
 };
 
-const std::array<OptionRow, 14> &optionTable() {
-    static const std::array<OptionRow, 14> table = {{
+const std::array<OptionRow, 16> &optionTable() {
+    static const std::array<OptionRow, 16> table = {{
         {"--record-inputs", true,
          [](ReplayOptions &o, std::string_view v) {
              o.recordInputs = std::string(v);
@@ -148,6 +194,19 @@ const std::array<OptionRow, 14> &optionTable() {
              o.junit = std::string(v);
              return std::string();
          }},
+        {"--input", true,
+         [](ReplayOptions &o, std::string_view v) {
+             ScriptedInput input;
+             std::string error = parseScriptedInput(v, input);
+             if (error.empty())
+                 o.inputs.push_back(input);
+             return error;
+         }},
+        {"--inputs", true,
+         [](ReplayOptions &o, std::string_view v) {
+             o.inputsFile = std::string(v);
+             return std::string();
+         }},
         {"--timeout", true,
          [](ReplayOptions &o, std::string_view v) {
              o.timeout = seconds(v);
@@ -164,7 +223,8 @@ const std::array<OptionRow, 14> &optionTable() {
 std::string combinationError(const ReplayOptions &o) {
     if (o.test) {
         if (o.replay || o.headless || o.recordInputs || o.untilStep || !o.picturesAt.empty() ||
-            o.gif || o.check || o.checkPictures || o.force || o.zoom != 1)
+            o.gif || o.check || o.checkPictures || o.force || o.zoom != 1 || !o.inputs.empty() ||
+            o.inputsFile)
             return "--test checks recordings by itself: it takes only --jobs, --junit and "
                    "--timeout";
         return {};
@@ -186,6 +246,15 @@ std::string combinationError(const ReplayOptions &o) {
         return "--check compares with a recording: it needs --replay FILE";
     if (o.checkPictures && !o.check)
         return "--check-pictures goes with --check";
+    if (!o.inputs.empty() || o.inputsFile) {
+        if (!o.headless || o.replay)
+            return "--input and --inputs go with --headless and a game alone (a recording "
+                   "brings its own inputs)";
+        for (const ScriptedInput &input : o.inputs)
+            if (o.untilStep && input.step > *o.untilStep)
+                return "--input at step " + std::to_string(input.step) +
+                       " lies after --until-step " + std::to_string(*o.untilStep);
+    }
     return {};
 }
 
@@ -262,6 +331,11 @@ std::string replayUsageText() {
            "                            exit 1 on any failure\n"
            "      --jobs N              with --test: N at once (default: one per core)\n"
            "      --junit FILE          with --test: also write a JUnit XML report\n"
+           "      --input S:WHAT=HEX    headless, a game alone: from step S on, set WHAT\n"
+           "                            (keys, pad0 or pad1) to HEX, as gtrun --set does\n"
+           "                            (repeatable); with --record-inputs, a scripted\n"
+           "                            recording without a display\n"
+           "      --inputs FILE         the same, one S:WHAT=HEX a line (# comments)\n"
            "      --timeout SECONDS     with --test: each recording's time limit (default\n"
            "                            600); with --headless: this run's; past it the\n"
            "                            check fails, naming the step it reached\n"

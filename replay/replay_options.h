@@ -6,12 +6,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct PictureAt {
     std::uint64_t step = 0;
     std::string path;
 };
+
+// One input set from a step on, as gtrun's --set gives it: "STEP:WHAT=HEX", WHAT one of keys
+// (the button byte), pad0 and pad1 (a pad's word). It reaches the library just before step
+// STEP (the first is 1).
+struct ScriptedInput {
+    std::uint64_t step = 1;
+    int pad = -1; // -1: the buttons; 0 or 1: that pad
+    std::uint16_t value = 0;
+};
+// Reads one; an error in words, or empty.
+std::string parseScriptedInput(std::string_view text, ScriptedInput &input);
 
 struct ReplayOptions {
     std::optional<std::string> recordInputs; // --record-inputs FILE
@@ -32,6 +44,10 @@ struct ReplayOptions {
     // The wall time one recording may take, in seconds: --timeout with --test (for each check)
     // or --headless (for this run).
     std::optional<double> timeout;
+    // Headless, a game alone: inputs set at given steps (--input, repeatable) and from a file
+    // of them, one a line (--inputs).
+    std::vector<ScriptedInput> inputs;
+    std::optional<std::string> inputsFile;
 
     // Bad usage, in one line; the program then exits with status 2.
     std::string error;

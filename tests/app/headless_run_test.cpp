@@ -682,6 +682,13 @@ class HeadlessRunTest : public QObject {
         QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
         QVERIFY(contents(folder / "report.xml").contains("failures=\"0\""));
         QVERIFY(contents(folder / "recordings/start.gtreplay").startsWith("glowtile-replay 1\n"));
+        // The README's scripted run: Up from step 100 on is sent after the 99 steps before it.
+        if (page == QLatin1String("README.md")) {
+            const QByteArray scripted = contents(folder / "recordings/scripted.gtreplay");
+            for (const char *line : {"\npad 99 0 0800 replay\n", "\npad 199 0 0000 replay\n",
+                                     "\nkeys 299 01 replay\n", "\nend 400\n"})
+                QVERIFY2(scripted.contains(line), line);
+        }
     }
 };
 

@@ -367,6 +367,39 @@ class ReplaySessionTest : public QObject {
         QVERIFY(!std::filesystem::exists(old + ".part"));
     }
 
+    // Inputs given on the command line and in a file reach the library just before their
+    // steps, as gtrun's --set sends them; a line of the file that is no input is told.
+    void scriptedInputsReachTheLibraryAtTheirSteps() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/keys.gtbin", QString::fromStdString(folder / "keys.gtbin")));
+        ReplayOptions options;
+        options.headless = true;
+        options.untilStep = 40;
+        options.inputs = {{30, -1, 0x00}, {10, -1, 0x01}, {20, 0, 0x0800}};
+        options.inputsFile =
+            folder.write("inputs.txt", std::string("# the second pad\n\n 25:pad1=0x0400\n"));
+        const Played played = playHeadless(options, folder / "keys.gtbin");
+        QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.err.c_str());
+        const auto stepsBefore = [&](const std::string &call) {
+            const auto at = std::find(played.calls.begin(), played.calls.end(), call);
+            return at == played.calls.end() ? -1 : std::count(played.calls.begin(), at, "Step");
+        };
+        QCOMPARE(stepsBefore("Keys(1)"), 9);
+        QCOMPARE(stepsBefore("Pad(0,2048)"), 19);
+        QCOMPARE(stepsBefore("Pad(1,1024)"), 24);
+        QCOMPARE(stepsBefore("Keys(0)"), 29);
+        QCOMPARE(std::count(played.calls.begin(), played.calls.end(), "Step"), 40);
+
+        folder.write("inputs.txt", std::string("10:keys=01\n12:pad2=1\n"));
+        const Played refused = playHeadless(options, folder / "keys.gtbin");
+        QCOMPARE(refused.status, HeadlessReplay::kBadUsage);
+        QVERIFY2(refused.err.find("inputs.txt line 2: the input '12:pad2=1' sets 'pad2'") !=
+                     std::string::npos,
+                 refused.err.c_str());
+        QVERIFY(refused.calls.empty());
+    }
+
     void headlessPicturesAndGif() {
         TempFolder folder;
         recordPong(folder);
