@@ -119,8 +119,8 @@ std::string usageText() {
            "difference, a recording cut short, a time limit) or the game faulted or was\n"
            "refused by the library; 2 for an unknown option or bad usage, an input that\n"
            "cannot be read or a file that cannot be written; 3 when the simulation library\n"
-           "cannot be loaded or hosted; 128+N when signal N (SIGINT, SIGTERM, SIGHUP) stopped\n"
-           "a headless run or --test.\n"
+           "cannot be loaded or hosted; 128+N when signal N (SIGINT, SIGTERM, SIGHUP)\n"
+           "stopped a headless run or --test.\n"
            "\n" +
            replayUsageText();
 }
