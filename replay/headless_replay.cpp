@@ -181,9 +181,9 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     std::uint64_t ticks = 0;
     while (refused.isEmpty() && writeError_.isEmpty() && session.steps() < target &&
            !session.gameStopped() && !(check_ && check_->difference())) {
-        if (stopRequested_)
-            if ((interrupted = stopRequested_()) != 0)
-                break;
+        interrupted = stopRequested_ ? stopRequested_() : 0;
+        if (interrupted != 0)
+            break;
         // The questions come after the same ticks whatever the stretches: the library sees the
         // calls of a playback tick by tick.
         // A check stops at the first tick that differs, which only this side can tell: the
