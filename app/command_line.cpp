@@ -114,11 +114,13 @@ std::string usageText() {
            "XDG_RUNTIME_DIR, TMPDIR (the display device's folder); SDL_GAMECONTROLLERCONFIG;\n"
            "LD_LIBRARY_PATH (the library); PATH and GLOWTILE_WINEPREFIX (Wine and its prefix,\n"
            "an absolute folder, for a 32-bit Windows library).\n"
-           "Exit status: 0 when the window was closed, 1 when the simulation library cannot\n"
-           "be bound, 2 for an unknown option or bad usage. Headless: 0 when everything\n"
-           "matched, 1 at a difference, when the game stopped or the library refused it, 2\n"
-           "for bad usage, a recording or game that cannot be read or a file that cannot be\n"
-           "written. --test: 0 when every recording passed, 1 when any failed.\n"
+           "Exit status: 0 when the window was closed, or headless when everything matched\n"
+           "and with --test when every recording passed; 1 when a check failed (a\n"
+           "difference, a recording cut short, a time limit) or the game faulted or was\n"
+           "refused by the library; 2 for an unknown option or bad usage, an input that\n"
+           "cannot be read or a file that cannot be written; 3 when the simulation library\n"
+           "cannot be loaded or hosted; 128+N when signal N (SIGINT, SIGTERM, SIGHUP)\n"
+           "stopped a headless run or --test.\n"
            "\n" +
            replayUsageText();
 }

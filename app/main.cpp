@@ -10,6 +10,8 @@
 #include "app/toolkit_options.h"
 #include "app/utf8_arguments.h"
 #include "input/auto_repeat.h"
+#include "record/capture_file.h"
+#include "replay/game_digest.h"
 #include "replay/headless_replay.h"
 #include "replay/named_output.h"
 #include "replay/recording_suite.h"
@@ -52,6 +54,10 @@ Expected<std::unique_ptr<LibraryLog>, QString> openLibraryLog(const ReplayOption
     return LibraryLog::open(QString::fromStdString(*options.libraryLog), inputs);
 }
 
+// How long a run without a window may take to end after a stop signal before it is ended
+// outright: a suite ends its checks within a few seconds, a playback at its next tick.
+constexpr int kStopGraceSeconds = 10;
+
 // No window and no display: a core application is all that a playback needs.
 int runHeadless(const ReplayOptions &options, int argc, char **argv) {
     QCoreApplication app(argc, argv);
@@ -69,12 +75,12 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
         bindSimLibrary(QCoreApplication::applicationDirPath().toStdString());
     if (!binding.ok()) {
         std::fprintf(stderr, "%s\n", binding.error().c_str());
-        return 1;
+        return HeadlessReplay::kLibraryUnusable;
     }
-    // A renewed recording ends whole when the run is told to stop.
-    const StopSignals stopSignals;
+    // A stop signal ends the run between two ticks, its outputs closed.
+    const StopSignals stopSignals(kStopGraceSeconds);
     HeadlessReplay replay(*binding->library, options);
-    replay.setStopCheck(&StopSignals::caught);
+    replay.setStopCheck(&StopSignals::caughtSignal);
     return replay.run(gamePathOf(commandLine.argumentText), stdout, stderr);
 }
 
@@ -82,7 +88,8 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
 // keeps one game per process.
 int runTests(const ReplayOptions &options, int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QStringList paths;
+    std::vector<std::filesystem::path> paths;
+    QString game;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -95,25 +102,36 @@ int runTests(const ReplayOptions &options, int argc, char **argv) {
                          usageText().c_str());
             return 2;
         }
-        paths << QString::fromUtf8(argv[i]);
-    }
-    // A game among the paths is the one every recording plays.
-    QString game;
-    for (qsizetype k = paths.size() - 1; k >= 0; --k) {
-        if (!paths[k].endsWith(QLatin1String(".gtbin"), Qt::CaseInsensitive))
+        // A game among the paths is the one every recording plays.
+        if (QString path = QString::fromUtf8(argv[i]);
+            path.endsWith(QLatin1String(".gtbin"), Qt::CaseInsensitive)) {
+            if (!game.isEmpty()) {
+                std::fprintf(stderr, "glowtile-simulator: --test takes one game at most\n");
+                return 2;
+            }
+            game = std::move(path);
             continue;
-        if (!game.isEmpty()) {
-            std::fprintf(stderr, "glowtile-simulator: --test takes one game at most\n");
-            return 2;
         }
-        game = paths.takeAt(k);
+        // The bytes as they are: a name that is not valid UTF-8 is still found, and told.
+#ifdef _WIN32
+        paths.push_back(systemPath(QString::fromUtf8(argv[i])));
+#else
+        paths.emplace_back(argv[i]);
+#endif
     }
+    // A CI that cancels the job gets the summary and the report of what finished.
+    StopSignals stopSignals(kStopGraceSeconds);
     const SuiteOptions suite{
         .program = QCoreApplication::applicationFilePath(),
         .jobs = options.jobs.value_or(unsigned(std::max(1, QThread::idealThreadCount()))),
         .game = game,
         .junit =
-            options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt};
+            options.junit ? std::optional(QString::fromStdString(*options.junit)) : std::nullopt,
+        .timeout = options.timeout.value_or(kDefaultTestTimeout),
+        .whenStopped = [&stopSignals](QObject *context, std::function<void(int)> stop) {
+            stopSignals.whenCaught(context,
+                                   [stop = std::move(stop)] { stop(StopSignals::caughtSignal()); });
+        }};
     return runRecordingSuite(paths, suite, stdout, stderr);
 }
 
@@ -173,15 +191,15 @@ int main(int argc, char **argv) {
     const LibraryBinding binding = bindSimLibrary(executableDir, true);
     if (!binding.ok()) {
         tellUnusable(binding.error());
-        return 1;
+        return HeadlessReplay::kLibraryUnusable;
     }
     // Wine's start overlaps the window's from here on. A host that cannot start ends the
     // program as a missing library does, only later.
     int failed = 0;
     auto libraryStart = std::make_unique<LibraryStart>(*binding, [&](const std::string &why) {
         tellUnusable(why);
-        failed = 1;
-        QCoreApplication::exit(1);
+        failed = HeadlessReplay::kLibraryUnusable;
+        QCoreApplication::exit(failed);
     });
 
     // A recording opened from the file manager stands where the game goes: it is played back.
@@ -195,6 +213,11 @@ int main(int argc, char **argv) {
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
     if (replayPath) {
+        // Refused before it is opened: opening a FIFO with no writer would never end.
+        if (const Expected<void, QString> regular = checkInputFile(
+                QString::fromUtf8(replayPath->c_str()), QStringLiteral("the recording"));
+            !regular)
+            return refuse(regular.error());
         Expected<LoadedReplay, QString> loaded = loadReplay(
             QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force);
         if (!loaded)

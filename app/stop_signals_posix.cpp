@@ -16,6 +16,7 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 volatile std::sig_atomic_t gCaught = 0;
 int gPipe[2] = {-1, -1};
+unsigned gGraceSeconds = 0;
 
 extern "C" void noteSignal(int signal) {
     if (gCaught) {
@@ -24,7 +25,9 @@ extern "C" void noteSignal(int signal) {
         std::raise(signal);
         return;
     }
-    gCaught = 1;
+    gCaught = signal;
+    if (gGraceSeconds > 0)
+        ::alarm(gGraceSeconds);
     const char byte = 1;
     const int saved = errno;
     if (gPipe[1] >= 0) [[maybe_unused]]
@@ -32,9 +35,15 @@ extern "C" void noteSignal(int signal) {
     errno = saved;
 }
 
+// The grace is over: whatever the program waits for (a call that does not return, a file that
+// does not open), it ends now.
+extern "C" void endAfterGrace(int) {
+    ::_exit(128 + int(gCaught));
+}
+
 } // namespace
 
-StopSignals::StopSignals() {
+StopSignals::StopSignals(int graceSeconds) {
     if (::pipe(gPipe) == 0)
         for (int fd : gPipe)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -44,11 +53,22 @@ StopSignals::StopSignals() {
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
+    gGraceSeconds = graceSeconds > 0 ? unsigned(graceSeconds) : 0;
+    if (gGraceSeconds > 0) {
+        struct sigaction grace {};
+        grace.sa_handler = endAfterGrace;
+        sigemptyset(&grace.sa_mask);
+        ::sigaction(SIGALRM, &grace, nullptr);
+    }
 }
 
 StopSignals::~StopSignals() {
     for (int signal : kSignals)
         std::signal(signal, SIG_DFL);
+    if (gGraceSeconds > 0) {
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
     delete notifier_;
     for (int &fd : gPipe)
         if (fd >= 0)
@@ -57,6 +77,10 @@ StopSignals::~StopSignals() {
 
 bool StopSignals::caught() {
     return gCaught != 0;
+}
+
+int StopSignals::caughtSignal() {
+    return int(gCaught);
 }
 
 void StopSignals::whenCaught(QObject *context, std::function<void()> stop) {

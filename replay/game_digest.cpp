@@ -8,14 +8,18 @@
 #include <QFileInfo>
 
 Expected<void, QString> checkGameFile(const QString &path) {
+    return checkInputFile(path, QStringLiteral("the game"));
+}
+
+Expected<void, QString> checkInputFile(const QString &path, const QString &what) {
     // Through links, and a regular file only: Qt counts FIFOs and devices as something else.
     const QFileInfo info(path);
     if (!info.exists())
-        return failure(QStringLiteral("cannot read the game %1: there is no such file")
-                           .arg(QDir::toNativeSeparators(path)));
+        return failure(QStringLiteral("cannot read %1 %2: there is no such file")
+                           .arg(what, QDir::toNativeSeparators(path)));
     if (!info.isFile())
-        return failure(QStringLiteral("the game %1 is not a regular file")
-                           .arg(QDir::toNativeSeparators(path)));
+        return failure(QStringLiteral("%1 %2 is not a regular file")
+                           .arg(what, QDir::toNativeSeparators(path)));
     return {};
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "loop/picture.h"
+#include "record/new_file.h"
 #include "replay/picture_check.h"
 #include "replay/replay_format.h"
 #include "replay/replay_options.h"
@@ -23,10 +24,15 @@
 
 class HeadlessReplay : public SessionEvents {
   public:
-    // Exit statuses.
+    // Exit statuses, so that a CI tells a broken game from a broken runner: a check that
+    // failed or a game that faulted; bad usage or a file that cannot be read or written; the
+    // library that cannot be loaded or hosted; and a stop signal N as 128 + N, as a shell
+    // tells a program it ended.
     static constexpr int kAllMatched = 0;
     static constexpr int kDiffered = 1;
     static constexpr int kBadUsage = 2;
+    static constexpr int kLibraryUnusable = 3;
+    static constexpr int kSignalled = 128;
 
     // The library must outlive the playback.
     HeadlessReplay(SimLibrary &library, const ReplayOptions &options);
@@ -45,14 +51,17 @@ class HeadlessReplay : public SessionEvents {
     };
     const Figures &figures() const { return figures_; }
 
-    // Asked between ticks: true ends the run there, as if it had reached its last step, and
-    // the run then fails.
-    void setStopCheck(std::function<bool()> stopRequested) {
+    // Asked between ticks: the number of a stop signal that came ends the run there, as if it
+    // had reached its last step, with the status kSignalled + that number; 0 goes on.
+    void setStopCheck(std::function<int()> stopRequested) {
         stopRequested_ = std::move(stopRequested);
     }
 
     // Ticks asked of the library at once (1 to kMaxTicksPerStretch): fewer only to measure.
     void setStretchTicks(int ticks) { stretchTicks_ = std::clamp(ticks, 1, kMaxTicksPerStretch); }
+
+    // The disk the renewed recording is written to; tests put one in its place that fills up.
+    void setDisk(Disk &disk) { disk_ = &disk; }
 
     void pictureFetched(std::uint64_t step, const Picture &picture) override;
     void tickCounted(std::uint64_t steps) override;
@@ -60,7 +69,10 @@ class HeadlessReplay : public SessionEvents {
   private:
     int fail(std::FILE *err, const QString &message);
     void savePicturesUpTo(std::uint64_t step);
+    Expected<Replay, QString> scriptedInputs(std::uint64_t target);
+    void keepRecording(const QString &beside, const QString &target, bool interrupted);
     void noteDifference();
+    void saveDifference(const Picture &agreed, const Picture &played);
     bool savePng(const Picture &picture, const std::string &path);
     void showProgress(std::uint64_t steps, std::uint64_t target, std::FILE *err);
 
@@ -71,11 +83,15 @@ class HeadlessReplay : public SessionEvents {
     std::vector<PictureAt> pending_; // by step
     std::size_t nextPending_ = 0;
     QString writeError_;
+    QString lastSaveProblem_;
     QStringList inputs_; // the files the run reads, which no output may replace
     std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point lastProgress_;
     bool differenceNoted_ = false;
+    // Why the pictures of the difference were not saved, or empty when they were.
+    QStringList differencePicturesProblem_;
     Figures figures_;
-    std::function<bool()> stopRequested_;
+    std::function<int()> stopRequested_;
     int stretchTicks_ = kMaxTicksPerStretch;
+    Disk *disk_ = &Disk::real();
 };

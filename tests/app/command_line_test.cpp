@@ -2,13 +2,20 @@
 // The program's own options, Qt's options taken out before Qt starts, and the argument text
 // left for the start-up.
 #include "app/command_line.h"
+#include "app/stop_signals.h"
 #include "app/toolkit_options.h"
 
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(CommandLine::Action)
 
@@ -240,6 +247,25 @@ class CommandLineTest : public QObject {
         QVERIFY2(output.startsWith(out) && (out.isEmpty() == output.isEmpty()), output);
         QVERIFY2(errors.startsWith(err) && (err.isEmpty() == errors.isEmpty()), errors);
     }
+
+#ifndef _WIN32
+    // A run without a window that a stop signal cannot reach where it waits (a call that does
+    // not return) still ends once the grace is over, with the status of that signal.
+    void aStopSignalEndsARunThatWaitsForGood() {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const StopSignals stopSignals(1);
+            ::raise(SIGTERM);
+            for (;;)
+                ::pause();
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 128 + SIGTERM);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(CommandLineTest)

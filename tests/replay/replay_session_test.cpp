@@ -120,10 +120,12 @@ struct Played {
 };
 
 Played playHeadless(const ReplayOptions &options, const std::string &game = {},
-                    int stretchTicks = kMaxTicksPerStretch) {
+                    int stretchTicks = kMaxTicksPerStretch, Disk *disk = nullptr) {
     CallLogLibrary log(library());
     HeadlessReplay replay(log, options);
     replay.setStretchTicks(stretchTicks);
+    if (disk)
+        replay.setDisk(*disk);
     std::FILE *out = std::tmpfile();
     std::FILE *err = std::tmpfile();
     Played played;
@@ -321,6 +323,81 @@ class ReplaySessionTest : public QObject {
         check.check = true;
         const Played played = playHeadless(check);
         QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.out.c_str());
+    }
+
+    // A renewal that cannot be written whole (the disk fills, its folder goes, the game has a
+    // name a recording cannot hold) ends the run with status 2 and why, and leaves the
+    // recording it would have replaced as it was, with nothing beside it.
+    void aFailedRenewalKeepsTheOldRecording_data() {
+        QTest::addColumn<int>("trouble"); // 1 the disk fills, 2 the folder goes, 3 the name
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a full disk") << 1 << "no space left";
+#ifndef _WIN32 // Windows deletes no folder with a file open in it, nor takes ':' in a name
+        QTest::newRow("the folder deleted") << 2 << "deleted";
+        QTest::newRow("a game a recording cannot name") << 3 << "cannot stand in a recording";
+#endif
+    }
+    void aFailedRenewalKeepsTheOldRecording() {
+        QFETCH(int, trouble);
+        QFETCH(QString, says);
+        TempFolder folder;
+        recordPong(folder);
+        const std::string game = folder / (trouble == 3 ? "x:y.gtbin" : "pong.gtbin");
+        if (trouble == 3)
+            std::filesystem::copy_file(folder / "pong.gtbin", game);
+        std::filesystem::create_directory(folder / "take");
+        const std::string old =
+            folder.write("take/old.gtreplay", readAll(folder / "pong.gtreplay"));
+        ReplayOptions options = headless(folder / "pong.gtreplay");
+        options.force = true;
+        options.recordInputs = old;
+        FullDisk disk(trouble == 1 ? 2048 : std::uint64_t(1) << 30);
+        if (trouble == 2)
+            disk.beforeFirstWrite = [&](NewFile &) {
+                std::filesystem::remove_all(folder / "take");
+            };
+        const Played played = playHeadless(options, game, kMaxTicksPerStretch, &disk);
+        QCOMPARE(played.status, HeadlessReplay::kBadUsage);
+        QVERIFY2(QString::fromStdString(played.err).contains(says), played.err.c_str());
+        if (trouble != 2) {
+            QCOMPARE(readAll(old), readAll(folder / "pong.gtreplay"));
+            QVERIFY2(played.err.find("old.gtreplay was left as it was") != std::string::npos,
+                     played.err.c_str());
+        }
+        QVERIFY(!std::filesystem::exists(old + ".part"));
+    }
+
+    // Inputs given on the command line and in a file reach the library just before their
+    // steps, as gtrun's --set sends them; a line of the file that is no input is told.
+    void scriptedInputsReachTheLibraryAtTheirSteps() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/keys.gtbin", QString::fromStdString(folder / "keys.gtbin")));
+        ReplayOptions options;
+        options.headless = true;
+        options.untilStep = 40;
+        options.inputs = {{30, -1, 0x00}, {10, -1, 0x01}, {20, 0, 0x0800}};
+        options.inputsFile =
+            folder.write("inputs.txt", std::string("# the second pad\n\n 25:pad1=0x0400\n"));
+        const Played played = playHeadless(options, folder / "keys.gtbin");
+        QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.err.c_str());
+        const auto stepsBefore = [&](const std::string &call) {
+            const auto at = std::find(played.calls.begin(), played.calls.end(), call);
+            return at == played.calls.end() ? -1 : std::count(played.calls.begin(), at, "Step");
+        };
+        QCOMPARE(stepsBefore("Keys(1)"), 9);
+        QCOMPARE(stepsBefore("Pad(0,2048)"), 19);
+        QCOMPARE(stepsBefore("Pad(1,1024)"), 24);
+        QCOMPARE(stepsBefore("Keys(0)"), 29);
+        QCOMPARE(std::count(played.calls.begin(), played.calls.end(), "Step"), 40);
+
+        folder.write("inputs.txt", std::string("10:keys=01\n12:pad2=1\n"));
+        const Played refused = playHeadless(options, folder / "keys.gtbin");
+        QCOMPARE(refused.status, HeadlessReplay::kBadUsage);
+        QVERIFY2(refused.err.find("inputs.txt line 2: the input '12:pad2=1' sets 'pad2'") !=
+                     std::string::npos,
+                 refused.err.c_str());
+        QVERIFY(refused.calls.empty());
     }
 
     void headlessPicturesAndGif() {
