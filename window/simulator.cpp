@@ -224,11 +224,20 @@ void Simulator::onMenuHIClick() {
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
-    // The pads' releases reach the library while the simulation still runs.
-    if (gamePads_)
-        gamePads_->stop();
-    // The session's end closes its outputs, the recording among them.
-    session_.end();
+    if (!closing_) {
+        closing_ = true;
+        // The pads' releases reach the library while the simulation still runs.
+        if (gamePads_)
+            gamePads_->stop();
+        // The session's end closes its outputs, the recording among them.
+        session_.end();
+    }
+    // A hosted Exit (or an Init that the end waits for) is away on the worker: the window
+    // stays on screen, alive and saying so, and closes once the Exit has returned.
+    if (session_.awayCall() != AwayCall::None) {
+        event->ignore();
+        return;
+    }
     fileWatcher_.stop();
     // What the end has to tell (a recording that could not be finished) is told now, over the
     // window still on screen: a box left for later would keep the program alive with no window
@@ -237,6 +246,24 @@ void Simulator::closeEvent(QCloseEvent *event) {
     if (ledView_)
         ledView_->close();
     event->accept();
+}
+
+void Simulator::gameStarted(const std::string &path) {
+    // Whenever the load completes: the title names the game, and the loading remembers and
+    // watches it.
+    loading_.gameStarted(path);
+}
+
+void Simulator::gameEnded() {
+    // The Exit that a close waited for has returned; the window closes from the event loop,
+    // once the end's last steps have run.
+    if (closing_)
+        later([this] { close(); });
+}
+
+void Simulator::awayCallChanged(AwayCall call) {
+    (void)call;
+    showTitle();
 }
 
 void Simulator::inputChanged(DeviceInput input, bool held) {
@@ -441,6 +468,10 @@ void Simulator::showTitle() {
     setWindowTitle(::windowTitle(
         {.gamePath = gameFile(session_.gamePath()),
          .libraryNote = libraryNote_,
+         .libraryCall = session_.awayCall() == AwayCall::Ending ? QString::fromUtf8(kEndingMark)
+                        : session_.awayCall() == AwayCall::Starting
+                            ? QString::fromUtf8(kStartingMark)
+                            : QString(),
          .libraryInOwnWindow = session_.libraryInOwnWindow(),
          .paused = session_.paused(),
          .rewinding = rewind_.rewinding(),
