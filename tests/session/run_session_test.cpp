@@ -6,6 +6,7 @@
 #include "tests/support/counting_timer.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
+#include "tests/support/hand_tick_worker.h"
 
 #include <QEventLoop>
 #include <QTest>
@@ -103,25 +104,6 @@ class SourceLog : public SessionEvents {
         return names[static_cast<int>(source)];
     }
 };
-// A tick worker whose calls complete when the test says, one at a time as the program's.
-struct HandWorker : TickWorker {
-    std::function<void()> work, done;
-    void run(std::function<void()> w, std::function<void()> d) override {
-        QVERIFY(!done); // never two at once
-        work = std::move(w);
-        done = std::move(d);
-    }
-    void finish() override { complete(); }
-    bool busy() const { return bool(done); }
-    // The call on the worker's thread, then its end here.
-    void complete() {
-        if (auto w = std::exchange(work, {}))
-            w();
-        if (auto d = std::exchange(done, {}))
-            d();
-    }
-};
-
 // A hosted library: a tick is one exchange, logged.
 void hostTicks(FakeSimLibrary &fakeSim) {
     fakeSim.hostedTick = [&fakeSim](std::uint32_t handle, int, SimTickResult &result) {
@@ -622,7 +604,7 @@ class RunSessionTest : public QObject {
     void aTickOnTheWorkerKeepsTheOrderOfCalls() {
         QFETCH(int, endedBy);
         QFETCH(Calls, after);
-        HandWorker worker;
+        HandTickWorker worker;
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
         fakeSim.hostedTick = [&](std::uint32_t handle, int, SimTickResult &result) {
@@ -688,7 +670,7 @@ class RunSessionTest : public QObject {
         QFETCH(int, meanwhile);
         QFETCH(Calls, after);
         QFETCH(Calls, later);
-        HandWorker worker;
+        HandTickWorker worker;
         FakeSimLibrary fakeSim;
         hostTicks(fakeSim);
         FakeStepTimer timer;
