@@ -104,8 +104,10 @@ class RunSession {
     // order, each once; loads, the end and Info wait for a tick on the worker and, inside a
     // call on this thread, come once it has returned (Info then answers empty: ask again
     // through whenLibraryFree()); whenLibraryFree() holds anything else that must come after
-    // it. The worker must outlive the session.
+    // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()). The
+    // worker must outlive the session.
     void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
+    // A tick (not an Init or Exit) is away on the worker.
     bool tickUnderWay() const { return guard_.away() && awayCall_ == AwayCall::None; }
     // Whether a library call is running now (on the worker, or on this thread around us).
     bool libraryBusy() const { return guard_.busy(); }

@@ -566,10 +566,12 @@ void Simulator::showOutputState() {
 
 void Simulator::ownWindowChanged(bool shown) {
     showTitle();
-    // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
-    // window system only once events are handled, so they are, once, here. The gate lets no
-    // library call start meanwhile, and the user's input waits until the call has returned.
-    if (shown && session_.libraryBusy() && !session_.tickUnderWay())
+    // Heard inside a call that holds this thread (one that is not away on the worker): the new
+    // title reaches the window system only once events are handled, so they are, once, here.
+    // The gate lets no library call start meanwhile, and the user's input waits until the call
+    // has returned.
+    if (shown && session_.libraryBusy() && !session_.tickUnderWay() &&
+        session_.awayCall() == AwayCall::None)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
