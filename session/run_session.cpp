@@ -251,6 +251,28 @@ std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     return buffer;
 }
 
+void RunSession::askInfo(std::function<void(const InfoText &text)> answered) {
+    guard_.whenFree([this, answered = std::move(answered)] {
+        if (!callsAway() || gameStopped_ || libraryStarting_) {
+            answered(info());
+            return;
+        }
+        auto text = std::make_shared<InfoText>();
+        callAway(
+            AwayCall::Info,
+            [&library = guard_.library(), text] {
+                library.info(text->data(), static_cast<std::int32_t>(text->size()));
+            },
+            [this, text, answered] {
+                setAwayCall(AwayCall::None);
+                checkFault();
+                // What waited goes out before the answer, which may wait for the user.
+                guard_.settle();
+                answered(gameStopped_ ? InfoText{} : *text);
+            });
+    });
+}
+
 void RunSession::tick() {
     if (ended_)
         return;

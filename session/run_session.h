@@ -73,7 +73,11 @@ class RunSession {
     // GlowTileSimStep calls completed since the last Init.
     std::uint64_t steps() const { return steps_; }
     // The library's info text: the whole buffer it filled (all zeros once the game stopped).
-    std::array<char, GLOWTILE_INFO_SIZE> info();
+    using InfoText = std::array<char, GLOWTILE_INFO_SIZE>;
+    InfoText info();
+    // Help/Info: info() handed to answered once no other call runs and Info has returned: for a
+    // hosted library from the worker (the window meanwhile alive), else on this thread.
+    void askInfo(std::function<void(const InfoText &text)> answered);
 
     // --- A library that is still starting ---
     // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.

@@ -12,9 +12,10 @@
 #include <string>
 
 // What a call of the library's that went to the tick worker is doing, besides a tick: ending
-// the game (GlowTileSimExit) or starting one (GlowTileSimInit). A hosted library's calls run
-// there so that the window stays alive however long they take.
-enum class AwayCall { None, Ending, Starting };
+// the game (GlowTileSimExit), starting one (GlowTileSimInit) or telling its info text
+// (GlowTileSimInfo). A hosted library's calls run there so that the window stays alive however
+// long they take.
+enum class AwayCall { None, Ending, Starting, Info };
 
 class SessionEvents {
   public:
@@ -66,8 +67,8 @@ class SessionEvents {
     // Inside a call the library shows a window of its own and waits there for the user's answer
     // (shown), or no longer does: the call is not hung meanwhile.
     virtual void ownWindowChanged(bool shown) { (void)shown; }
-    // An Init or an Exit has gone to the worker (Starting, Ending), or has come back from it
-    // (None): the library is busy meanwhile, and what comes waits for it as during a tick.
+    // An Init, an Exit or Info has gone to the worker, or has come back from it (None): the
+    // library is busy meanwhile, and what comes waits for it as during a tick.
     virtual void awayCallChanged(AwayCall call) { (void)call; }
     // A recording's playback has made its last call; the game goes on live.
     virtual void playbackEnded() {}

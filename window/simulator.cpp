@@ -217,10 +217,8 @@ void Simulator::onMenuIKClick() {
 
 void Simulator::onMenuHIClick() {
     // Asked inside another library call (the library's own message loop), Info comes after it.
-    session_.whenLibraryFree([this] {
-        const auto buffer = session_.info();
-        tellUser(infoText(buffer.data(), buffer.size()));
-    });
+    session_.askInfo(
+        [this](const RunSession::InfoText &text) { tellUser(infoText(text.data(), text.size())); });
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
@@ -401,6 +399,20 @@ namespace {
 QString gameFile(const std::optional<std::string> &path) {
     return path ? QString::fromStdString(*path) : QString();
 }
+
+QString awayCallMark(AwayCall call) {
+    switch (call) {
+    case AwayCall::Ending:
+        return QString::fromUtf8(kEndingMark);
+    case AwayCall::Starting:
+        return QString::fromUtf8(kStartingMark);
+    case AwayCall::Info:
+        return QString::fromUtf8(kInfoMark);
+    case AwayCall::None:
+        break;
+    }
+    return {};
+}
 } // namespace
 
 void Simulator::savePicture() {
@@ -468,10 +480,7 @@ void Simulator::showTitle() {
     setWindowTitle(::windowTitle(
         {.gamePath = gameFile(session_.gamePath()),
          .libraryNote = libraryNote_,
-         .libraryCall = session_.awayCall() == AwayCall::Ending ? QString::fromUtf8(kEndingMark)
-                        : session_.awayCall() == AwayCall::Starting
-                            ? QString::fromUtf8(kStartingMark)
-                            : QString(),
+         .libraryCall = awayCallMark(session_.awayCall()),
          .libraryInOwnWindow = session_.libraryInOwnWindow(),
          .paused = session_.paused(),
          .rewinding = rewind_.rewinding(),

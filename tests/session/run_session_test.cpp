@@ -745,6 +745,39 @@ class RunSessionTest : public QObject {
         s.removeListener(log);
     }
 
+    // Help/Info of a hosted library goes to the worker too: keys meanwhile come after it, and
+    // the answer once it is back; in this process it answers at once.
+    void infoIsAskedWhereTheLoadsGo_data() {
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("hosted") << true;
+        QTest::newRow("in this process") << false;
+    }
+    void infoIsAskedWhereTheLoadsGo() {
+        QFETCH(bool, hosted);
+        HandTickWorker worker;
+        FakeSimLibrary fakeSim;
+        if (hosted)
+            hostTicks(fakeSim);
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        s.setTickWorker(&worker);
+        s.initGame("a.gtbin");
+        worker.complete();
+        fakeSim.calls.clear();
+        Calls answers;
+        s.askInfo([&](const RunSession::InfoText &text) { answers.emplace_back(text.data()); });
+        QCOMPARE(s.awayCall(), hosted ? AwayCall::Info : AwayCall::None);
+        s.keyboardKey(0x31, true);
+        if (hosted) {
+            QVERIFY(fakeSim.calls.empty());
+            QVERIFY(answers.empty());
+            worker.complete();
+        }
+        QCOMPARE(listed(fakeSim.calls), (QStringList{"Info(1024)", "SetKeyState(7,1)"}));
+        QCOMPARE(answers, Calls{"Fake library"});
+        QCOMPARE(s.awayCall(), AwayCall::None);
+    }
+
     // With the program's worker the calls run on its thread: the session's thread is free
     // while the library takes its time, and hears the end through its event loop.
     void aHostedLoadLeavesThisThreadFree() {

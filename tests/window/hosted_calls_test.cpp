@@ -94,6 +94,22 @@ class HostedCallsTest : public QObject {
         QCOMPARE(h.w.windowTitle(), QStringLiteral("game.gtbin – ") + kTitle);
     }
 
+    // Help/Info: the box comes once the host has answered, the title saying so meanwhile.
+    void helpInfoWaitsForTheHostsAnswer() {
+        HostedFixture h;
+        h.f.program->start("game.gtbin");
+        h.worker.complete();
+        h.w.onMenuHIClick();
+        QCOMPARE(
+            h.w.windowTitle(),
+            QStringLiteral("game.gtbin – GLOWtile-Simulator – asking the library for its info…"));
+        QCOMPARE(h.f.infoBox.shown, 0);
+        h.worker.complete();
+        QCOMPARE(h.f.infoBox.shown, 1);
+        QVERIFY(h.f.infoBox.text.contains(QStringLiteral("Fake library")));
+        QCOMPARE(h.w.windowTitle(), QStringLiteral("game.gtbin – ") + kTitle);
+    }
+
     // Open and Reload: the old game's Exit returns before the new Init begins, the title
     // following each; Quit: the device closes first, the window stays until the Exit has
     // returned, then closes; a Quit during a load's Init waits for it, then ends the game.
