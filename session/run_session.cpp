@@ -74,6 +74,9 @@ void RunSession::openGame(const std::string &path) {
 
 void RunSession::callAway(AwayCall what, std::function<void()> work, std::function<void()> done) {
     guard_.setAway(true);
+    // No tick could run meanwhile (at fast forward's full speed the timer would spin); the
+    // call's end sets the pace again.
+    stepTimer_.stop();
     setAwayCall(what);
     worker().run(std::move(work), [this, done = std::move(done)] {
         guard_.setAway(false);
@@ -265,6 +268,7 @@ void RunSession::askInfo(std::function<void(const InfoText &text)> answered) {
             },
             [this, text, answered] {
                 setAwayCall(AwayCall::None);
+                restartTimer();
                 checkFault();
                 // What waited goes out before the answer, which may wait for the user.
                 guard_.settle();

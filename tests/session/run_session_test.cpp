@@ -693,6 +693,7 @@ class RunSessionTest : public QObject {
         QVERIFY(fakeSim.calls.empty());
         QVERIFY(s.libraryBusy());
         QCOMPARE(s.awayCall(), AwayCall::Ending);
+        QVERIFY(!timer.isActive()); // nothing to tick meanwhile
         std::array<char, GLOWTILE_INFO_SIZE> infoInside{};
         infoInside[0] = 'x';
         if (meanwhile == 0) {
