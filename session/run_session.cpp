@@ -525,7 +525,9 @@ void RunSession::resume() {
     if (!paused_ || ended_)
         return;
     paused_ = false;
-    restartTimer();
+    // A hosted Init, Exit or Info away sets the pace once it is back.
+    if (!guard_.away() || awayCall_ == AwayCall::None)
+        restartTimer();
 }
 
 void RunSession::glowTileOutput(const Picture &pixels) {
