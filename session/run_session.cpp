@@ -242,8 +242,8 @@ void RunSession::end() {
 std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     finishTick();
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
-    // Inside another call, or with an Init or Exit away, there is no answer to wait for: the
-    // caller asks once it is free.
+    // Inside another call, or with an Init, Exit or Info away, there is no answer to wait for:
+    // the caller asks once it is free.
     if (gameStopped_ || libraryStarting_ || guard_.busy())
         return buffer;
     guard_.call([&](SimLibrary &library) {

@@ -59,12 +59,12 @@ class RunSession {
     // No library call follows, whatever is called afterwards.
     void end();
     bool ended() const { return ended_; }
-    // A hosted library's Init and Exit go to the tick worker like its ticks, so that the window
-    // stays alive during them: the loads and the end above then return at once and complete
-    // later (gameEnded(), gameStarted()); the Exit always before the next Init. Meanwhile the
-    // library is busy: ticks are dropped, keys, loads, Info and the end wait for the call, in
-    // order. In this process they run here and complete before they return.
-    // Whoever ends the program waits for the end's Exit while this is not None.
+    // A hosted library's Init and Exit (and Info, see askInfo()) go to the tick worker like its
+    // ticks, so that the window stays alive during them: the loads and the end above then
+    // return at once and complete later (gameEnded(), gameStarted()); the Exit always before
+    // the next Init. Meanwhile the library is busy and the timer rests: keys, loads, Info and
+    // the end wait for the call, in order. In this process they run here and complete before
+    // they return. Whoever ends the program waits for the end's Exit while this is not None.
     AwayCall awayCall() const { return awayCall_; }
 
     std::uint32_t simHandle() const { return simHandle_; }
@@ -111,7 +111,7 @@ class RunSession {
     // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()). The
     // worker must outlive the session.
     void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
-    // A tick (not an Init or Exit) is away on the worker.
+    // A tick (not an Init, Exit or Info) is away on the worker.
     bool tickUnderWay() const { return guard_.away() && awayCall_ == AwayCall::None; }
     // Whether a library call is running now (on the worker, or on this thread around us).
     bool libraryBusy() const { return guard_.busy(); }
@@ -217,10 +217,10 @@ class RunSession {
     void setKeyMap(const KeyMap &map);
 
   private:
-    // Runs again once the library is free when a call runs around us on this thread or an Init
-    // or Exit is away: true if it was put off.
+    // Runs again once the library is free when a call runs around us on this thread or an Init,
+    // Exit or Info is away: true if it was put off.
     bool putOff(std::function<void()> again);
-    // Whether a hosted library's Init and Exit go to the worker.
+    // Whether a hosted library's Init, Exit and Info go to the worker.
     bool callsAway() const { return tickWorker_ && guard_.library().hosted(); }
     // One call on the worker with the gate busy, then done here.
     void callAway(AwayCall what, std::function<void()> work, std::function<void()> done);
@@ -238,7 +238,7 @@ class RunSession {
     const SimStretchResult &runStretch(SimLibrary &library, int maxTicks, std::uint64_t steps);
     // The tick's pictures not yet shown go to the listeners and the outputs, in order.
     void showNewPictures(const SimTickResult &batch);
-    // Waits for a tick away on the worker (not for an Init or Exit there).
+    // Waits for a tick away on the worker (not for an Init, Exit or Info there).
     void finishTick();
     TickWorker &worker();
     // The first source that holds an input of this group.
