@@ -21,6 +21,7 @@ class LibraryGuard {
 
     // The library, for one call of the caller's inside call() or an away tick.
     SimLibrary &library() { return library_; }
+    const SimLibrary &library() const { return library_; }
 
     // Runs call on the library now, marked busy meanwhile. Only while not busy().
     template <typename Call> decltype(auto) call(Call &&call) {
@@ -37,7 +38,7 @@ class LibraryGuard {
     bool busy() const { return calling_ > 0 || away_; }
     // We are inside a call on this thread: nothing can wait for it here.
     bool insideCall() const { return calling_ > 0; }
-    // A tick has gone to the worker, or has come back from it.
+    // A call (a tick, a hosted Init or Exit) has gone to the worker, or has come back from it.
     void setAway(bool away) { away_ = away; }
     bool away() const { return away_; }
 

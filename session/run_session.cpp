@@ -26,18 +26,24 @@ RunSession::RunSession(SimLibrary &library, StepTimer &stepTimer)
 }
 
 RunSession::~RunSession() {
-    // Its end refers to this session.
-    finishTick();
+    // Its end refers to this session: a tick, or an Exit or Init (whose end may send the next).
+    while (guard_.away())
+        tickWorker_->finish();
     guard_.library().setOwnWindowListener({});
     stepTimer_.stop();
     stepTimer_.setTickHandler({});
 }
 
+bool RunSession::putOff(std::function<void()> again) {
+    if (!guard_.insideCall() && awayCall_ == AwayCall::None)
+        return false;
+    guard_.whenFree(std::move(again));
+    return true;
+}
+
 void RunSession::initGame(const std::string &path) {
-    if (guard_.insideCall()) {
-        guard_.whenFree([this, path] { initGame(path); });
+    if (putOff([this, path] { initGame(path); }))
         return;
-    }
     finishTick();
     if (ended_)
         return;
@@ -45,15 +51,12 @@ void RunSession::initGame(const std::string &path) {
         pendingLoad_ = PendingLoad{path, pendingLoad_ && pendingLoad_->open};
         return;
     }
-    startGame(path);
-    guard_.settle();
+    startGame(path, false);
 }
 
 void RunSession::openGame(const std::string &path) {
-    if (guard_.insideCall()) {
-        guard_.whenFree([this, path] { openGame(path); });
+    if (putOff([this, path] { openGame(path); }))
         return;
-    }
     finishTick();
     if (ended_)
         return;
@@ -66,18 +69,69 @@ void RunSession::openGame(const std::string &path) {
     if (playbackStarted_)
         endPlayback();
     // A stopped game is still ended: the binding answers at once when its host is gone.
-    guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
-    startGame(path);
-    interval_ = kLoadIntervalMs;
-    restartTimer();
-    guard_.settle();
+    exitGame([this, path] { startGame(path, true); });
 }
 
-void RunSession::startGame(const std::string &path) {
+void RunSession::callAway(AwayCall what, std::function<void()> work, std::function<void()> done) {
+    guard_.setAway(true);
+    // No tick could run meanwhile (at fast forward's full speed the timer would spin); the
+    // call's end sets the pace again.
+    stepTimer_.stop();
+    setAwayCall(what);
+    worker().run(std::move(work), [this, done = std::move(done)] {
+        guard_.setAway(false);
+        done();
+    });
+}
+
+void RunSession::setAwayCall(AwayCall call) {
+    if (call == awayCall_)
+        return;
+    awayCall_ = call;
+    for (SessionEvents *listener : listeners_)
+        listener->awayCallChanged(call);
+}
+
+void RunSession::exitGame(std::function<void()> next) {
+    const auto ended = [this, next = std::move(next)] {
+        for (SessionEvents *listener : listeners_)
+            listener->gameEnded();
+        next();
+    };
+    if (!callsAway()) {
+        guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
+        ended();
+        return;
+    }
+    // The gate stays busy from here to the end of the next call (an Init follows at once),
+    // so that nothing reaches the library between the two.
+    callAway(
+        AwayCall::Ending,
+        [&library = guard_.library(), handle = simHandle_] { library.exit(handle); }, ended);
+}
+
+void RunSession::startGame(const std::string &path, bool opened) {
     // A new load is a fresh start: the hosted binding starts a new host for it.
     gameStopped_ = false;
     stopReason_.clear();
-    simHandle_ = guard_.call([&](SimLibrary &library) { return library.init(path.c_str()); });
+    if (!callsAway()) {
+        const std::uint32_t handle =
+            guard_.call([&](SimLibrary &library) { return library.init(path.c_str()); });
+        gameInitialized(path, handle, opened);
+        return;
+    }
+    auto handle = std::make_shared<std::uint32_t>(0);
+    callAway(
+        AwayCall::Starting,
+        [&library = guard_.library(), path, handle] { *handle = library.init(path.c_str()); },
+        [this, path, handle, opened] {
+            setAwayCall(AwayCall::None);
+            gameInitialized(path, *handle, opened);
+        });
+}
+
+void RunSession::gameInitialized(const std::string &path, std::uint32_t handle, bool opened) {
+    simHandle_ = handle;
     gamePath_ = path;
     gameTime_ = {};
     steps_ = 0;
@@ -92,6 +146,12 @@ void RunSession::startGame(const std::string &path) {
         playbackStarted_ = true;
         feedPlayback();
     }
+    if (opened) {
+        interval_ = kLoadIntervalMs;
+        restartTimer();
+    }
+    // What came during the load (keys, a command) reaches the new game now, in order.
+    guard_.settle();
 }
 
 void RunSession::gameEnding() {
@@ -151,19 +211,15 @@ std::optional<InputSource> RunSession::holderOf(InputGroup group) const {
 }
 
 void RunSession::reloadGame() {
-    if (guard_.insideCall()) {
-        guard_.whenFree([this] { reloadGame(); });
+    if (putOff([this] { reloadGame(); }))
         return;
-    }
     if (gamePath_)
         openGame(std::string(*gamePath_));
 }
 
 void RunSession::end() {
-    if (guard_.insideCall()) {
-        guard_.whenFree([this] { end(); });
+    if (putOff([this] { end(); }))
         return;
-    }
     finishTick();
     if (ended_)
         return;
@@ -172,17 +228,23 @@ void RunSession::end() {
     for (PictureOutput *output : outputs_)
         output->close();
     gameEnding();
-    if (!libraryStarting_)
-        guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
     stepTimer_.stop();
-    guard_.settle();
+    if (libraryStarting_) {
+        guard_.settle();
+        return;
+    }
+    exitGame([this] {
+        setAwayCall(AwayCall::None);
+        guard_.settle();
+    });
 }
 
 std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     finishTick();
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
-    // Inside another call there is no answer to wait for: the caller asks once it is free.
-    if (gameStopped_ || libraryStarting_ || guard_.insideCall())
+    // Inside another call, or with an Init, Exit or Info away, there is no answer to wait for:
+    // the caller asks once it is free.
+    if (gameStopped_ || libraryStarting_ || guard_.busy())
         return buffer;
     guard_.call([&](SimLibrary &library) {
         library.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
@@ -190,6 +252,29 @@ std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     checkFault();
     guard_.settle();
     return buffer;
+}
+
+void RunSession::askInfo(std::function<void(const InfoText &text)> answered) {
+    guard_.whenFree([this, answered = std::move(answered)] {
+        if (!callsAway() || gameStopped_ || libraryStarting_) {
+            answered(info());
+            return;
+        }
+        auto text = std::make_shared<InfoText>();
+        callAway(
+            AwayCall::Info,
+            [&library = guard_.library(), text] {
+                library.info(text->data(), static_cast<std::int32_t>(text->size()));
+            },
+            [this, text, answered] {
+                setAwayCall(AwayCall::None);
+                restartTimer();
+                checkFault();
+                // What waited goes out before the answer, which may wait for the user.
+                guard_.settle();
+                answered(gameStopped_ ? InfoText{} : *text);
+            });
+    });
 }
 
 void RunSession::tick() {
@@ -313,7 +398,7 @@ void RunSession::setOwnWindow(bool shown) {
 }
 
 void RunSession::finishTick() {
-    if (guard_.away())
+    if (guard_.away() && awayCall_ == AwayCall::None)
         tickWorker_->finish();
 }
 
@@ -440,7 +525,9 @@ void RunSession::resume() {
     if (!paused_ || ended_)
         return;
     paused_ = false;
-    restartTimer();
+    // A hosted Init, Exit or Info away sets the pace once it is back.
+    if (!guard_.away() || awayCall_ == AwayCall::None)
+        restartTimer();
 }
 
 void RunSession::glowTileOutput(const Picture &pixels) {

@@ -59,6 +59,13 @@ class RunSession {
     // No library call follows, whatever is called afterwards.
     void end();
     bool ended() const { return ended_; }
+    // A hosted library's Init and Exit (and Info, see askInfo()) go to the tick worker like its
+    // ticks, so that the window stays alive during them: the loads and the end above then
+    // return at once and complete later (gameEnded(), gameStarted()); the Exit always before
+    // the next Init. Meanwhile the library is busy and the timer rests: keys, loads, Info and
+    // the end wait for the call, in order. In this process they run here and complete before
+    // they return. Whoever ends the program waits for the end's Exit while this is not None.
+    AwayCall awayCall() const { return awayCall_; }
 
     std::uint32_t simHandle() const { return simHandle_; }
     // The path of the last load, as handed to the library.
@@ -66,7 +73,11 @@ class RunSession {
     // GlowTileSimStep calls completed since the last Init.
     std::uint64_t steps() const { return steps_; }
     // The library's info text: the whole buffer it filled (all zeros once the game stopped).
-    std::array<char, GLOWTILE_INFO_SIZE> info();
+    using InfoText = std::array<char, GLOWTILE_INFO_SIZE>;
+    InfoText info();
+    // Help/Info: info() handed to answered once no other call runs and Info has returned: for a
+    // hosted library from the worker (the window meanwhile alive), else on this thread.
+    void askInfo(std::function<void(const InfoText &text)> answered);
 
     // --- A library that is still starting ---
     // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.
@@ -97,9 +108,11 @@ class RunSession {
     // order, each once; loads, the end and Info wait for a tick on the worker and, inside a
     // call on this thread, come once it has returned (Info then answers empty: ask again
     // through whenLibraryFree()); whenLibraryFree() holds anything else that must come after
-    // it. The worker must outlive the session.
+    // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()). The
+    // worker must outlive the session.
     void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
-    bool tickUnderWay() const { return guard_.away(); }
+    // A tick (not an Init, Exit or Info) is away on the worker.
+    bool tickUnderWay() const { return guard_.away() && awayCall_ == AwayCall::None; }
     // Whether a library call is running now (on the worker, or on this thread around us).
     bool libraryBusy() const { return guard_.busy(); }
     // Whether the library, inside the call that runs now, shows a window of its own and waits
@@ -204,7 +217,19 @@ class RunSession {
     void setKeyMap(const KeyMap &map);
 
   private:
-    void startGame(const std::string &path);
+    // Runs again once the library is free when a call runs around us on this thread or an Init,
+    // Exit or Info is away: true if it was put off.
+    bool putOff(std::function<void()> again);
+    // Whether a hosted library's Init, Exit and Info go to the worker.
+    bool callsAway() const { return tickWorker_ && guard_.library().hosted(); }
+    // One call on the worker with the gate busy, then done here.
+    void callAway(AwayCall what, std::function<void()> work, std::function<void()> done);
+    void setAwayCall(AwayCall call);
+    // Exit of the running simulation, then next, once it has returned.
+    void exitGame(std::function<void()> next);
+    // Init of path, then the rest of the load once it has returned; opened: an Open command's.
+    void startGame(const std::string &path, bool opened);
+    void gameInitialized(const std::string &path, std::uint32_t handle, bool opened);
     // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
     // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
@@ -213,6 +238,7 @@ class RunSession {
     const SimStretchResult &runStretch(SimLibrary &library, int maxTicks, std::uint64_t steps);
     // The tick's pictures not yet shown go to the listeners and the outputs, in order.
     void showNewPictures(const SimTickResult &batch);
+    // Waits for a tick away on the worker (not for an Init, Exit or Info there).
     void finishTick();
     TickWorker &worker();
     // The first source that holds an input of this group.
@@ -266,6 +292,7 @@ class RunSession {
     };
     bool libraryStarting_ = false;
     TickWorker *tickWorker_ = nullptr;
+    AwayCall awayCall_ = AwayCall::None;
     // Of the tick under way.
     int picturesShown_ = 0;
     std::optional<PendingLoad> pendingLoad_;

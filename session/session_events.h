@@ -11,12 +11,20 @@
 #include <cstdint>
 #include <string>
 
+// What a call of the library's that went to the tick worker is doing, besides a tick: ending
+// the game (GlowTileSimExit), starting one (GlowTileSimInit) or telling its info text
+// (GlowTileSimInfo). A hosted library's calls run there so that the window stays alive however
+// long they take.
+enum class AwayCall { None, Ending, Starting, Info };
+
 class SessionEvents {
   public:
     virtual ~SessionEvents() = default;
 
     // --- The library's calls ---
-    // GlowTileSimInit has returned for this path; the step count starts again at 0.
+    // GlowTileSimInit has returned for this path; the step count starts again at 0. Told
+    // whenever the load completes: at once in this process, once the worker's call is back for
+    // a hosted library, once a library that was still starting is there.
     virtual void gameStarted(const std::string &path) { (void)path; }
     // GlowTileSimSetKeyState, or SetSnesKeyState for a pad, went out once `steps` steps had
     // completed, on behalf of this source.
@@ -40,6 +48,9 @@ class SessionEvents {
     virtual void rewound(std::uint64_t steps) { (void)steps; }
     // The game ends now (a reload, an Open, the end of the run): GlowTileSimExit follows.
     virtual void gameEnding(std::uint64_t steps) { (void)steps; }
+    // GlowTileSimExit has returned (at once in this process, later from a worker's call);
+    // before a new game's Init, which gameStarted() tells once it has returned in its turn.
+    virtual void gameEnded() {}
 
     // --- What the window shows ---
     // A source pressed or released this input; held: whether any source holds it now (which
@@ -56,6 +67,9 @@ class SessionEvents {
     // Inside a call the library shows a window of its own and waits there for the user's answer
     // (shown), or no longer does: the call is not hung meanwhile.
     virtual void ownWindowChanged(bool shown) { (void)shown; }
+    // An Init, an Exit or Info has gone to the worker, or has come back from it (None): the
+    // library is busy meanwhile, and what comes waits for it as during a tick.
+    virtual void awayCallChanged(AwayCall call) { (void)call; }
     // A recording's playback has made its last call; the game goes on live.
     virtual void playbackEnded() {}
 };

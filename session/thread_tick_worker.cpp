@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// One worker thread for the hosted ticks.
+// One worker thread for a hosted library's ticks, Init and Exit.
 #include "session/thread_tick_worker.h"
 
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The tick worker of the program: a Worker thread of its own, and the event loop of the
-// session's thread for the ends.
+// The tick worker of the program: a Worker thread of its own for a hosted library's ticks, Init
+// and Exit, and the event loop of the session's thread for the ends.
 #pragma once
 
 #include "base/worker.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Where a hosted library's tick runs so that it does not hold the window: work on a thread of
-// its own, then its end back on the session's thread. Tests drive it by hand.
+// Where a hosted library's calls that wait for its host (a tick, Init, Exit) run so that they do
+// not hold the window: work on a thread of its own, then its end back on the session's thread.
+// Tests drive it by hand.
 #pragma once
 
 #include <functional>

@@ -6,9 +6,15 @@
 #include "reload/game_file_watcher.h"
 #include "session/run_session.h"
 
-void endRun(RunSession &session, GameFileWatcher &watcher, GamePadPoller *pads) {
-    if (pads)
-        pads->stop();
-    session.end();
+bool endRun(RunSession &session, GameFileWatcher &watcher, GamePadPoller *pads, bool &begun) {
+    if (!begun) {
+        begun = true;
+        if (pads)
+            pads->stop();
+        session.end();
+    }
+    if (session.awayCall() != AwayCall::None)
+        return false;
     watcher.stop();
+    return true;
 }

@@ -9,5 +9,7 @@ class GameFileWatcher;
 class GamePadPoller;
 class RunSession;
 
-// pads: none without pads.
-void endRun(RunSession &session, GameFileWatcher &watcher, GamePadPoller *pads);
+// True once the run has ended; false while a hosted Exit is still away on the worker, when the
+// caller keeps the window up and calls again once the game has ended. begun keeps, between
+// those calls, that the pads and the session were already told. pads: none without pads.
+bool endRun(RunSession &session, GameFileWatcher &watcher, GamePadPoller *pads, bool &begun);

@@ -17,8 +17,8 @@ void DeferredCommands::toggleDeviceOutput(std::function<void()> toggled) {
 }
 
 void DeferredCommands::showInfo(std::function<void(const QString &)> show) {
-    session_.whenLibraryFree([this, show = std::move(show)] {
-        const auto buffer = session_.info();
-        show(infoText(buffer.data(), buffer.size()));
+    // The session waits for the library to be free, and asks a hosted one on its worker.
+    session_.askInfo([show = std::move(show)](const RunSession::InfoText &text) {
+        show(infoText(text.data(), text.size()));
     });
 }

@@ -23,8 +23,6 @@ void GameLoading::setLoadHandlers(std::function<void()> before, std::function<vo
 void GameLoading::loadFirst(const std::string &path) {
     dialog_.setInitialDirectory(QString::fromStdString(path));
     session_.initGame(path);
-    recent_.add(QString::fromStdString(path));
-    afterLoad();
 }
 
 void GameLoading::openChosen(const QString &path) {
@@ -42,18 +40,21 @@ void GameLoading::reload() {
 void GameLoading::load(const std::string &path, bool reload) {
     if (beforeLoad_)
         beforeLoad_();
-    if (reload) {
+    if (reload)
         session_.reloadGame();
-    } else {
+    else
         session_.openGame(path);
-        recent_.add(QString::fromStdString(path));
-    }
-    afterLoad();
 }
 
-void GameLoading::afterLoad() {
+void GameLoading::gameStarted(const std::string &path) {
+    // A reload finds its game first in the list already.
+    recent_.add(QString::fromStdString(path));
     if (afterLoad_)
         afterLoad_();
+    watchGame();
+}
+
+void GameLoading::watchGame() {
     // Watched afresh after every load: the file as loaded is the one that counts as seen.
     if (reloadOnChange_ && session_.gamePath())
         watcher_.watch(QString::fromStdString(*session_.gamePath()));
@@ -64,7 +65,7 @@ void GameLoading::setReloadOnChange(bool on) {
     if (on != settings_.reloadOnChange())
         settings_.saveReloadOnChange(on);
     if (on)
-        afterLoad();
+        watchGame();
     else
         watcher_.stop();
 }

@@ -2,10 +2,13 @@
 // How the window's commands load a game: a file chosen (File/Open's dialog, a recent game, a
 // dropped file, the last game reopened), the start-up's first game, and Game/Reload, by hand or
 // when the file changes. Every load is remembered among the recent games and, while reload on
-// change is on, has its file watched afresh; the window hears before and after each load.
+// change is on, has its file watched afresh, once it has completed (a hosted library's Init
+// returns later, a library still starting loads once it is there); the window hears before
+// each load and after it.
 #pragma once
 
 #include "base/expected.h"
+#include "session/session_events.h"
 #include "window/recent_games.h"
 
 #include <QString>
@@ -18,15 +21,19 @@ class OpenDialog;
 class RunSession;
 class SettingsRecord;
 
-class GameLoading {
+class GameLoading : public SessionEvents {
   public:
     // Everything given must outlive this.
     GameLoading(RunSession &session, OpenDialog &dialog, SettingsRecord &settings,
                 GameFileWatcher &watcher);
 
     // Heard before every load (a GIF recording shows one game, so the window ends it) and
-    // after it (a recording of inputs or a playback may have started or ended with the load).
+    // after it has completed (a recording of inputs or a playback may have started or ended
+    // with the load).
     void setLoadHandlers(std::function<void()> before, std::function<void()> after);
+    // The session's word that a load has completed, whichever command asked for it: whoever
+    // listens to the session hands it on.
+    void gameStarted(const std::string &path) override;
 
     // The start-up's first game.
     void loadFirst(const std::string &path);
@@ -46,7 +53,7 @@ class GameLoading {
 
   private:
     void load(const std::string &path, bool reload);
-    void afterLoad();
+    void watchGame();
 
     RunSession &session_;
     OpenDialog &dialog_;

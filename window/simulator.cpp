@@ -223,7 +223,12 @@ void Simulator::onMenuHIClick() {
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
-    endRun(session_, fileWatcher_, gamePads_);
+    // A hosted Exit (or an Init that the end waits for) is away on the worker: the window
+    // stays on screen, alive and saying so, and closes once the Exit has returned.
+    if (!endRun(session_, fileWatcher_, gamePads_, closing_)) {
+        event->ignore();
+        return;
+    }
     // What the end has to tell (a recording that could not be finished) is told now, over the
     // window still on screen: a box left for later would keep the program alive with no window
     // once it was confirmed.
@@ -231,6 +236,24 @@ void Simulator::closeEvent(QCloseEvent *event) {
     if (ledView_)
         ledView_->close();
     event->accept();
+}
+
+void Simulator::gameStarted(const std::string &path) {
+    // Whenever the load completes: the title names the game, and the loading remembers and
+    // watches it.
+    loading_.gameStarted(path);
+}
+
+void Simulator::gameEnded() {
+    // The Exit that a close waited for has returned; the window closes from the event loop,
+    // once the end's last steps have run.
+    if (closing_)
+        later([this] { close(); });
+}
+
+void Simulator::awayCallChanged(AwayCall call) {
+    (void)call;
+    showTitle();
 }
 
 void Simulator::inputChanged(DeviceInput input, bool held) {
@@ -376,6 +399,20 @@ namespace {
 QString gameFile(const std::optional<std::string> &path) {
     return path ? QString::fromStdString(*path) : QString();
 }
+
+QString awayCallMark(AwayCall call) {
+    switch (call) {
+    case AwayCall::Ending:
+        return QString::fromUtf8(kEndingMark);
+    case AwayCall::Starting:
+        return QString::fromUtf8(kStartingMark);
+    case AwayCall::Info:
+        return QString::fromUtf8(kInfoMark);
+    case AwayCall::None:
+        break;
+    }
+    return {};
+}
 } // namespace
 
 void Simulator::savePicture() {
@@ -437,6 +474,7 @@ void Simulator::showTitle() {
     setWindowTitle(::windowTitle(
         {.gamePath = gameFile(session_.gamePath()),
          .libraryNote = libraryNote_,
+         .libraryCall = awayCallMark(session_.awayCall()),
          .libraryInOwnWindow = session_.libraryInOwnWindow(),
          .paused = session_.paused(),
          .rewinding = rewind_.rewinding(),
@@ -530,10 +568,12 @@ void Simulator::showOutputState() {
 
 void Simulator::ownWindowChanged(bool shown) {
     showTitle();
-    // Heard inside a call that holds this thread (a hosted Init): the new title reaches the
-    // window system only once events are handled, so they are, once, here. The gate lets no
-    // library call start meanwhile, and the user's input waits until the call has returned.
-    if (titleNeedsEventsNow(shown, session_.libraryBusy(), session_.tickUnderWay()))
+    // Heard inside a call that holds this thread (one that is not away on the worker): the new
+    // title reaches the window system only once events are handled, so they are, once, here.
+    // The gate lets no library call start meanwhile, and the user's input waits until the call
+    // has returned.
+    if (titleNeedsEventsNow(shown, session_.libraryBusy(), session_.tickUnderWay(),
+                            session_.awayCall() != AwayCall::None))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -183,6 +183,9 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void loadFirstGame(const std::string &path) override;
 
     // SessionEvents
+    void gameStarted(const std::string &path) override;
+    void gameEnded() override;
+    void awayCallChanged(AwayCall call) override;
     void inputChanged(DeviceInput input, bool held) override;
     void tickEnded() override;
     void keyMapChanged() override;
@@ -204,6 +207,8 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
 
     PanelWidget *panel_;
     QString libraryNote_;
+    // The window was asked to close: its end has begun, and a hosted Exit may still be away.
+    bool closing_ = false;
     // The menu items that the program itself changes; the rest are in the menu table alone.
     QMenu *outputMenu_ = nullptr;
     QMenu *gameMenu_ = nullptr;

@@ -2,6 +2,6 @@
 // The title shown inside a library call.
 #include "window/title_during_call.h"
 
-bool titleNeedsEventsNow(bool ownWindowShown, bool libraryBusy, bool tickUnderWay) {
-    return ownWindowShown && libraryBusy && !tickUnderWay;
+bool titleNeedsEventsNow(bool ownWindowShown, bool libraryBusy, bool tickUnderWay, bool callAway) {
+    return ownWindowShown && libraryBusy && !tickUnderWay && !callAway;
 }

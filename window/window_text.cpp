@@ -11,6 +11,8 @@ QString windowTitle(const TitleState &state) {
     QStringList marks;
     if (!state.libraryNote.isEmpty())
         marks << state.libraryNote;
+    if (!state.libraryCall.isEmpty())
+        marks << state.libraryCall;
     if (state.libraryInOwnWindow)
         marks << QString::fromLatin1(kOwnWindowMark);
     if (state.rewinding)

@@ -10,10 +10,17 @@
 
 // What the title adds while the library, inside a call, waits in a window of its own.
 inline constexpr char kOwnWindowMark[] = "the library waits for your answer in its own window";
+// What the title adds while the library's host ends the game or starts one (UTF-8).
+inline constexpr char kEndingMark[] = "ending the game…";
+inline constexpr char kStartingMark[] = "starting the game…";
+inline constexpr char kInfoMark[] = "asking the library for its info…";
 
 struct TitleState {
     QString gamePath;    // empty before the first game
     QString libraryNote; // what the title adds while the library is not there yet
+    // What a call that takes a while does meanwhile: kEndingMark, kStartingMark, kInfoMark or
+    // empty.
+    QString libraryCall;
     // Inside a call, the library waits for the user in a window of its own.
     bool libraryInOwnWindow = false;
     bool paused = false;

@@ -6,15 +6,25 @@
 #include "tests/support/counting_timer.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
+#include "tests/support/hand_tick_worker.h"
 
 #include <QEventLoop>
 #include <QTest>
 
 #include <algorithm>
+#include <future>
 #include <thread>
 #include <utility>
 
 using Calls = std::vector<std::string>;
+
+// A call log as Qt Test prints it when a comparison fails.
+QStringList listed(const Calls &calls) {
+    QStringList list;
+    for (const std::string &call : calls)
+        list << QString::fromStdString(call);
+    return list;
+}
 
 namespace {
 
@@ -94,6 +104,28 @@ class SourceLog : public SessionEvents {
         return names[static_cast<int>(source)];
     }
 };
+// A hosted library: a tick is one exchange, logged.
+void hostTicks(FakeSimLibrary &fakeSim) {
+    fakeSim.hostedTick = [&fakeSim](std::uint32_t handle, int, SimTickResult &result) {
+        fakeSim.calls.push_back("Tick(" + std::to_string(handle) + ")");
+        result.interval = 15;
+        result.steps = 1;
+    };
+}
+
+// The load's news, in order.
+class LoadLog : public SessionEvents {
+  public:
+    Calls heard;
+    void gameStarted(const std::string &path) override { heard.push_back("started " + path); }
+    void gameEnding(std::uint64_t) override { heard.push_back("ending"); }
+    void gameEnded() override { heard.push_back("ended"); }
+    void awayCallChanged(AwayCall call) override {
+        const char *const names[] = {"back", "away: Exit", "away: Init"};
+        heard.push_back(names[static_cast<int>(call)]);
+    }
+};
+
 constexpr DeviceInput kFirstB = padInput(0, 0);
 constexpr DeviceInput kSecondB = padInput(1, 0);
 constexpr DeviceInput kSecondA = padInput(1, 8);
@@ -572,19 +604,7 @@ class RunSessionTest : public QObject {
     void aTickOnTheWorkerKeepsTheOrderOfCalls() {
         QFETCH(int, endedBy);
         QFETCH(Calls, after);
-        struct HandWorker : TickWorker {
-            std::function<void()> work, done;
-            void run(std::function<void()> w, std::function<void()> d) override {
-                work = std::move(w);
-                done = std::move(d);
-            }
-            void finish() override {
-                if (auto w = std::exchange(work, {}))
-                    w();
-                if (auto d = std::exchange(done, {}))
-                    d();
-            }
-        } worker;
+        HandTickWorker worker;
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;
         fakeSim.hostedTick = [&](std::uint32_t handle, int, SimTickResult &result) {
@@ -599,6 +619,7 @@ class RunSessionTest : public QObject {
         LoggingOutput out("out", fakeSim.calls);
         s.addOutput(out);
         s.initGame("game.gtbin");
+        worker.complete(); // the Init goes to the worker too
         fakeSim.calls.clear();
 
         timer.fire();
@@ -620,11 +641,177 @@ class RunSessionTest : public QObject {
             s.openGame("next.gtbin");
         else
             s.end();
+        while (worker.busy()) // an Exit and an Init, away in their turn
+            worker.complete();
         QCOMPARE(fakeSim.calls, after);
         QVERIFY(!s.tickUnderWay());
         QCOMPARE(timer.isActive(), endedBy != 3);
         if (endedBy == 0)
             QCOMPARE(timer.starts.back(), 15);
+    }
+
+    // A hosted library's Init and Exit go to the worker as its ticks do, and the session goes
+    // on meanwhile: the Exit returns before the Init begins, nothing reaches the library
+    // between the two, and what comes during either waits until the load has completed, in
+    // order, each once; ticks meanwhile are dropped.
+    void aHostedLoadRunsAwayAndWhatComesWaitsForIt_data() {
+        QTest::addColumn<int>("meanwhile"); // 0: keys, 1: File/Open, 2: Info, 3: the end, 4: ticks
+        QTest::addColumn<Calls>("after");   // once the Init has returned
+        QTest::addColumn<Calls>("later");   // once every call away has returned
+        QTest::newRow("keys") << 0
+                              << Calls{"SetKeyState(8,1)", "SetKeyState(8,0)", "SetKeyState(8,2)"}
+                              << Calls{};
+        QTest::newRow("File/Open") << 1 << Calls{} << Calls{"Exit(8)", "Init(c.gtbin)"};
+        QTest::newRow("Info") << 2 << Calls{"Info(1024)"} << Calls{};
+        QTest::newRow("the end") << 3 << Calls{"out.close"} << Calls{"Exit(8)"};
+        QTest::newRow("ticks") << 4 << Calls{} << Calls{};
+    }
+    void aHostedLoadRunsAwayAndWhatComesWaitsForIt() {
+        QFETCH(int, meanwhile);
+        QFETCH(Calls, after);
+        QFETCH(Calls, later);
+        HandTickWorker worker;
+        FakeSimLibrary fakeSim;
+        hostTicks(fakeSim);
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        s.setTickWorker(&worker);
+        LoggingOutput out("out", fakeSim.calls);
+        s.addOutput(out);
+        LoadLog log;
+        s.addListener(log);
+        s.initGame("a.gtbin");
+        QVERIFY(fakeSim.calls.empty());
+        QCOMPARE(s.awayCall(), AwayCall::Starting);
+        worker.complete();
+        QCOMPARE(fakeSim.calls, Calls{"Init(a.gtbin)"});
+        QCOMPARE(log.heard, (Calls{"away: Init", "back", "started a.gtbin"}));
+        fakeSim.calls.clear();
+        log.heard.clear();
+
+        s.openGame("b.gtbin");
+        QVERIFY(fakeSim.calls.empty());
+        QVERIFY(s.libraryBusy());
+        QCOMPARE(s.awayCall(), AwayCall::Ending);
+        QVERIFY(!timer.isActive()); // nothing to tick meanwhile
+        std::array<char, GLOWTILE_INFO_SIZE> infoInside{};
+        infoInside[0] = 'x';
+        if (meanwhile == 0) {
+            s.keyboardKey(0x31, true);
+            QVERIFY(s.held(buttonInput(0))); // the indicator's state changes at once
+            s.keyboardKey(0x31, false);
+            s.keyboardKey(0x32, true);
+        } else if (meanwhile == 1) {
+            s.openGame("c.gtbin");
+        } else if (meanwhile == 2) {
+            infoInside = s.info();
+            s.whenLibraryFree([&] { s.info(); });
+        } else if (meanwhile == 3) {
+            s.end();
+            QVERIFY(!s.ended()); // it comes once the load has completed
+        } else {
+            timer.fire();
+        }
+        QVERIFY(fakeSim.calls.empty());
+        worker.complete(); // the Exit
+        QCOMPARE(fakeSim.calls, Calls{"Exit(7)"});
+        QCOMPARE(s.awayCall(), AwayCall::Starting);
+        if (meanwhile == 4)
+            timer.fire();
+        worker.complete(); // the Init
+        Calls expected{"Exit(7)", "Init(b.gtbin)"};
+        expected.insert(expected.end(), after.begin(), after.end());
+        QCOMPARE(listed(fakeSim.calls), listed(expected));
+        QCOMPARE(Calls(log.heard.begin(), log.heard.begin() + 6),
+                 (Calls{"ending", "away: Exit", "ended", "away: Init", "back", "started b.gtbin"}));
+        QCOMPARE(infoInside[0], meanwhile == 2 ? '\0' : 'x');
+
+        fakeSim.calls.clear();
+        while (worker.busy())
+            worker.complete();
+        QCOMPARE(listed(fakeSim.calls), listed(later));
+        QVERIFY(!fakeSim.nested);
+        QCOMPARE(s.awayCall(), AwayCall::None);
+        QCOMPARE(s.ended(), meanwhile == 3);
+        QCOMPARE(timer.isActive(), meanwhile != 3);
+        if (meanwhile == 3)
+            return;
+        // The Open's pace, then one tick again.
+        QCOMPARE(timer.starts.back(), RunSession::kLoadIntervalMs);
+        fakeSim.calls.clear();
+        timer.fire();
+        worker.complete();
+        QCOMPARE(listed(fakeSim.calls),
+                 QStringList{"Tick(" + QString::number(s.simHandle()) + ")"});
+        s.removeListener(log);
+    }
+
+    // Help/Info of a hosted library goes to the worker too: keys meanwhile come after it, and
+    // the answer once it is back; in this process it answers at once.
+    void infoIsAskedWhereTheLoadsGo_data() {
+        QTest::addColumn<bool>("hosted");
+        QTest::newRow("hosted") << true;
+        QTest::newRow("in this process") << false;
+    }
+    void infoIsAskedWhereTheLoadsGo() {
+        QFETCH(bool, hosted);
+        HandTickWorker worker;
+        FakeSimLibrary fakeSim;
+        if (hosted)
+            hostTicks(fakeSim);
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        s.setTickWorker(&worker);
+        s.initGame("a.gtbin");
+        worker.complete();
+        fakeSim.calls.clear();
+        Calls answers;
+        s.askInfo([&](const RunSession::InfoText &text) { answers.emplace_back(text.data()); });
+        QCOMPARE(s.awayCall(), hosted ? AwayCall::Info : AwayCall::None);
+        s.keyboardKey(0x31, true);
+        if (hosted) {
+            QVERIFY(fakeSim.calls.empty());
+            QVERIFY(answers.empty());
+            worker.complete();
+        }
+        QCOMPARE(listed(fakeSim.calls), (QStringList{"Info(1024)", "SetKeyState(7,1)"}));
+        QCOMPARE(answers, Calls{"Fake library"});
+        QCOMPARE(s.awayCall(), AwayCall::None);
+    }
+
+    // With the program's worker the calls run on its thread: the session's thread is free
+    // while the library takes its time, and hears the end through its event loop.
+    void aHostedLoadLeavesThisThreadFree() {
+        ThreadTickWorker worker;
+        FakeSimLibrary fakeSim;
+        hostTicks(fakeSim);
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        s.setTickWorker(&worker);
+        const auto self = std::this_thread::get_id();
+        std::vector<std::thread::id> calledOn;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        fakeSim.duringCall = [&](const std::string &call) {
+            if (call.rfind("Exit(", 0) == 0 || call.rfind("Init(", 0) == 0)
+                calledOn.push_back(std::this_thread::get_id());
+            if (call == "Exit(7)")
+                released.wait(); // a library flushing a file
+        };
+        s.initGame("a.gtbin");
+        QTRY_COMPARE(s.awayCall(), AwayCall::None);
+        s.openGame("b.gtbin");
+        // Back here while the Exit still runs.
+        QCOMPARE(s.awayCall(), AwayCall::Ending);
+        s.keyboardKey(0x31, true);
+        release.set_value();
+        QTRY_COMPARE(s.awayCall(), AwayCall::None);
+        fakeSim.duringCall = {};
+        QCOMPARE(listed(fakeSim.callsWithoutTicks()),
+                 (QStringList{"Init(a.gtbin)", "Exit(7)", "Init(b.gtbin)", "SetKeyState(8,1)"}));
+        QCOMPARE(calledOn.size(), std::size_t(3));
+        for (const std::thread::id id : calledOn)
+            QVERIFY(id != self);
     }
 
     // The program's worker: the work runs on its thread, each end once on this one, whether it

@@ -30,7 +30,9 @@ struct Loading {
 
     Loading() {
         loading.setLoadHandlers([this] { heard << "before"; }, [this] { heard << "after"; });
+        session.addListener(loading);
     }
+    ~Loading() { session.removeListener(loading); }
 };
 
 QString touched(const TempFolder &dir, const char *name) {
@@ -82,6 +84,25 @@ class GameLoadingTest : public QObject {
         f.loading.setReloadOnChange(false);
         QVERIFY(!f.settings.reloadOnChange());
         QVERIFY(f.watcher.path().isEmpty());
+    }
+
+    // A load that completes later (here the library's host is still starting): the loading
+    // hears it, remembers and watches the game then, and not before.
+    void aLoadCountsOnceItHasCompleted() {
+        TempFolder dir;
+        const QString a = touched(dir, "a.gtbin");
+        Loading f;
+        f.loading.setReloadOnChange(true);
+        f.session.setLibraryStarting();
+        f.loading.loadFirst(a.toStdString());
+        QVERIFY(f.heard.isEmpty());
+        QVERIFY(f.watcher.path().isEmpty());
+        QVERIFY(f.loading.recentGames().entries().isEmpty());
+
+        f.session.takeStartedLibrary();
+        QCOMPARE(f.heard, QStringList{"after"});
+        QCOMPARE(f.watcher.path(), a);
+        QCOMPARE(f.loading.recentGames().entries(), QStringList{a});
     }
 
     void reloadNeedsAGameAndARun() {

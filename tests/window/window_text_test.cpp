@@ -33,6 +33,7 @@ class WindowTextTest : public QObject {
         QTest::newRow("every mark")
             << TitleState{.gamePath = "/g/keys.gtbin",
                           .libraryNote = "starting the library",
+                          .libraryCall = kStartingMark,
                           .libraryInOwnWindow = true,
                           .paused = true,
                           .rewinding = false,
@@ -40,7 +41,8 @@ class WindowTextTest : public QObject {
                           .gifRecording = true,
                           .recordingInputs = true,
                           .playingBack = true}
-            << "keys.gtbin – GLOWtile-Simulator – starting the library, the library waits for "
+            << "keys.gtbin – GLOWtile-Simulator – starting the library, starting the game…, the "
+               "library waits for "
                "your answer in its own window, paused, fast forward 4×, recording, recording "
                "inputs, replay";
         // A rewind pauses the game: the title says the one, not the other.
@@ -50,6 +52,10 @@ class WindowTextTest : public QObject {
         QTest::newRow("the library still starting, no game")
             << stateOf("", [](TitleState &t) { t.libraryNote = "starting the library"; })
             << "GLOWtile-Simulator – starting the library";
+        // A hosted Exit away on the worker: the old game's name stays until the next one.
+        QTest::newRow("the game ending")
+            << stateOf("pong.gtbin", [](TitleState &t) { t.libraryCall = kEndingMark; })
+            << "pong.gtbin – GLOWtile-Simulator – ending the game…";
     }
     void title() {
         QFETCH(TitleState, state);
