@@ -112,6 +112,15 @@ void RunSession::checkFault() {
         listener->gameStopped(stopReason_);
 }
 
+void RunSession::holdTicks() {
+    stepTimer_.stop();
+}
+
+void RunSession::startTicking() {
+    if (!ended_ && !stepTimer_.isActive())
+        restartTimer();
+}
+
 void RunSession::setLibraryStarting() {
     if (!ended_ && simHandle_ == 0 && !gamePath_)
         libraryStarting_ = true;

@@ -48,7 +48,7 @@ class RunSession {
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
-    // its pace (it starts again if a failed library stopped it before).
+    // its pace (it starts if held for the start or stopped by a failed library before).
     void initGame(const std::string &path);
     // The Open command once a file is chosen: ends the running simulation (handle 0 included),
     // starts the new one and sets the pace back to 20 ms.
@@ -67,6 +67,16 @@ class RunSession {
     std::uint64_t steps() const { return steps_; }
     // The library's info text: the whole buffer it filled (all zeros once the game stopped).
     std::array<char, GLOWTILE_INFO_SIZE> info();
+
+    // --- The start ---
+    // The timer stands still until the next load or startTicking(), so that nothing the
+    // program does before its first game (building and showing the window, a box that runs an
+    // event loop of its own) runs a tick: the library's first call is that game's Init. A tick
+    // by hand still runs.
+    void holdTicks();
+    // The timer runs at its pace from now on, game or not (without one every tick carries the
+    // handle 0), unless it runs already or the run ended, is paused or stopped.
+    void startTicking();
 
     // --- A library that is still starting ---
     // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.

@@ -187,6 +187,10 @@ void Simulator::loadFirstGame(const std::string &path) {
     loading_.loadFirst(path);
 }
 
+void Simulator::startTicking() {
+    session_.startTicking();
+}
+
 void Simulator::onMenuFOClick() {
     const QString previousDirectory = QDir::currentPath();
     dialog_.setFileName(QString());

@@ -168,6 +168,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void clearInputs() override;
     void askForGame() override;
     void loadFirstGame(const std::string &path) override;
+    void startTicking() override;
 
     // SessionEvents
     void inputChanged(DeviceInput input, bool held) override;
