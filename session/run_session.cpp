@@ -259,8 +259,12 @@ int RunSession::runTicks(TickRun &run) {
             endTick(batch);
             return 1;
         }
-        // Inside a replay this call is part of the replay's own, from its Exit to its step.
-        guard_.call([&](SimLibrary &library) { library.stretch(simHandle_, limits, stretch_); });
+        // A replay is inside its own call of the gate, from its Exit to its step.
+        if (run.quiet)
+            run.quiet->library->stretch(simHandle_, limits, stretch_);
+        else
+            guard_.call(
+                [&](SimLibrary &library) { library.stretch(simHandle_, limits, stretch_); });
         if (!run.quiet) {
             // As a tick that found the library gone: the time goes on, the fault stops the game.
             if (stretch_.ticks == 0) {
@@ -408,6 +412,7 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
     // One call of the gate from the Exit to the step: the progress may let events in (a
     // window's progress bar), and whatever they bring waits until the library stands there.
     guard_.call([&](SimLibrary &library) {
+        quiet.library = &library;
         library.exit(simHandle_);
         simHandle_ = library.init(path.c_str());
         steps_ = 0;
@@ -506,12 +511,10 @@ void RunSession::feedInputs(Playback &playback, QuietRun *quiet) {
             keys = static_cast<std::uint8_t>(input.value);
         if (quiet) {
             // Inside the replay's call, heard by no one: the library alone knows them.
-            guard_.call([&](SimLibrary &library) {
-                if (input.pad)
-                    library.setSnesKeyState(simHandle_, input.padIndex, input.value);
-                else
-                    library.setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
-            });
+            if (input.pad)
+                quiet->library->setSnesKeyState(simHandle_, input.padIndex, input.value);
+            else
+                quiet->library->setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
             continue;
         }
         const InputGroup group = !input.pad            ? InputGroup::Buttons

@@ -224,6 +224,8 @@ class RunSession {
         Playback &inputs;
         const ReplayCheck &check;
         const ReplayProgress &progress;
+        // The library, inside the replay's one call of the gate.
+        SimLibrary *library = nullptr;
         // What the replay's inputs hold where it stands.
         std::uint8_t keys = 0;
         std::array<std::uint16_t, kPadCount> pads{};
