@@ -230,7 +230,7 @@ int RunSession::tickStretch(int maxTicks, std::uint64_t until, bool checked) {
     return runTicks(run);
 }
 
-int RunSession::runTicks(TickRun &run) {
+int RunSession::runTicks(const TickRun &run) {
     int ran = 0;
     while (!gameStopped_ && steps_ < run.until) {
         // The replay's inputs due at this step reach the library before its next step does; a

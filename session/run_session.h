@@ -251,7 +251,7 @@ class RunSession {
     // request and every tick ends as the timer's would (its inputs due fed at its end); a
     // quiet run feeds the replay's inputs at their steps and asks again until it stands at
     // `until`. Returns the ticks run.
-    int runTicks(TickRun &run);
+    int runTicks(const TickRun &run);
     // The one place where a request's limits are made: 30 steps a tick, at most 128 ticks a
     // stretch (the library's answer holds 256 pictures at most, see SimLibrary::stretch), one
     // tick while the pictures are checked, and each tick cut where the next input is due.
