@@ -58,6 +58,9 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
       fileWatcher_(parts.reloadTiming, parts.reloadSource), fastForward_(session_),
       rewind_(session_, rewindTimer_),
       reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
+    // Until the start-up's load, whatever runs the event loop (a box about the settings, the
+    // window's wait to be shown) runs no tick: the library's first call is the game's Init.
+    session_.holdTicks();
     session_.setTickWorker(parts.tickWorker ? parts.tickWorker : ownWorker_.get());
     // Outputs.
     session_.addOutput(deviceOutput_);

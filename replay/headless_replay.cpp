@@ -185,13 +185,12 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         if (interrupted != 0)
             break;
         // The questions come after the same ticks whatever the stretches: the library sees the
-        // calls of a playback tick by tick.
-        // A check stops at the first tick that differs, which only this side can tell: the
-        // library must not run past it, so a checked playback goes tick by tick.
+        // calls of a playback tick by tick. A check stops at the first tick that differs, which
+        // only this side can tell: the session then runs the playback tick by tick.
         const auto room = kTicksBetweenQuestions - ticks % kTicksBetweenQuestions;
-        const int most = check_ ? 1 : stretchTicks_;
         const int ran =
-            session.tickStretch(int(std::min<std::uint64_t>(room, std::uint64_t(most))), target);
+            session.tickStretch(int(std::min<std::uint64_t>(room, std::uint64_t(stretchTicks_))),
+                                target, check_.has_value());
         if (ran == 0)
             break;
         ticks += std::uint64_t(ran);

@@ -59,37 +59,16 @@ QtStepTimer::~QtStepTimer() {
 #endif
 }
 
-void QtStepTimer::start(int intervalMs) {
-    arm(pace_.start(intervalMs, std::chrono::steady_clock::now()));
-}
-
-void QtStepTimer::stop() {
-    arm(pace_.stop());
-}
-
-void QtStepTimer::arm(const std::optional<TickPace::Arm> &arm) {
-    if (!arm)
-        return;
+void QtStepTimer::arm(const TickPace::Arm &arm) {
     lead_.stop();
     every_.stop();
-    periodMs_ = arm->periodMs;
+    periodMs_ = arm.periodMs;
     if (periodMs_ == 0)
         return;
     // Qt counts whole ms: rounded up, a lead never ends before the tick is due.
-    const auto first = std::chrono::ceil<std::chrono::milliseconds>(arm->first);
+    const auto first = std::chrono::ceil<std::chrono::milliseconds>(arm.first);
     if (first.count() == periodMs_)
         every_.start(periodMs_);
     else
         lead_.start(static_cast<int>(first.count()));
-}
-
-void QtStepTimer::expired() {
-    std::optional<TickPace::Arm> rearm;
-    if (pace_.fired(std::chrono::steady_clock::now(), rearm)) {
-        if (handler_)
-            handler_();
-        pace_.handled();
-        return;
-    }
-    arm(rearm);
 }

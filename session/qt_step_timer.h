@@ -4,31 +4,21 @@
 // interval changes. On Windows it also keeps the system's timer at 1 ms while it lives.
 #pragma once
 
-#include "session/step_timer.h"
-#include "session/tick_pace.h"
+#include "session/paced_step_timer.h"
 
 #include <QTimer>
 
-class QtStepTimer : public StepTimer {
+class QtStepTimer : public PacedStepTimer {
   public:
     QtStepTimer();
     ~QtStepTimer() override;
     QtStepTimer(const QtStepTimer &) = delete;
     QtStepTimer &operator=(const QtStepTimer &) = delete;
 
-    void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-    void start(int intervalMs) override;
-    void stop() override;
-    bool isActive() const override { return pace_.active(); }
-    int interval() const override { return pace_.interval(); }
-
   private:
-    void arm(const std::optional<TickPace::Arm> &arm);
-    void expired();
+    void arm(const TickPace::Arm &arm) override;
 
     QTimer lead_;
     QTimer every_;
-    TickPace pace_;
     int periodMs_ = 0;
-    std::function<void()> handler_;
 };

@@ -172,6 +172,15 @@ void RunSession::checkFault() {
         listener->gameStopped(stopReason_);
 }
 
+void RunSession::holdTicks() {
+    stepTimer_.stop();
+}
+
+void RunSession::startTicking() {
+    if (!ended_ && !stepTimer_.isActive())
+        restartTimer();
+}
+
 void RunSession::setLibraryStarting() {
     if (!ended_ && simHandle_ == 0 && !gamePath_)
         libraryStarting_ = true;
@@ -277,77 +286,124 @@ void RunSession::askInfo(std::function<void(const InfoText &text)> answered) {
     });
 }
 
+bool RunSession::readyToTick() const {
+    // A tick by hand while stopped does nothing; the timer stands still until the next load.
+    // While the library still starts the timer goes on at its pace, calling nothing. Ticks
+    // never overlap, nor does a tick start inside another call: a tick that comes while the
+    // library is busy is dropped, not made up for later.
+    return !ended_ && !gameStopped_ && !libraryStarting_ && !guard_.busy();
+}
+
 void RunSession::tick() {
-    if (ended_)
+    if (!readyToTick())
         return;
-    // A tick by hand; the timer stands still until the next load.
-    if (gameStopped_)
-        return;
-    // No library to call yet: the timer goes on at its pace.
-    if (libraryStarting_)
-        return;
-    // Ticks never overlap, nor does a tick start inside another call: a tick that comes
-    // while the library is busy is dropped, not made up for later.
-    if (guard_.busy())
-        return;
-    gameTime_ += std::chrono::milliseconds(interval_);
-    const int maxSteps =
-        playbackStarted_ ? playback_->stepLimit(steps_, kMaxStepsPerTick) : kMaxStepsPerTick;
-    if (tickWorker_ && guard_.library().hosted()) {
-        // The host computes while the window goes on; the tick ends on this thread.
-        guard_.setAway(true);
-        stepTimer_.stop();
-        auto batch = std::make_shared<SimTickResult>();
-        worker().run([&library = guard_.library(), handle = simHandle_, maxSteps,
-                      batch] { library.tick(handle, maxSteps, *batch); },
-                     [this, batch] { endTick(*batch); });
-        return;
-    }
-    SimTickResult batch;
-    guard_.call([&](SimLibrary &library) {
-        library.tick(simHandle_, maxSteps, batch,
-                     [this](const SimTickResult &sofar) { showNewPictures(sofar); });
-    });
-    endTick(batch);
+    TickRun run;
+    run.until = steps_ + 1;
+    run.timerTick = true;
+    runTicks(run);
 }
 
-int RunSession::tickStretch(int maxTicks, std::uint64_t until) {
-    if (ended_ || gameStopped_ || libraryStarting_ || guard_.busy() || steps_ >= until)
+int RunSession::tickStretch(int maxTicks, std::uint64_t until, bool checked) {
+    if (!readyToTick() || steps_ >= until)
         return 0;
-    if (tickWorker_ && guard_.library().hosted()) {
-        tick();
-        return 1;
-    }
-    const std::uint64_t before = steps_;
-    const SimStretchResult *ran = nullptr;
-    guard_.call([&](SimLibrary &library) { ran = &runStretch(library, maxTicks, until - before); });
-    // As a tick that found the library gone: the time goes on, the fault stops the game.
-    if (ran->ticks == 0) {
-        gameTime_ += std::chrono::milliseconds(interval_);
-        SimTickResult none;
-        none.interval = interval_;
-        endTick(none);
-        return 1;
-    }
-    for (int t = 0; t < ran->ticks; ++t) {
-        gameTime_ += std::chrono::milliseconds(interval_);
-        endTick(ran->tick[std::size_t(t)]);
-    }
-    return ran->ticks;
+    TickRun run;
+    run.until = until;
+    run.maxTicks = maxTicks;
+    run.checked = checked;
+    // The worker's thread runs one tick at a time.
+    run.timerTick = tickWorker_ && guard_.library().hosted();
+    return runTicks(run);
 }
 
-const SimStretchResult &RunSession::runStretch(SimLibrary &library, int maxTicks,
-                                               std::uint64_t steps) {
+int RunSession::runTicks(const TickRun &run) {
+    int ran = 0;
+    while (!gameStopped_ && steps_ < run.until) {
+        // The replay's inputs due at this step reach the library before its next step does; a
+        // live run's came at the end of the tick before (or at the load).
+        if (run.quiet)
+            feedInputs(run.quiet->inputs, run.quiet);
+        const SimStretchLimits limits = stretchLimits(run);
+        if (run.timerTick) {
+            gameTime_ += std::chrono::milliseconds(interval_);
+            const int maxSteps = int(limits.cutAt);
+            if (tickWorker_ && guard_.library().hosted()) {
+                // The host computes while the window goes on; the tick ends on this thread.
+                guard_.setAway(true);
+                stepTimer_.stop();
+                auto batch = std::make_shared<SimTickResult>();
+                worker().run([&library = guard_.library(), handle = simHandle_, maxSteps,
+                              batch] { library.tick(handle, maxSteps, *batch); },
+                             [this, batch] { endTick(*batch); });
+                return 1;
+            }
+            SimTickResult batch;
+            guard_.call([&](SimLibrary &library) {
+                library.tick(simHandle_, maxSteps, batch,
+                             [this](const SimTickResult &sofar) { showNewPictures(sofar); });
+            });
+            endTick(batch);
+            return 1;
+        }
+        // A replay is inside its own call of the gate, from its Exit to its step.
+        if (run.quiet)
+            run.quiet->library->stretch(simHandle_, limits, stretch_);
+        else
+            guard_.call(
+                [&](SimLibrary &library) { library.stretch(simHandle_, limits, stretch_); });
+        if (!run.quiet) {
+            // As a tick that found the library gone: the time goes on, the fault stops the game.
+            if (stretch_.ticks == 0) {
+                gameTime_ += std::chrono::milliseconds(interval_);
+                SimTickResult none;
+                none.interval = interval_;
+                endTick(none);
+                return 1;
+            }
+            for (int t = 0; t < stretch_.ticks; ++t) {
+                gameTime_ += std::chrono::milliseconds(interval_);
+                endTick(stretch_.tick[std::size_t(t)]);
+            }
+            return stretch_.ticks;
+        }
+        checkFault();
+        for (int t = 0; t < stretch_.ticks; ++t)
+            endQuietTick(stretch_.tick[std::size_t(t)], run);
+        ran += stretch_.ticks;
+        // A library that ran nothing and says no fault would be asked for ever.
+        if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0)
+            break;
+    }
+    return ran;
+}
+
+SimStretchLimits RunSession::stretchLimits(const TickRun &run) const {
+    // What the host's answer can say: no stretch needs to reach further.
     constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
-    std::uint64_t cut = kFar;
-    if (playbackStarted_)
-        cut = std::uint64_t(playback_->stepLimit(steps_, int(kFar)));
+    const std::uint64_t left = run.until - steps_;
+    std::uint64_t room = run.timerTick ? std::uint64_t(kMaxStepsPerTick) : kFar;
+    // A replay must stand exactly at its step.
+    if (run.quiet)
+        room = std::min(room, left);
+    Playback *const inputs = run.quiet          ? &run.quiet->inputs
+                             : playbackStarted_ ? playback_
+                                                : nullptr;
+    const std::uint64_t cut = inputs ? std::uint64_t(inputs->stepLimit(steps_, int(room))) : room;
     SimStretchLimits limits;
-    limits.maxTicks = std::clamp(maxTicks, 1, kMaxTicksPerStretch);
+    limits.maxTicks =
+        run.timerTick || run.checked ? 1 : std::clamp(run.maxTicks, 1, kMaxTicksPerStretch);
     limits.cutAt = std::uint32_t(cut);
-    limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(steps, 1, cut));
-    library.stretch(simHandle_, limits, stretch_);
-    return stretch_;
+    limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(left, 1, cut));
+    return limits;
+}
+
+void RunSession::endQuietTick(const SimTickResult &batch, const TickRun &run) {
+    for (int i = 0; i < batch.pictureCount; ++i)
+        run.quiet->check(steps_ + batch.pictureSteps[std::size_t(i)],
+                         batch.pictures[std::size_t(i)]);
+    steps_ += std::uint64_t(batch.steps);
+    interval_ = batch.interval;
+    if (run.quiet->progress)
+        run.quiet->progress(steps_, run.until);
 }
 
 void RunSession::showNewPictures(const SimTickResult &batch) {
@@ -437,47 +493,20 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
         return false;
     const std::string path = *gamePath_;
     // During a playback the playback's own inputs stand as the replay left them.
-    std::uint8_t replayKeys = 0;
-    std::array<std::uint16_t, kPadCount> replayPads{};
+    QuietRun quiet{playback, check, progress};
     // One call of the gate from the Exit to the step: the progress may let events in (a
     // window's progress bar), and whatever they bring waits until the library stands there.
     guard_.call([&](SimLibrary &library) {
+        quiet.library = &library;
         library.exit(simHandle_);
         simHandle_ = library.init(path.c_str());
         steps_ = 0;
         checkFault();
-        constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
-        while (!gameStopped_ && steps_ < step) {
-            for (const PlaybackInput &input : playback.takeDue(steps_)) {
-                if (input.pad) {
-                    library.setSnesKeyState(simHandle_, input.padIndex, input.value);
-                    replayPads[input.padIndex & 1] = input.value;
-                } else {
-                    library.setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
-                    replayKeys = static_cast<std::uint8_t>(input.value);
-                }
-            }
-            // The ticks up to the next input in as few requests as the answers hold.
-            SimStretchLimits limits;
-            limits.maxTicks = kMaxTicksPerStretch;
-            limits.cutAt = limits.startBefore = std::uint32_t(
-                playback.stepLimit(steps_, int(std::min<std::uint64_t>(kFar, step - steps_))));
-            library.stretch(simHandle_, limits, stretch_);
-            checkFault();
-            for (int t = 0; t < stretch_.ticks; ++t) {
-                const SimTickResult &batch = stretch_.tick[std::size_t(t)];
-                for (int i = 0; i < batch.pictureCount; ++i)
-                    check(steps_ + batch.pictureSteps[std::size_t(i)],
-                          batch.pictures[std::size_t(i)]);
-                steps_ += std::uint64_t(batch.steps);
-                interval_ = batch.interval;
-                if (progress)
-                    progress(steps_, step);
-            }
-            // A library that ran nothing and says no fault would be asked for ever.
-            if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0)
-                break;
-        }
+        TickRun run;
+        run.until = step;
+        run.maxTicks = kMaxTicksPerStretch;
+        run.quiet = &quiet;
+        runTicks(run);
     });
     gameTime_ = gameTime;
     for (SessionEvents *listener : listeners_)
@@ -488,8 +517,8 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
         std::array<bool, kDeviceInputCount> wasHeld{};
         for (int i = 0; i < kDeviceInputCount; ++i)
             wasHeld[std::size_t(i)] = held({static_cast<std::uint8_t>(i)});
-        keyState_[at(InputSource::Replay)] = replayKeys;
-        snesKeyState_[at(InputSource::Replay)] = replayPads;
+        keyState_[at(InputSource::Replay)] = quiet.keys;
+        snesKeyState_[at(InputSource::Replay)] = quiet.pads;
         for (int i = 0; i < kDeviceInputCount; ++i)
             if (const DeviceInput input{static_cast<std::uint8_t>(i)};
                 held(input) != wasHeld[std::size_t(i)])
@@ -553,15 +582,31 @@ void RunSession::playBack(Playback *playback) {
 }
 
 void RunSession::feedPlayback() {
-    for (const PlaybackInput &input : playback_->takeDue(steps_)) {
-        const std::size_t source = at(InputSource::Replay);
+    feedInputs(*playback_, nullptr);
+    if (playback_->finished(steps_))
+        endPlayback();
+}
+
+void RunSession::feedInputs(Playback &playback, QuietRun *quiet) {
+    const std::size_t source = at(InputSource::Replay);
+    std::uint8_t &keys = quiet ? quiet->keys : keyState_[source];
+    std::array<std::uint16_t, kPadCount> &pads = quiet ? quiet->pads : snesKeyState_[source];
+    for (const PlaybackInput &input : playback.takeDue(steps_)) {
+        if (input.pad)
+            pads[input.padIndex & 1] = input.value;
+        else
+            keys = static_cast<std::uint8_t>(input.value);
+        if (quiet) {
+            // Inside the replay's call, heard by no one: the library alone knows them.
+            if (input.pad)
+                quiet->library->setSnesKeyState(simHandle_, input.padIndex, input.value);
+            else
+                quiet->library->setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
+            continue;
+        }
         const InputGroup group = !input.pad            ? InputGroup::Buttons
                                  : input.padIndex == 0 ? InputGroup::FirstPad
                                                        : InputGroup::SecondPad;
-        if (input.pad)
-            snesKeyState_[source][input.padIndex & 1] = input.value;
-        else
-            keyState_[source] = static_cast<std::uint8_t>(input.value);
         for (int i = 0; i < kDeviceInputCount; ++i)
             if (const DeviceInput changed{static_cast<std::uint8_t>(i)};
                 inputInfo(changed).group == group)
@@ -569,8 +614,6 @@ void RunSession::feedPlayback() {
                     listener->inputChanged(changed, held(changed));
         sendState(group, InputSource::Replay);
     }
-    if (playback_->finished(steps_))
-        endPlayback();
 }
 
 void RunSession::endPlayback() {

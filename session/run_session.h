@@ -48,7 +48,7 @@ class RunSession {
 
     // --- The game ---
     // The first load, at start-up: nothing runs yet, so nothing is ended, and the timer keeps
-    // its pace (it starts again if a failed library stopped it before).
+    // its pace (it starts if held for the start or stopped by a failed library before).
     void initGame(const std::string &path);
     // The Open command once a file is chosen: ends the running simulation (handle 0 included),
     // starts the new one and sets the pace back to 20 ms.
@@ -78,6 +78,16 @@ class RunSession {
     // Help/Info: info() handed to answered once no other call runs and Info has returned: for a
     // hosted library from the worker (the window meanwhile alive), else on this thread.
     void askInfo(std::function<void(const InfoText &text)> answered);
+
+    // --- The start ---
+    // The timer stands still until the next load or startTicking(), so that nothing the
+    // program does before its first game (building and showing the window, a box that runs an
+    // event loop of its own) runs a tick: the library's first call is that game's Init. A tick
+    // by hand still runs.
+    void holdTicks();
+    // The timer runs at its pace from now on, game or not (without one every tick carries the
+    // handle 0), unless it runs already or the run ended, is paused or stopped.
+    void startTicking();
 
     // --- A library that is still starting ---
     // Its host may take a while (Wine may be preparing its prefix): the run goes on without it.
@@ -126,10 +136,11 @@ class RunSession {
     // Ticks one after another without the timer, as tick() would run them one by one while
     // steps() is below `until`, in one request to the library (one exchange with its host): at
     // most maxTicks of them (1 to kMaxTicksPerStretch), fewer where a recorded input is due or
-    // the library's answer is full. Listeners hear each tick as if it ran alone. Returns the
-    // ticks run; 0 when tick() would have done nothing. Not for a session whose hosted ticks
-    // run on the worker.
-    int tickStretch(int maxTicks, std::uint64_t until);
+    // the library's answer is full. Listeners hear each tick as if it ran alone. A caller that
+    // checks each picture and must stop the library at the first tick that differs (which only
+    // it can tell) says so: it then gets one tick at a time. Returns the ticks run; 0 when
+    // tick() would have done nothing. With hosted ticks on the worker, one tick as tick() runs it.
+    int tickStretch(int maxTicks, std::uint64_t until, bool checked = false);
     // Pausing stops the timer; tick() still runs one tick by hand. Resuming starts the
     // countdown afresh at the pace the last tick asked for.
     void pause();
@@ -230,12 +241,54 @@ class RunSession {
     // Init of path, then the rest of the load once it has returned; opened: an Open command's.
     void startGame(const std::string &path, bool opened);
     void gameInitialized(const std::string &path, std::uint32_t handle, bool opened);
+    // --- The one runner of the library's steps ---
+    // A replay for going back runs quietly: its own inputs go straight to the library inside
+    // its call, its pictures to its check alone, and no listener hears a tick.
+    struct QuietRun {
+        Playback &inputs;
+        const ReplayCheck &check;
+        const ReplayProgress &progress;
+        // The library, inside the replay's one call of the gate.
+        SimLibrary *library = nullptr;
+        // What the replay's inputs hold where it stands.
+        std::uint8_t keys = 0;
+        std::array<std::uint16_t, kPadCount> pads{};
+    };
+    // What one run of ticks asks for: the timer's tick, a playback's stretch, a replay.
+    struct TickRun {
+        // No tick starts once this many steps have run; a quiet run cuts its last tick there.
+        std::uint64_t until = 0;
+        // Ticks per request to the library (1 to kMaxTicksPerStretch).
+        int maxTicks = 1;
+        // One tick as the timer runs it, each picture shown as it comes (on the worker's
+        // thread for a hosted library that has one), rather than a stretch.
+        bool timerTick = false;
+        // The caller checks every picture and stops at the first that differs: one tick a
+        // request.
+        bool checked = false;
+        // Null: told, as live play is; else the replay.
+        QuietRun *quiet = nullptr;
+    };
+    // Whether a tick may start now (the timer's, a stretch's).
+    bool readyToTick() const;
+    // The ticks the run asks for, each cut where an input is due: told, a live run makes one
+    // request and every tick ends as the timer's would (its inputs due fed at its end); a
+    // quiet run feeds the replay's inputs at their steps and asks again until it stands at
+    // `until`. Returns the ticks run.
+    int runTicks(const TickRun &run);
+    // The one place where a request's limits are made: 30 steps a tick, at most 128 ticks a
+    // stretch (the library's answer holds 256 pictures at most, see SimLibrary::stretch), one
+    // tick while the pictures are checked, and each tick cut where the next input is due.
+    SimStretchLimits stretchLimits(const TickRun &run) const;
     // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
     // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
-    // The ticks of a stretch of at most `steps` steps that goes no further than the playback
-    // allows, in this session's reused result.
-    const SimStretchResult &runStretch(SimLibrary &library, int maxTicks, std::uint64_t steps);
+    // The end of a replay's tick: its pictures to check, the count, the progress.
+    void endQuietTick(const SimTickResult &batch, const TickRun &run);
+    // The inputs of the playback due now, as the replay's source: told, pressed as any
+    // source's are, heard by the listeners and sent through the gate; quiet, straight to the
+    // library inside the replay's call and kept in the quiet run.
+    void feedInputs(Playback &playback, QuietRun *quiet);
     // The tick's pictures not yet shown go to the listeners and the outputs, in order.
     void showNewPictures(const SimTickResult &batch);
     // Waits for a tick away on the worker (not for an Init, Exit or Info there).

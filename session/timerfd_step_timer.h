@@ -5,14 +5,13 @@
 // at its deadline to the microsecond. Paced as TickPace says.
 #pragma once
 
-#include "session/step_timer.h"
-#include "session/tick_pace.h"
+#include "session/paced_step_timer.h"
 
 #include <memory>
 
 class QSocketNotifier;
 
-class TimerFdStepTimer : public StepTimer {
+class TimerFdStepTimer : public PacedStepTimer {
   public:
     TimerFdStepTimer();
     ~TimerFdStepTimer() override;
@@ -22,18 +21,10 @@ class TimerFdStepTimer : public StepTimer {
     // False when the system gave no timer; nothing then ever ticks.
     bool valid() const { return fd_ >= 0; }
 
-    void setTickHandler(std::function<void()> handler) override { handler_ = std::move(handler); }
-    void start(int intervalMs) override;
-    void stop() override;
-    bool isActive() const override { return pace_.active(); }
-    int interval() const override { return pace_.interval(); }
-
   private:
-    void arm(const std::optional<TickPace::Arm> &arm);
-    void expired();
+    void arm(const TickPace::Arm &arm) override;
+    void readExpiry();
 
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::function<void()> handler_;
-    TickPace pace_;
 };

@@ -202,6 +202,10 @@ void Simulator::openGame() {
     loading_.openChosen(chooseGameFile(dialog_, this));
 }
 
+void Simulator::startTicking() {
+    session_.startTicking();
+}
+
 void Simulator::quit() {
     close();
 }

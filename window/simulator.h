@@ -181,6 +181,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void clearInputs() override;
     void askForGame() override;
     void loadFirstGame(const std::string &path) override;
+    void startTicking() override;
 
     // SessionEvents
     void gameStarted(const std::string &path) override;

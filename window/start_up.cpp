@@ -16,7 +16,10 @@ void StartUp::run(StartUpSteps &steps, const std::optional<std::string> &gamePat
     steps.clearInputs();
     if (gamePath)
         steps.loadFirstGame(*gamePath);
-    else
+    // The load started the timer; without a game it runs during the Open dialog, with the
+    // handle 0, and it goes on at its pace while a library still starts.
+    steps.startTicking();
+    if (!gamePath)
         steps.askForGame();
     // The dialog may have ended the run (the window closed meanwhile).
     if (startPads_ && !steps.ended())

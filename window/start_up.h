@@ -2,7 +2,8 @@
 // The order of the program's start, apart from the widgets that carry it out: the zoom kept
 // from the last run before the window appears, the window on screen and painted before anything
 // is loaded or asked, the inputs cleared, then the command line's game or the Open dialog, and
-// the pads last, so that nothing they hold is lost.
+// the pads last, so that nothing they hold is lost. No tick runs before the game's Init: the
+// ticks with the handle 0 are those of the Open dialog.
 #pragma once
 
 #include <functional>
@@ -25,6 +26,8 @@ class StartUpSteps {
     virtual void askForGame() = 0;
     // The command line's game, loaded as the first game of the run.
     virtual void loadFirstGame(const std::string &path) = 0;
+    // The step timer, held since the run was put together, runs from now on.
+    virtual void startTicking() = 0;
 };
 
 class StartUp {

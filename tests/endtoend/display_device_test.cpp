@@ -7,7 +7,7 @@
 #include "device/frame.h"
 #include "device/platform_device_link.h"
 #include "simlink/library_binding.h"
-#include "tests/endtoend/tracing_library.h"
+#include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 
@@ -168,7 +168,7 @@ class DisplayDeviceTest : public QObject {
     std::unique_ptr<QProcess> standIn_;
     // The bound library, alive until the run has ended.
     std::shared_ptr<SimLibrary> bound_;
-    std::unique_ptr<TracingLibrary> library_;
+    std::unique_ptr<CallLogLibrary> library_;
     std::unique_ptr<WatchedLink> link_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
@@ -225,7 +225,7 @@ void DisplayDeviceTest::start(SimLibrary &library, const char *game) {
     startStandIn(recordPath_);
     if (QTest::currentTestFailed())
         return;
-    library_ = std::make_unique<TracingLibrary>(library);
+    library_ = std::make_unique<CallLogLibrary>(library);
     link_ = std::make_unique<WatchedLink>(makePlatformDeviceLink());
     run_ = std::make_unique<Program>(
         *library_,

@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "gamepad/game_pad_poller.h"
 #include "simlink/library_binding.h"
-#include "tests/endtoend/tracing_library.h"
+#include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/virtual_pad.h"
 
@@ -63,7 +63,7 @@ class GamePadsPongTest : public QObject {
                                                     [info.indicator];
     }
 
-    std::unique_ptr<TracingLibrary> library_;
+    std::unique_ptr<CallLogLibrary> library_;
     FakeDeviceLink device_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
@@ -84,7 +84,7 @@ void GamePadsPongTest::cleanupTestCase() {
 void GamePadsPongTest::init() {
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    library_ = std::make_unique<TracingLibrary>(binding->library);
+    library_ = std::make_unique<CallLogLibrary>(binding->library);
     pads_ = std::make_unique<GamePadPoller>();
     run_ = std::make_unique<Program>(*library_, ProgramParts{.deviceLink = &device_,
                                                              .openDialog = &dialog_,

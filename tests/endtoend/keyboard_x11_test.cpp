@@ -4,7 +4,7 @@
 #include "app/program.h"
 #include "input/auto_repeat.h"
 #include "simlink/library_binding.h"
-#include "tests/endtoend/tracing_library.h"
+#include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 
 #include <QApplication>
@@ -87,15 +87,15 @@ QStringList callsUpTo(const std::vector<std::string> &log, std::size_t from, std
     std::uint64_t steps = 0;
     for (std::size_t i = from; i < log.size(); ++i) {
         const std::string &call = log[i];
-        if (call.rfind("steps ", 0) == 0) {
+        if (call.starts_with("Steps(")) {
             const std::uint64_t n = std::stoull(call.substr(6));
             const std::uint64_t taken = std::min(n, step - steps);
             if (taken > 0)
-                upTo.append(QStringLiteral("steps %1").arg(taken));
+                upTo.append(QStringLiteral("Steps(%1)").arg(taken));
             steps += taken;
             if (steps == step && taken < n)
                 break;
-        } else if (steps >= step && call != "init") {
+        } else if (steps >= step && !call.starts_with("Init(")) {
             break;
         } else {
             upTo.append(QString::fromStdString(call));
@@ -106,7 +106,7 @@ QStringList callsUpTo(const std::vector<std::string> &log, std::size_t from, std
 
 std::size_t lastInit(const std::vector<std::string> &log) {
     for (std::size_t i = log.size(); i > 0; --i)
-        if (log[i - 1] == "init")
+        if (log[i - 1].starts_with("Init("))
             return i - 1;
     return log.size();
 }
@@ -162,7 +162,7 @@ class KeyboardX11Test : public QObject {
     bool xdotool(const QStringList &arguments);
 
     QString xdotool_;
-    std::unique_ptr<TracingLibrary> library_;
+    std::unique_ptr<CallLogLibrary> library_;
     FakeDeviceLink device_;
     FakeOpenDialog dialog_;
     FakeInfoBox infoBox_;
@@ -193,7 +193,7 @@ void KeyboardX11Test::initTestCase() {
 
     const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
     QVERIFY2(binding, binding.errorOrEmpty().c_str());
-    library_ = std::make_unique<TracingLibrary>(binding->library);
+    library_ = std::make_unique<CallLogLibrary>(binding->library);
     run_ = std::make_unique<Program>(
         *library_,
         ProgramParts{.deviceLink = &device_, .openDialog = &dialog_, .infoBox = &infoBox_});
@@ -348,8 +348,8 @@ void KeyboardX11Test::heldKeyIsReleasedWhenAMenuOpens() {
 // those of the live play.
 void KeyboardX11Test::rewindGoesBackAndPlaysOn() {
     QVERIFY(window_->rewind().available());
-    const std::size_t from = lastInit(library_->calls);
-    QVERIFY(from < library_->calls.size());
+    const std::size_t from = lastInit(library_->stepRuns());
+    QVERIFY(from < library_->stepRuns().size());
     QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("d")}));
     QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()),
                               QStringLiteral("keys 0x00 pad0 0x0100 pad1 0x0000"), 20000);
@@ -359,7 +359,7 @@ void KeyboardX11Test::rewindGoesBackAndPlaysOn() {
     QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
     const int releasedAt = library_->steps;
     QTRY_VERIFY_WITH_TIMEOUT(library_->steps > releasedAt + 20, 20000);
-    const std::vector<std::string> played = library_->calls;
+    const std::vector<std::string> played = library_->stepRuns();
 
     QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("grave")}));
     QTRY_VERIFY_WITH_TIMEOUT(window_->rewind().rewinding(), 20000);
@@ -373,10 +373,10 @@ void KeyboardX11Test::rewindGoesBackAndPlaysOn() {
     // The live play goes on: D is no longer held.
     QTRY_COMPARE_WITH_TIMEOUT(shown(window_->panel()), kNothingShown, 20000);
 
-    const std::vector<std::string> &calls = library_->calls;
+    const std::vector<std::string> calls = library_->stepRuns();
     const std::size_t again = lastInit(calls);
     QVERIFY(again > from);
-    QCOMPARE(calls[again - 1], std::string("exit"));
+    QCOMPARE(calls[again - 1], std::string("Exit"));
     const QStringList expected = callsUpTo(played, from, shownStep);
     QStringList after;
     for (std::size_t i = again; i < calls.size(); ++i)
@@ -384,8 +384,8 @@ void KeyboardX11Test::rewindGoesBackAndPlaysOn() {
     QCOMPARE(after.mid(0, expected.size()), expected);
     // Then the keys held now, and the steps of the live play.
     QCOMPARE(after.mid(expected.size(), 3),
-             (QStringList{QStringLiteral("keys 00"), QStringLiteral("pad 0 0000"),
-                          QStringLiteral("pad 1 0000")}));
+             (QStringList{QStringLiteral("Keys(0)"), QStringLiteral("Pad(0,0)"),
+                          QStringLiteral("Pad(1,0)")}));
     QVERIFY(after.size() > expected.size() + 3);
 }
 

@@ -8,7 +8,7 @@
 #include "replay/named_output.h"
 #include "replay/replay_loading.h"
 #include "simlink/library_binding.h"
-#include "tests/replay/call_log_library.h"
+#include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_pad.h"

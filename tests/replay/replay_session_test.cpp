@@ -10,7 +10,7 @@
 #include "replay/replay_playback.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
-#include "tests/replay/call_log_library.h"
+#include "tests/support/call_log_library.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/full_disk.h"

@@ -257,6 +257,56 @@ class RunSessionTest : public QObject {
         QVERIFY(s.held(kSecondB));
     }
 
+    // The start holds the timer: nothing runs a tick until the first load, or until the start
+    // asks for ticks without a game; a tick by hand still runs.
+    void theStartHoldsTheTimerUntilTheFirstLoad_data() {
+        QTest::addColumn<bool>("load");
+        QTest::newRow("a game loaded") << true;
+        QTest::newRow("ticks asked for without a game") << false;
+    }
+    void theStartHoldsTheTimerUntilTheFirstLoad() {
+        QFETCH(bool, load);
+        FakeSimLibrary fakeSim;
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        s.holdTicks();
+        QVERIFY(!timer.isActive());
+        s.tick();
+        QCOMPARE(fakeSim.calls, (Calls{"Step(0)", "GetPicture(0)"}));
+        fakeSim.calls.clear();
+        timer.stop(); // the tick by hand set the pace; the hold goes on
+        if (load)
+            s.initGame("game.gtbin");
+        s.startTicking();
+        QVERIFY(timer.isActive());
+        QCOMPARE(fakeSim.calls, load ? Calls{"Init(game.gtbin)"} : Calls{});
+    }
+
+    // What one request of a stretch may run: as many ticks as asked up to the step named, at
+    // most kMaxTicksPerStretch, and one while the caller checks every picture.
+    void aStretchKeepsItsLimits_data() {
+        QTest::addColumn<int>("maxTicks");
+        QTest::addColumn<int>("until");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("ticks");
+        QTest::newRow("as many as asked") << 5 << 100 << false << 5;
+        QTest::newRow("up to the step named") << 128 << 7 << false << 7;
+        QTest::newRow("no more than a stretch holds") << 1000 << 1000 << false << 128;
+        QTest::newRow("one while checked") << 128 << 100 << true << 1;
+        QTest::newRow("none at the step named") << 128 << 0 << false << 0;
+    }
+    void aStretchKeepsItsLimits() {
+        QFETCH(int, maxTicks);
+        QFETCH(int, until);
+        QFETCH(bool, checked);
+        QFETCH(int, ticks);
+        Run r; // every step asks for a pause: a tick of one step
+        QCOMPARE(r.session.tickStretch(maxTicks, std::uint64_t(until), checked), ticks);
+        QCOMPARE(r.fakeSim.count("Step(7)"), ticks);
+        QCOMPARE(r.session.steps(), std::uint64_t(ticks));
+        QCOMPARE(int(std::count(r.observer.log.begin(), r.observer.log.end(), "tick")), ticks);
+    }
+
     void openingAndReloading() {
         FakeSimLibrary fakeSim;
         FakeStepTimer timer;

@@ -29,6 +29,7 @@ struct StepLog : StartUpSteps {
     void loadFirstGame(const std::string &path) override {
         calls << QStringLiteral("load ") + QString::fromStdString(path);
     }
+    void startTicking() override { calls << QStringLiteral("ticks"); }
 };
 
 } // namespace
@@ -44,18 +45,19 @@ class StartUpTest : public QObject {
         QTest::addColumn<bool>("closedByDialog");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("a game") << 3 << 4 << "pong.gtbin" << false << false
-                                << QStringList{"zoom 3", "show", "clear", "load pong.gtbin",
-                                               "pads"};
+                                << QStringList{"zoom 3",          "show",  "clear",
+                                               "load pong.gtbin", "ticks", "pads"};
         QTest::newRow("a kept zoom too large")
             << 4 << 2 << "pong.gtbin" << false << false
-            << QStringList{"zoom 2", "show", "clear", "load pong.gtbin", "pads"};
+            << QStringList{"zoom 2", "show", "clear", "load pong.gtbin", "ticks", "pads"};
         QTest::newRow("nothing kept, no game")
             << 0 << 4 << "" << false << false
-            << QStringList{"zoom 1", "show", "clear", "ask", "pads"};
+            << QStringList{"zoom 1", "show", "clear", "ticks", "ask", "pads"};
         QTest::newRow("closed while showing")
             << 1 << 4 << "pong.gtbin" << true << false << QStringList{"zoom 1", "show"};
         QTest::newRow("closed from the dialog")
-            << 1 << 4 << "" << false << true << QStringList{"zoom 1", "show", "clear", "ask"};
+            << 1 << 4 << "" << false << true
+            << QStringList{"zoom 1", "show", "clear", "ticks", "ask"};
     }
     void stepsComeInTheirOrder() {
         QFETCH(int, savedZoom);
@@ -76,7 +78,7 @@ class StartUpTest : public QObject {
     void withoutPadsNothingStartsThem() {
         StepLog steps;
         StartUp(0, {}).run(steps, std::string("a.gtbin"));
-        QCOMPARE(steps.calls, (QStringList{"zoom 1", "show", "clear", "load a.gtbin"}));
+        QCOMPARE(steps.calls, (QStringList{"zoom 1", "show", "clear", "load a.gtbin", "ticks"}));
     }
 };
 

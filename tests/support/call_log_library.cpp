@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The call-logging library.
-#include "tests/replay/call_log_library.h"
+#include "tests/support/call_log_library.h"
 
 #include "replay/picture_checksum.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -24,6 +25,26 @@ std::string fileName(const char *path) {
 
 } // namespace
 
+std::vector<std::string> CallLogLibrary::stepRuns() const {
+    std::vector<std::string> runs;
+    int run = 0;
+    for (const std::string &call : calls) {
+        if (call == "Step") {
+            ++run;
+            continue;
+        }
+        if (call == "NoPicture" || call.starts_with("Picture("))
+            continue;
+        if (run > 0)
+            runs.push_back("Steps(" + std::to_string(run) + ")");
+        run = 0;
+        runs.push_back(call);
+    }
+    if (run > 0)
+        runs.push_back("Steps(" + std::to_string(run) + ")");
+    return runs;
+}
+
 std::uint32_t CallLogLibrary::init(const char *path) {
     calls.push_back("Init(" + fileName(path) + ")");
     return inner_.init(path);
@@ -35,23 +56,30 @@ std::int32_t CallLogLibrary::exit(std::uint32_t handle) {
 }
 
 std::uint16_t CallLogLibrary::step(std::uint32_t handle) {
+    ++steps;
     calls.push_back("Step");
     return inner_.step(handle);
 }
 
 std::uint16_t CallLogLibrary::getPicture(std::uint32_t handle, std::uint8_t *picture) {
-    const std::uint16_t result = inner_.getPicture(handle, picture);
-    calls.push_back(result ? pictureLine({picture, kLedCount}) : std::string("NoPicture"));
+    const std::uint16_t fetched = inner_.getPicture(handle, picture);
+    const std::uint16_t result = withholdPictures ? 0 : fetched;
+    if (result != 0)
+        logPicture(picture);
+    else
+        calls.push_back("NoPicture");
     return result;
 }
 
 std::int32_t CallLogLibrary::setKeyState(std::uint32_t handle, std::uint8_t keys) {
+    keyCalls.push_back({-1, keys});
     calls.push_back("Keys(" + std::to_string(keys) + ")");
     return inner_.setKeyState(handle, keys);
 }
 
 std::int32_t CallLogLibrary::setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
                                              std::uint16_t state) {
+    keyCalls.push_back({pad, state});
     calls.push_back("Pad(" + std::to_string(pad) + "," + std::to_string(state) + ")");
     return inner_.setSnesKeyState(handle, pad, state);
 }
@@ -77,12 +105,19 @@ void CallLogLibrary::stretch(std::uint32_t handle, const SimStretchLimits &limit
         logHostedTick(result.tick[std::size_t(t)]);
 }
 
+void CallLogLibrary::logPicture(const std::uint8_t *picture) {
+    Picture &copy = pictures.emplace_back();
+    std::copy_n(picture, copy.size(), copy.begin());
+    calls.push_back(pictureLine(copy));
+}
+
 void CallLogLibrary::logHostedTick(const SimTickResult &result) {
     int picture = 0;
     for (int s = 1; s <= result.steps; ++s) {
+        ++steps;
         calls.push_back("Step");
         if (picture < result.pictureCount && result.pictureSteps[std::size_t(picture)] == s)
-            calls.push_back(pictureLine(result.pictures[std::size_t(picture++)]));
+            logPicture(result.pictures[std::size_t(picture++)].data());
         else
             calls.push_back("NoPicture");
     }
