@@ -15,6 +15,7 @@
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "settings/settings_record.h"
+#include "shield/library_faults.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
 #include "window/library_start.h"
@@ -107,6 +108,9 @@ int refuse(const QString &why) {
 int main(int argc, char **argv) {
     // Before any DLL loads by name: none may come from the current folder.
     keepCurrentFolderOutOfDllSearch();
+    // A fault inside a library in this process is told as the library's, and the recording
+    // under way is written whole before the program ends.
+    libraryfaults::watch();
     // Paths are UTF-8 from here on, on every system.
     const Utf8Arguments utf8(argc, argv);
     // The recording and playback options first: what remains is read as it always was.

@@ -5,6 +5,7 @@
 #include "record/capture_file.h"
 #include "replay/game_digest.h"
 #include "replay/picture_checksum.h"
+#include "shield/library_faults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,18 @@ ReplaySource replaySource(InputSource source) {
 }
 
 } // namespace
+
+InputRecorder::InputRecorder(ReplayWriter::Clock now) : writer_(std::move(now)) {
+    libraryfaults::setLastWords(&InputRecorder::lastWords, this);
+}
+
+InputRecorder::~InputRecorder() {
+    libraryfaults::clearLastWords(this);
+}
+
+bool InputRecorder::lastWords(void *recorder, const char *comment, std::uint64_t endStep) {
+    return static_cast<InputRecorder *>(recorder)->writer_.writeLastWords(comment, endStep);
+}
 
 void InputRecorder::arm(NewFile file) {
     armed_.remove();
