@@ -26,6 +26,10 @@ CallMark::~CallMark() {
     current = outer_;
 }
 
+const CallUnderWay *callUnderWayHere() {
+    return current;
+}
+
 void setLastWords(LastWords words, void *context) {
     lastWords.store(nullptr);
     lastWordsContext.store(context);

@@ -41,6 +41,10 @@ using LastWords = bool (*)(void *context, const char *comment, std::uint64_t end
 void setLastWords(LastWords words, void *context);
 void clearLastWords(void *context);
 
+// The call of the library under way on this thread, or nullptr between calls: a fault while
+// one runs is the library's, also where it lies in a system library that the library called.
+const CallUnderWay *callUnderWayHere();
+
 // Sets the handlers up once; later calls do nothing. The program does this, not the library
 // host, which tells its front end of faults in its own way.
 void watch();

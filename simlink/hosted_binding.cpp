@@ -180,8 +180,13 @@ class HostClient {
                      seconds(settings_.callLimit) + ", so its host was stopped.");
             } else {
                 const std::string how = process_.stop();
-                fail(std::string("The simulation library's host ended during ") + function +
-                     " (it " + how + ").");
+                // The host never exits by itself while a call runs: the library ended it.
+                const bool exited = how.rfind("exited with status ", 0) == 0;
+                fail(
+                    std::string("The simulation library's host ended during ") + function +
+                    " (it " + how + ")" +
+                    (exited ? ": the library ended its process itself (ExitProcess or exit)" : "") +
+                    ".");
             }
             return false;
         }

@@ -104,7 +104,7 @@ class ShieldedLibraryTest : public QObject {
         QTest::newRow("C++ exception") << "throw"
                                        << "called abort()";
         QTest::newRow("exit") << "exitprocess"
-                              << "ended its process itself (status 3)";
+                              << "(it exited with status 3): the library ended its process itself";
     }
     void hostedFaultsAreTheLibrarys() {
         QFETCH(QString, habit);
