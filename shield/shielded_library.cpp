@@ -14,21 +14,52 @@ template <typename Call> auto ShieldedLibrary::call(const char *function, bool i
     libraryfaults::CallUnderWay under;
     under.place = {function, stepsDone_, isStep};
     libraryfaults::CallMark mark(under);
-    const FpControl program = readFpControl();
-    writeFpControl(libraryFp_, program);
+    // Inside a tick the library's state is loaded already.
+    const bool switchFp = tickProgramFp_ == nullptr;
+    const FpControl program = switchFp ? readFpControl() : *tickProgramFp_;
+    if (switchFp)
+        writeFpControl(libraryFp_, program);
     try {
         auto result = run();
         // Read back before the program's own code runs again, whatever the library changed.
-        libraryFp_ = readFpControl();
-        writeFpControl(program, libraryFp_);
+        if (switchFp) {
+            libraryFp_ = readFpControl();
+            writeFpControl(program, libraryFp_);
+        }
         return result;
     } catch (...) {
         // The library's state is unknown from here on; the program ends as at any fault.
+        tickProgramFp_ = nullptr;
         writeFpControl(program, readFpControl());
         if (libraryfaults::watching())
             libraryfaults::endAtFault(LibraryFault::UncaughtException);
         throw;
     }
+}
+
+void ShieldedLibrary::tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+                           const PictureArrived &arrived) {
+    const FpControl program = readFpControl();
+    writeFpControl(libraryFp_, program);
+    tickProgramFp_ = &program;
+    struct Telling {
+        ShieldedLibrary *library;
+        const FpControl *program;
+        const PictureArrived *arrived;
+    } telling{this, &program, &arrived};
+    // One pointer captured: no allocation per tick.
+    const PictureArrived told = [t = &telling](const SimTickResult &sofar) {
+        t->library->libraryFp_ = readFpControl();
+        writeFpControl(*t->program, t->library->libraryFp_);
+        t->library->tickProgramFp_ = nullptr;
+        (*t->arrived)(sofar);
+        t->library->tickProgramFp_ = t->program;
+        writeFpControl(t->library->libraryFp_, *t->program);
+    };
+    SimLibrary::tick(handle, maxSteps, result, arrived ? told : PictureArrived{});
+    tickProgramFp_ = nullptr;
+    libraryFp_ = readFpControl();
+    writeFpControl(program, libraryFp_);
 }
 
 std::uint32_t ShieldedLibrary::init(const char *path) {

@@ -23,6 +23,11 @@ class ShieldedLibrary : public InProcessLibrary {
     std::int32_t setSnesKeyState(std::uint32_t handle, std::uint8_t pad,
                                  std::uint16_t state) override;
     std::int32_t info(char *buffer, std::int32_t size) override;
+    // The Step and GetPicture pairs run in the library's floating-point state from the tick's
+    // start to its end, switched back to the program's only while a new picture is told:
+    // between the pairs only this class's own integer work runs.
+    void tick(std::uint32_t handle, int maxSteps, SimTickResult &result,
+              const PictureArrived &arrived = {}) override;
 
     // The library's own floating-point state as its last call left it.
     const FpControl &libraryFpControl() const { return libraryFp_; }
@@ -33,5 +38,7 @@ class ShieldedLibrary : public InProcessLibrary {
 
     std::unique_ptr<PictureRoom> room_;
     FpControl libraryFp_;
+    // While a tick runs: the program's state, loaded again only around a told picture.
+    const FpControl *tickProgramFp_ = nullptr;
     std::uint64_t stepsDone_ = 0;
 };
