@@ -47,9 +47,12 @@ class LibraryFaultsTest : public QObject {
         QTest::newRow("abort") << "abort"
                                << "it called abort()"
                                << "GlowTileSimStep";
+#if !defined(_WIN32)
+        // Windows' ExitProcess() runs nothing of the program's before the process goes.
         QTest::newRow("exit") << "exitprocess"
                               << "it ended the program itself"
                               << "GlowTileSimStep";
+#endif
         // Past the room a GetPicture has: the guard page.
         QTest::newRow("overrun past the room") << "overrun-65536"
                                                << "an access violation"
