@@ -26,6 +26,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -133,6 +134,13 @@ int main(int argc, char **argv) {
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
+    // Started by the program that ended at a library's fault, to tell it in a box.
+    if (const char *fault = std::getenv(libraryfaults::kFaultMessageVariable)) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
+                              QString::fromUtf8(fault));
+        return 0;
+    }
+    libraryfaults::tellInAWindow(QCoreApplication::applicationFilePath().toLocal8Bit().constData());
     // Where the user's configuration (keys, pad buttons, recent games, ...) is kept.
     QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
     QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));

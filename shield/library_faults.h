@@ -49,6 +49,12 @@ const CallUnderWay *callUnderWayHere();
 // host, which tells its front end of faults in its own way.
 void watch();
 bool watching();
+// The program with a window: the user also reads the message in a box. On Windows the program
+// shows it itself; elsewhere a fresh start of the program (this path) shows it, since nothing
+// of the toolkit may run where the library faulted. kFaultMessageVariable names the message
+// for that start.
+void tellInAWindow(const char *programPath);
+inline constexpr const char *kFaultMessageVariable = "GLOWTILE_LIBRARY_FAULT";
 
 // A fault found by the program itself (a C++ exception that left the library): told as a
 // caught one is, then the program ends.

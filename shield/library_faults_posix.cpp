@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -23,6 +24,12 @@ constexpr struct {
     {SIGFPE, LibraryFault::DivisionByZero},
     {SIGABRT, LibraryFault::Abort},
 };
+
+// The program's path and its environment with the message added, for the start that shows
+// the message in a box: made up where the fault is told, in buffers of their own.
+char programToStart[4096] = {};
+char messageVariable[600] = {};
+char *startEnvironment[512] = {};
 
 struct sigaction before[sizeof kSignals / sizeof kSignals[0]];
 std::atomic<bool> watched{false};
@@ -88,6 +95,11 @@ bool watching() {
     return watched.load();
 }
 
+void tellInAWindow(const char *programPath) {
+    if (std::strlen(programPath) < sizeof programToStart)
+        std::strcpy(programToStart, programPath);
+}
+
 namespace detail {
 
 void show(const FaultText &message) {
@@ -96,6 +108,24 @@ void show(const FaultText &message) {
     line.add("glowtile-simulator: ").add(message.text()).add("\n");
     ssize_t written = ::write(STDERR_FILENO, line.text(), line.size());
     (void)written;
+    if (programToStart[0] == '\0')
+        return;
+    FaultText variable;
+    variable.add(kFaultMessageVariable).add("=").add(message.text());
+    std::memcpy(messageVariable, variable.text(), variable.size() + 1);
+    std::size_t count = 0;
+    for (char **entry = environ; entry && *entry && count + 2 < std::size(startEnvironment);
+         ++entry)
+        startEnvironment[count++] = *entry;
+    startEnvironment[count++] = messageVariable;
+    startEnvironment[count] = nullptr;
+    // _Fork(), unlike fork(), runs no handlers that could wait for a lock the fault holds;
+    // the new process starts the program afresh at once and is not waited for.
+    if (_Fork() == 0) {
+        char *const arguments[] = {programToStart, nullptr};
+        execve(programToStart, arguments, startEnvironment);
+        _exit(127);
+    }
 }
 
 void end(LibraryFault fault) {

@@ -90,6 +90,10 @@ bool watching() {
     return watched.load();
 }
 
+void tellInAWindow(const char *) {
+    // A program started from the desktop has no standard error: show() uses a box then.
+}
+
 namespace detail {
 
 void show(const FaultText &message) {
