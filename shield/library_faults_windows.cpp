@@ -82,6 +82,9 @@ void watch() {
     if (watched.exchange(true))
         return;
     AddVectoredExceptionHandler(1, onException);
+    // The C runtime's abort() would show its own box before it raises SIGABRT in a program
+    // with a window: its line goes to standard error instead, and the box is ours.
+    _set_error_mode(_OUT_TO_STDERR);
     std::signal(SIGABRT, onAbort);
     std::atexit(atExit);
 }
