@@ -108,6 +108,7 @@ void show(const FaultText &message) {
     line.add("glowtile-simulator: ").add(message.text()).add("\n");
     ssize_t written = ::write(STDERR_FILENO, line.text(), line.size());
     (void)written;
+#if defined(__GLIBC__)
     if (programToStart[0] == '\0')
         return;
     FaultText variable;
@@ -126,6 +127,7 @@ void show(const FaultText &message) {
         execve(programToStart, arguments, startEnvironment);
         _exit(127);
     }
+#endif
 }
 
 void end(LibraryFault fault) {
