@@ -81,10 +81,17 @@ void atExit() {
 void watch() {
     if (watched.exchange(true))
         return;
+    // A stack of its own for the handler on this thread, the one that calls the library: a
+    // library that overflows its stack leaves none to tell it on.
+    static char handlerStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = handlerStack;
+    stack.ss_size = sizeof handlerStack;
+    sigaltstack(&stack, nullptr);
     for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
         struct sigaction action {};
         action.sa_sigaction = onSignal;
-        action.sa_flags = SA_SIGINFO;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         sigaction(kSignals[i].signal, &action, &before[i]);
     }

@@ -20,7 +20,7 @@
 
 namespace {
 
-enum class Habit { Play, Segv, DivZero, Throw, Abort, ExitProcess };
+enum class Habit { Play, Segv, DivZero, Throw, Abort, Overflow, ExitProcess };
 Habit habit = Habit::Play;
 std::size_t overrunBytes = 0;
 bool fpState = false;
@@ -54,6 +54,15 @@ bool seesOwnFpState() {
 volatile int zero = 0;
 int *volatile nowhere = nullptr;
 
+// Each call keeps a page of its own on the stack, so the recursion cannot become a loop; it
+// ends only where the stack does.
+volatile bool deeper = true;
+int recurse(int depth) {
+    volatile char page[4096];
+    page[0] = char(depth);
+    return (deeper ? recurse(depth + 1) : 0) + page[0];
+}
+
 void misbehave() {
     switch (habit) {
     case Habit::Play:
@@ -68,6 +77,9 @@ void misbehave() {
         throw std::runtime_error("the game's state is broken");
     case Habit::Abort:
         std::abort();
+    case Habit::Overflow:
+        counter = std::uint8_t(recurse(0));
+        return;
     case Habit::ExitProcess:
 #if defined(_WIN32)
         ExitProcess(3);
@@ -85,6 +97,7 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
             : std::strstr(path, "divzero")     ? Habit::DivZero
             : std::strstr(path, "throw")       ? Habit::Throw
             : std::strstr(path, "abort")       ? Habit::Abort
+            : std::strstr(path, "overflow")    ? Habit::Overflow
             : std::strstr(path, "exitprocess") ? Habit::ExitProcess
                                                : Habit::Play;
     const char *overrun = std::strstr(path, "overrun-");

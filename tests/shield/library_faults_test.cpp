@@ -47,6 +47,16 @@ class LibraryFaultsTest : public QObject {
         QTest::newRow("abort") << "abort"
                                << "it called abort()"
                                << "GlowTileSimStep";
+#if defined(_WIN32)
+        QTest::newRow("stack overflow") << "overflow"
+                                        << "a stack overflow"
+                                        << "GlowTileSimStep";
+#else
+        // Linux tells a stack overflow by the signal of any bad access.
+        QTest::newRow("stack overflow") << "overflow"
+                                        << "an access violation"
+                                        << "GlowTileSimStep";
+#endif
 #if !defined(_WIN32)
         // Windows' ExitProcess() runs nothing of the program's before the process goes.
         QTest::newRow("exit") << "exitprocess"
