@@ -4,11 +4,21 @@
 
 #include <atomic>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace libraryfaults {
 
 namespace {
 
 thread_local CallUnderWay *current = nullptr;
+#if defined(_WIN32)
+// The thread of the last call marked: the handler looks at the thread's own mark only there,
+// since a first look at it on another thread may allocate (MinGW keeps thread_local on the
+// heap), which a thread that faulted inside the heap must not.
+std::atomic<DWORD> callingThread{0};
+#endif
 
 // Set and cleared on the thread that makes the calls; read by the handler on that thread.
 std::atomic<LastWords> lastWords{nullptr};
@@ -20,6 +30,9 @@ std::atomic<bool> telling{false};
 
 CallMark::CallMark(CallUnderWay &call) : outer_(current) {
     current = &call;
+#if defined(_WIN32)
+    callingThread.store(GetCurrentThreadId(), std::memory_order_relaxed);
+#endif
 }
 
 CallMark::~CallMark() {
@@ -27,7 +40,7 @@ CallMark::~CallMark() {
 }
 
 const CallUnderWay *callUnderWayHere() {
-    return current;
+    return detail::callUnderWay();
 }
 
 void setLastWords(LastWords words, void *context) {
@@ -52,6 +65,10 @@ void endAtFault(LibraryFault fault) {
 namespace detail {
 
 CallUnderWay *callUnderWay() {
+#if defined(_WIN32)
+    if (callingThread.load(std::memory_order_relaxed) != GetCurrentThreadId())
+        return nullptr;
+#endif
     return current;
 }
 
