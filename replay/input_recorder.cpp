@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 ReplaySource replaySource(InputSource source) {
@@ -36,8 +38,15 @@ InputRecorder::~InputRecorder() {
     libraryfaults::clearLastWords(this);
 }
 
-bool InputRecorder::lastWords(void *recorder, const char *comment, std::uint64_t endStep) {
-    return static_cast<InputRecorder *>(recorder)->writer_.writeLastWords(comment, endStep);
+bool InputRecorder::lastWords(void *context, const char *comment, std::uint64_t endStep) {
+    // Pictures of a stretch are heard only after it: the recording ends where it has heard of
+    // everything, so that no step it claims lacks a picture the library brought.
+    InputRecorder &recorder = *static_cast<InputRecorder *>(context);
+    return recorder.writer_.writeLastWords(comment, std::min(endStep, recorder.heardUpTo_));
+}
+
+void InputRecorder::heard(std::uint64_t steps) {
+    heardUpTo_ = std::max(heardUpTo_, steps);
 }
 
 void InputRecorder::arm(NewFile file) {
@@ -54,6 +63,7 @@ Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
 }
 
 void InputRecorder::gameStarted(const std::string &gamePath) {
+    heardUpTo_ = 0;
     if (!armed_.isOpen())
         return;
     const Expected<void, QString> started = start(QString::fromStdString(gamePath));
@@ -92,6 +102,7 @@ void InputRecorder::endAtAProblem() {
 }
 
 void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) {
+    heard(steps);
     writer_.add({.kind = ReplayEventKind::Keys,
                  .source = replaySource(source),
                  .value = keys,
@@ -101,6 +112,7 @@ void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSo
 
 void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                                      InputSource source) {
+    heard(steps);
     writer_.add({.kind = ReplayEventKind::Pad,
                  .pad = static_cast<std::uint8_t>(pad),
                  .source = replaySource(source),
@@ -110,6 +122,7 @@ void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t
 }
 
 void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
+    heard(step);
     if (!writer_.isOpen())
         return;
     writer_.add(
@@ -117,12 +130,14 @@ void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
     endAtAProblem();
 }
 
-void InputRecorder::tickCounted(std::uint64_t) {
+void InputRecorder::tickCounted(std::uint64_t steps) {
+    heard(steps);
     writer_.poll();
     endAtAProblem();
 }
 
 void InputRecorder::rewound(std::uint64_t steps) {
+    heardUpTo_ = steps;
     writer_.cutBack(steps);
 }
 

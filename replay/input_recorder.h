@@ -47,7 +47,8 @@ class InputRecorder : public SessionEvents {
     void gameEnding(std::uint64_t steps) override;
 
   private:
-    static bool lastWords(void *recorder, const char *comment, std::uint64_t endStep);
+    static bool lastWords(void *context, const char *comment, std::uint64_t endStep);
+    void heard(std::uint64_t steps);
     Expected<void, QString> start(const QString &gamePath);
     void endAtAProblem();
 
@@ -55,4 +56,6 @@ class InputRecorder : public SessionEvents {
     QString path_;
     ReplayWriter writer_;
     EndHandler onEnd_;
+    // The last step the recorder has heard of, in a line or a tick counted.
+    std::uint64_t heardUpTo_ = 0;
 };

@@ -92,8 +92,6 @@ FaultText faultMessage(LibraryFault fault, const FaultPlace &place, bool recordi
         .add(faultWords(fault))
         .add(". The program ends here.");
     if (recordingKept)
-        text.add(" The input recording was written up to step ")
-            .add(lastWholeStep(place))
-            .add(", with its end line.");
+        text.add(" The input recording was written whole, with its end line.");
     return text;
 }
