@@ -182,11 +182,12 @@ class HostClient {
                 const std::string how = process_.stop();
                 // The host never exits by itself while a call runs: the library ended it.
                 const bool exited = how.rfind("exited with status ", 0) == 0;
-                fail(
-                    std::string("The simulation library's host ended during ") + function +
-                    " (it " + how + ")" +
-                    (exited ? ": the library ended its process itself (ExitProcess or exit)" : "") +
-                    ".");
+                fail(std::string("The simulation library's host ended during ") + function +
+                     " (it " + how + ")" +
+                     (exited ? ": the library ended its process itself (ExitProcess, exit, or the "
+                               "abort() of a C runtime of its own)"
+                             : "") +
+                     ".");
             }
             return false;
         }
