@@ -18,6 +18,7 @@
 #include "replay/replay_loading.h"
 #include "replay/replay_options.h"
 #include "settings/settings_record.h"
+#include "shield/library_faults.h"
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
 #include "window/library_start.h"
@@ -28,6 +29,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -147,6 +149,9 @@ int refuse(const QString &why) {
 int main(int argc, char **argv) {
     // Before any DLL loads by name: none may come from the current folder.
     keepCurrentFolderOutOfDllSearch();
+    // A fault inside a library in this process is told as the library's, and the recording
+    // under way is written whole before the program ends.
+    libraryfaults::watch();
     // Paths are UTF-8 from here on, on every system.
     const Utf8Arguments utf8(argc, argv);
     // The recording and playback options first: what remains is read as it always was.
@@ -169,6 +174,13 @@ int main(int argc, char **argv) {
 
     // QApplication takes its own options out of argv; what remains is the argument text.
     QApplication app(argc, argv);
+    // Started by the program that ended at a library's fault, to tell it in a box.
+    if (const char *fault = std::getenv(libraryfaults::kFaultMessageVariable)) {
+        QMessageBox::critical(nullptr, QString::fromLatin1(Simulator::kCaption),
+                              QString::fromUtf8(fault));
+        return 0;
+    }
+    libraryfaults::tellInAWindow(QCoreApplication::applicationFilePath().toLocal8Bit().constData());
     // Where the user's configuration (keys, pad buttons, recent games, ...) is kept.
     QCoreApplication::setOrganizationName(QStringLiteral("GLOWtile"));
     QCoreApplication::setApplicationName(QString::fromLatin1(Simulator::kCaption));

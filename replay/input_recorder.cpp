@@ -5,9 +5,12 @@
 #include "record/capture_file.h"
 #include "replay/game_digest.h"
 #include "replay/picture_checksum.h"
+#include "shield/library_faults.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +30,25 @@ ReplaySource replaySource(InputSource source) {
 
 } // namespace
 
+InputRecorder::InputRecorder(ReplayWriter::Clock now) : writer_(std::move(now)) {
+    libraryfaults::setLastWords(&InputRecorder::lastWords, this);
+}
+
+InputRecorder::~InputRecorder() {
+    libraryfaults::clearLastWords(this);
+}
+
+bool InputRecorder::lastWords(void *context, const char *comment, std::uint64_t endStep) {
+    // Pictures of a stretch are heard only after it: the recording ends where it has heard of
+    // everything, so that no step it claims lacks a picture the library brought.
+    InputRecorder &recorder = *static_cast<InputRecorder *>(context);
+    return recorder.writer_.writeLastWords(comment, std::min(endStep, recorder.heardUpTo_));
+}
+
+void InputRecorder::heard(std::uint64_t steps) {
+    heardUpTo_ = std::max(heardUpTo_, steps);
+}
+
 void InputRecorder::arm(NewFile file) {
     armed_.remove();
     armed_ = std::move(file);
@@ -41,6 +63,7 @@ Expected<void, QString> InputRecorder::stop(std::uint64_t steps) {
 }
 
 void InputRecorder::gameStarted(const std::string &gamePath) {
+    heardUpTo_ = 0;
     if (!armed_.isOpen())
         return;
     const Expected<void, QString> started = start(QString::fromStdString(gamePath));
@@ -79,6 +102,7 @@ void InputRecorder::endAtAProblem() {
 }
 
 void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) {
+    heard(steps);
     writer_.add({.kind = ReplayEventKind::Keys,
                  .source = replaySource(source),
                  .value = keys,
@@ -88,6 +112,7 @@ void InputRecorder::keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSo
 
 void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,
                                      InputSource source) {
+    heard(steps);
     writer_.add({.kind = ReplayEventKind::Pad,
                  .pad = static_cast<std::uint8_t>(pad),
                  .source = replaySource(source),
@@ -97,6 +122,7 @@ void InputRecorder::snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t
 }
 
 void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
+    heard(step);
     if (!writer_.isOpen())
         return;
     writer_.add(
@@ -104,12 +130,14 @@ void InputRecorder::pictureFetched(std::uint64_t step, const Picture &picture) {
     endAtAProblem();
 }
 
-void InputRecorder::tickCounted(std::uint64_t) {
+void InputRecorder::tickCounted(std::uint64_t steps) {
+    heard(steps);
     writer_.poll();
     endAtAProblem();
 }
 
 void InputRecorder::rewound(std::uint64_t steps) {
+    heardUpTo_ = steps;
     writer_.cutBack(steps);
 }
 

@@ -15,8 +15,12 @@
 class InputRecorder : public SessionEvents {
   public:
     // The clock paces the writes (see ReplayWriter).
-    explicit InputRecorder(ReplayWriter::Clock now = &std::chrono::steady_clock::now)
-        : writer_(std::move(now)) {}
+    // A fault inside a library in this process writes the recording running then whole, with
+    // its end line, before the program ends.
+    explicit InputRecorder(ReplayWriter::Clock now = &std::chrono::steady_clock::now);
+    ~InputRecorder() override;
+    InputRecorder(const InputRecorder &) = delete;
+    InputRecorder &operator=(const InputRecorder &) = delete;
 
     // The next game that starts is recorded into this new file. A recording can only begin at
     // an Init: the steps count from there.
@@ -43,6 +47,8 @@ class InputRecorder : public SessionEvents {
     void gameEnding(std::uint64_t steps) override;
 
   private:
+    static bool lastWords(void *context, const char *comment, std::uint64_t endStep);
+    void heard(std::uint64_t steps);
     Expected<void, QString> start(const QString &gamePath);
     void endAtAProblem();
 
@@ -50,4 +56,6 @@ class InputRecorder : public SessionEvents {
     QString path_;
     ReplayWriter writer_;
     EndHandler onEnd_;
+    // The last step the recorder has heard of, in a line or a tick counted.
+    std::uint64_t heardUpTo_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "replay/replay_writer.h"
 
 #include "record/capture_file.h"
+#include "shield/fault_words.h"
 
 #include <QDir>
 
@@ -100,6 +101,26 @@ Expected<void, QString> ReplayWriter::finish(std::uint64_t endStep) {
     if (!error_.isEmpty())
         return failure(error_);
     return {};
+}
+
+bool ReplayWriter::writeLastWords(const char *comment, std::uint64_t endStep) {
+    if (!open_ || !error_.isEmpty())
+        return false;
+    FaultText end;
+    end.add("end ").add(endStep).add("\n");
+    const auto writeAll = [this](const char *data, std::size_t size) {
+        while (size > 0) {
+            const auto written = file_.writeSome(data, size);
+            if (!written)
+                return false;
+            data += *written;
+            size -= *written;
+        }
+        return true;
+    };
+    return writeAll(pending_.data(), pending_.size()) &&
+           writeAll(comment, std::char_traits<char>::length(comment)) &&
+           writeAll(end.text(), end.size());
 }
 
 void ReplayWriter::abandon() {

@@ -40,6 +40,10 @@ class ReplayWriter {
     // Writes the end line and closes the file; fails, saying why, when anything could not be
     // written.
     Expected<void, QString> finish(std::uint64_t endStep);
+    // Written where the library faulted inside its call, with the program about to end: what
+    // waits, the comment and the end line, by the system's plain write and nothing that
+    // allocates. True when all of it reached the file.
+    bool writeLastWords(const char *comment, std::uint64_t endStep);
     // Closes the file as it stands, without an end line: after a problem, what was written
     // whole is kept and plays back.
     void abandon();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // glowtile-simhost DLL: loads a 32-bit simulation library and serves it to the front end over
 // the standard input and output it was started with, which the front end holds privately.
+#include "shield/library_faults.h"
 #include "simhost/host_server.h"
 #include "simlink/library_binding.h"
 #include "simlink/windows_paths.h"
@@ -14,8 +15,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,7 +231,11 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
                            GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCSTR>(address), &module);
-    const char *where = module && module == library           ? "the simulation library"
+    // Inside a call of the library, a fault in a system library is one that the library's
+    // call made (its memset writing past the picture's room), never the host's.
+    const bool inCall = libraryfaults::callUnderWayHere() != nullptr;
+    const char *where = module && module == library ? "the simulation library"
+                        : inCall ? "the simulation library (inside a system library it called)"
                         : module == GetModuleHandleA(nullptr) ? "the library host"
                                                               : "a system library";
     simproto::Writer message(simproto::Kind::Crash);
@@ -237,6 +245,17 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS *info) {
     PipeStream::writeToFrontEnd(bytes.data(), bytes.size());
     TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// abort() inside the library (also how a C++ exception it did not catch ends) would end the
+// host with status 3, as ExitProcess(3) does: the front end is told which it was. Made before
+// the first call, since abort() may come from inside the heap's own functions.
+std::vector<std::uint8_t> abortMessage;
+
+void reportAbort(int) {
+    if (libraryfaults::callUnderWayHere() && !abortMessage.empty())
+        PipeStream::writeToFrontEnd(abortMessage.data(), abortMessage.size());
+    TerminateProcess(GetCurrentProcess(), 3);
 }
 
 // A path from the front end as Windows spells it, absolute: under Wine the front end hands over
@@ -352,6 +371,13 @@ int main(int argc, char **argv) {
             static_cast<const InProcessLibrary &>(*binding->library).functions().init)),
         &library);
     SetUnhandledExceptionFilter(reportCrash);
+    abortMessage = simproto::Writer(simproto::Kind::Crash)
+                       .text("The simulation library called abort() (or threw a C++ exception "
+                             "that it did not catch).")
+                       .message();
+    // The C runtime's abort() writes its line to standard error rather than into a box.
+    _set_error_mode(_OUT_TO_STDERR);
+    std::signal(SIGABRT, reportAbort);
     std::thread([thread = GetCurrentThreadId()] { watchTheLibrarysWindows(thread); }).detach();
     simhost::serve(*binding->library, stream, pathForLibrary);
     return 0;

@@ -140,6 +140,12 @@ class HostClient {
 
     // The last line the host wrote for a person (Wine refusing a prefix that is not the user's,
     // say), to go with the message: ": ..." or nothing.
+    // The library's last line as a sentence of its own, or nothing when it said nothing.
+    static std::string lastWordsSentence(const std::string &words) {
+        const std::string line = lastLine(words);
+        return line.empty() ? line : " Its last words:" + line.substr(1) + ".";
+    }
+
     static std::string lastLine(std::string words) {
         while (!words.empty() && std::isspace(static_cast<unsigned char>(words.back())))
             words.pop_back();
@@ -180,9 +186,15 @@ class HostClient {
                      seconds(settings_.callLimit) + ", so its host was stopped.");
             } else {
                 const std::string how = process_.stop();
-                // The library's last words often say why it gave up.
+                // The host never exits by itself while a call runs: the library ended it. Its
+                // last words often say why it gave up.
+                const bool exited = how.rfind("exited with status ", 0) == 0;
                 fail(std::string("The simulation library's host ended during ") + function +
-                     " (it " + how + ")" + lastLine(process_.lastWords()) + ".");
+                     " (it " + how + ")" +
+                     (exited ? ": the library ended its process itself (ExitProcess, exit, or the "
+                               "abort() of a C runtime of its own)"
+                             : "") +
+                     "." + lastWordsSentence(process_.lastWords()));
             }
             return false;
         }

@@ -2,6 +2,7 @@
 // Run-time binding of the simulation library (dlopen on POSIX, LoadLibraryEx on Windows).
 #include "simlink/library_binding.h"
 
+#include "shield/shielded_library.h"
 #include "simlink/hosted_binding.h"
 #include "simlink/pe_file.h"
 #if defined(_WIN32)
@@ -205,7 +206,7 @@ std::optional<LibraryBinding> bindInProcess(const std::string &path, bool system
                                       report + "\n  " + place + ": found, but incomplete"));
     }
     return LibraryBinding(
-        BoundLibrary{std::make_shared<InProcessLibrary>(functions), path, false, false, nullptr});
+        BoundLibrary{std::make_shared<ShieldedLibrary>(functions), path, false, false, nullptr});
 }
 
 // A DLL this process cannot load itself: 32-bit ones go to the host, others are refused in
@@ -235,9 +236,9 @@ LibraryBinding bindForeignDll(const std::string &executableDir, const std::strin
 // The front end's paths are UTF-8; a library in this process gets what its 8-bit calls can
 // open. A path it cannot be given stops the game, as in the host: Init is not called, and
 // fault() says why until the next Init.
-class LibraryWithWindowsPaths final : public InProcessLibrary {
+class LibraryWithWindowsPaths final : public ShieldedLibrary {
   public:
-    using InProcessLibrary::InProcessLibrary;
+    using ShieldedLibrary::ShieldedLibrary;
 
     std::uint32_t init(const char *path) override {
         const std::string given = path ? path : "";
@@ -251,7 +252,7 @@ class LibraryWithWindowsPaths final : public InProcessLibrary {
             return 0;
         }
         refused_.clear();
-        return InProcessLibrary::init(spelled.path.c_str());
+        return ShieldedLibrary::init(spelled.path.c_str());
     }
     const char *fault() const override { return refused_.empty() ? nullptr : refused_.c_str(); }
 

@@ -311,7 +311,8 @@ void testLibraryOutput() {
     ::dup2(standardError, STDERR_FILENO);
     ::close(standardError);
 #endif
-    QVERIFY2(contains(fault, "exited with status 7): chatty step 11."),
+    QVERIFY2(contains(fault, "exited with status 7)") &&
+                 contains(fault, "Its last words: chatty step 11."),
              std::string("the last line is told: " + fault).c_str());
     std::lock_guard lock(mutex);
     QVERIFY2(
