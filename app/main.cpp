@@ -18,6 +18,8 @@
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
 #include "window/library_start.h"
+#include "window/qt_open_dialog.h"
+#include "window/recorded_game_question.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -168,8 +170,13 @@ int main(int argc, char **argv) {
     // A playback starts from the game's Init: its recording and its game are checked first.
     std::optional<LoadedReplay> playback;
     if (replayPath) {
+        // A game found nowhere is asked for with the Open dialog.
+        QtOpenDialog dialog;
         Expected<LoadedReplay, QString> loaded = loadReplay(
-            QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force);
+            QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force,
+            [&dialog](const QString &name, const QStringList &places) {
+                return askForRecordedGame(dialog, nullptr, name, places);
+            });
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);

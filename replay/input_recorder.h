@@ -44,6 +44,7 @@ class InputRecorder : public SessionEvents {
 
   private:
     Expected<void, QString> start(const QString &gamePath);
+    std::vector<std::string> recordedGamePaths(const QString &gamePath) const;
     void endAtAProblem();
 
     NewFile armed_;
