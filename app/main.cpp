@@ -215,13 +215,14 @@ int main(int argc, char **argv) {
     // A closed terminal, a logout or kill ends the program as Quit does: a recording of the
     // inputs ends with its end line.
     StopSignals stopSignals;
-    stopSignals.whenCaught(&program.window(), [&program] { program.window().close(); });
+    stopSignals.whenCaught(&program.window(), [&program] { program.stop(); });
     if (recording.isOpen())
         program.recordInputsFromStart(std::move(recording));
     program.start(gameArgument);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;
-    const int status = app.exec();
+    // A stop that came while a box of the start-up was open has ended the program already.
+    const int status = program.stopped() ? 0 : app.exec();
     return failed ? failed : status;
 }
