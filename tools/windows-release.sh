@@ -34,6 +34,8 @@ cp "$deps/bin/SDL2.dll" "$stage/"
 cp "$win32/glowtile-simhost.exe" "$win32/GlowTileSimDll.dll" "$stage/"
 cp "$build"/bin/games/*.gtbin "$stage/games/"
 cp "$top/README.md" "$top/LICENSE" "$stage/"
+# The documents, for Help/Documentation.
+cp -r "$top/docs" "$stage/"
 
 # Debugging information stays in the build; the release's files are stripped.
 while read -r file; do

@@ -15,6 +15,7 @@
 #include "settings/settings_record.h"
 #include "window/app_icon.h"
 #include "window/dropped_game.h"
+#include "window/help_texts.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
+#include <QUrl>
 #include <QWindow>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
@@ -219,8 +222,25 @@ void Simulator::onMenuHIClick() {
     // Asked inside another library call (the library's own message loop), Info comes after it.
     session_.whenLibraryFree([this] {
         const auto buffer = session_.info();
-        tellUser(infoText(buffer.data(), buffer.size()));
+        tellUser(infoText(buffer.data(), buffer.size(), documentationFolder()));
     });
+}
+
+void Simulator::showKeysHelp() {
+    infoBox_.show(this, QString::fromLatin1(kCaption), keysHelpText(session_.keyMap()));
+}
+
+void Simulator::openDocumentation() {
+    const QString folder = documentationFolder();
+    if (folder.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        infoBox_.warn(this, QString::fromLatin1(kCaption),
+                      folder.isEmpty()
+                          ? QStringLiteral("The documents (README.md, docs/) are not installed "
+                                           "with this copy of the program; they come with its "
+                                           "sources.")
+                          : QStringLiteral("The documents are in %1; no program to show a "
+                                           "folder could be started.")
+                                .arg(QDir::toNativeSeparators(folder)));
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {

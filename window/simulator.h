@@ -89,6 +89,8 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void onMenuOAClick(); // Output/GLOWtile
     void onMenuIKClick(); // Input/Keys
     void onMenuHIClick(); // Help/Info
+    void showKeysHelp();      // Help/Keys and time controls
+    void openDocumentation(); // Help/Documentation
 
     // The Game and View menus' commands: tools for people who write games.
     void reloadGame();                    // Game/Reload
