@@ -220,7 +220,11 @@ Section "Install" SecInstall
     SetOutPath "$INSTDIR"
     !include "${FILES}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
+    ; Started from the Start menu without a game, the Open dialog starts in the shortcut's
+    ; "Start in" folder: the sample games'.
+    SetOutPath "$INSTDIR\games"
     CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\${EXE}"
+    SetOutPath "$INSTDIR"
 
     WriteRegStr HKCU "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
     ; The file types, for this user only: games open, recordings play back.
