@@ -9,7 +9,7 @@
 #  - the installer: installed silently in a fresh prefix, a game opened through the file type,
 #    uninstalled, and nothing left behind; then in a folder of the user's (whose files stay as
 #    they are), over a copy left running (refused), and over a sample game the user changed
-#    (kept, by the uninstaller too).
+#    and the makers' library put in place of ours (both kept, by the uninstaller too).
 # Usage: tools/test-windows.sh [BUILD_ROOT (default build-windows)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -189,6 +189,18 @@ cmp -s "$ours/glowtile-simulator.exe" "$folder/glowtile-simulator.exe" &&
     cmp -s "$ours/games/keys.gtbin" "$folder/games/keys.gtbin" &&
     cmp -s "$ours/games/snake.gtbin" "$root/snake-changed.gtbin" ||
     { echo "test-windows: reinstalling did not renew the program and keep the changed game" >&2; exit 1; }
+# The makers' library put in place of ours (told by its content): an update keeps it, and so
+# does the uninstaller; an older library of ours (its SHA-256 recorded when it was installed)
+# is renewed.
+printf 'an older stand-in' >"$ours/GlowTileSimDll.dll"
+wine reg add 'HKCU\Software\GLOWtile\Simulator' /v LibrarySha256 /f \
+    /d "$(sha256sum "$ours/GlowTileSimDll.dll" | cut -c1-64)" >/dev/null 2>&1
+installInto "$mine" && cmp -s "$ours/GlowTileSimDll.dll" "$folder/GlowTileSimDll.dll" ||
+    { echo "test-windows: an update did not renew the library it had installed" >&2; exit 1; }
+printf "the makers' library" >"$ours/GlowTileSimDll.dll"
+cp "$ours/GlowTileSimDll.dll" "$root/makers.dll"
+installInto "$mine" && cmp -s "$ours/GlowTileSimDll.dll" "$root/makers.dll" ||
+    { echo "test-windows: an update replaced the user's own GlowTileSimDll.dll" >&2; exit 1; }
 [ "$(query 'HKCU\Software\Classes\.gtreplay')" = GLOWtile.Replay ] &&
     wine reg query 'HKCU\Software\Classes\GLOWtile.Replay\shell\open\command' /ve 2>/dev/null |
     grep -q -- '--replay "%1"' ||
@@ -207,7 +219,8 @@ wine reg query "HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtil
     { echo "test-windows: the uninstall entry has no EstimatedSize" >&2; exit 1; }
 wine "$ours/uninstall.exe" /S
 wineserver -w
-[ "$(cd "$ours" && find . -type f)" = ./games/snake.gtbin ] ||
+[ "$(cd "$ours" && find . -type f | sort | tr '\n' ' ')" = "./GlowTileSimDll.dll ./games/snake.gtbin " ] &&
+    cmp -s "$ours/GlowTileSimDll.dll" "$root/makers.dll" ||
     { echo "test-windows: the uninstaller did not remove exactly the unchanged files" >&2; exit 1; }
 mineUnchanged "uninstalling"
 step ""
