@@ -28,9 +28,9 @@ namespace {
 using ModuleHandle = HMODULE;
 
 // The loader's errors in words; the two that users meet get our own, plainer ones, and a DLL
-// the library needs is named.
+// that the library at path (empty for a search by name) needs is named.
 std::string describeLoadError(DWORD code, const std::string &path) {
-    if (code == ERROR_MOD_NOT_FOUND)
+    if (code == ERROR_MOD_NOT_FOUND && !path.empty())
         if (std::string missing = missingDllsText(path); !missing.empty())
             return missing;
     if (code == ERROR_MOD_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)
@@ -62,7 +62,7 @@ ModuleHandle openModule(const std::string &path, bool systemSearch, std::string 
     HMODULE module =
         LoadLibraryExW(systemSearch ? wide.c_str() : fullWindowsPath(wide).c_str(), nullptr, flags);
     if (!module)
-        why = describeLoadError(GetLastError(), path);
+        why = describeLoadError(GetLastError(), systemSearch ? std::string() : path);
     return module;
 }
 void *findSymbol(ModuleHandle module, const char *name) {

@@ -105,7 +105,9 @@ class RefusalsTest : public QObject {
         missing = missingDllsOf(library, folders);
         QCOMPARE(missing.size(), std::size_t(1));
         QCOMPARE(missing[0].name, std::string("deeper.dll"));
-        QCOMPARE(missing[0].neededBy, std::string("helper.dll"));
+        // Spelled as the file system has it, or as the import names it where case does not count.
+        QCOMPARE(QString::fromStdString(missing[0].neededBy).toLower(),
+                 QStringLiteral("helper.dll"));
 
         folder.write("lib/deeper.dll", dllImporting({"helper.dll"})); // a cycle ends too
         QVERIFY(missingDllsOf(library, folders).empty());
