@@ -20,7 +20,8 @@ Expected<QString, QString> findRecordedGame(const QString &replayPath, const Rep
     const QStringList places = recordedGamePlaces(replayPath, replay);
     std::optional<QString> firstThere;
     for (const QString &place : places) {
-        if (!QFileInfo(place).isFile())
+        // Anything there counts, a device too: the check that follows names what is wrong with it.
+        if (!QFileInfo::exists(place))
             continue;
         if (!firstThere)
             firstThere = place;
