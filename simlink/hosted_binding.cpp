@@ -349,7 +349,16 @@ defaultHostCommand(const std::string &executableDir) {
 #endif
     std::error_code error;
     if (!std::filesystem::is_regular_file(hostFile, error)) {
-        return failure("the library host " + hostProgram + " is missing");
+        return failure("the library host " + hostProgram +
+                       " is missing: a 32-bit Windows library runs in it, beside the program; "
+#if defined(_WIN32)
+                       "put glowtile-simhost.exe from the release beside the program"
+#else
+                       "a build makes it where mingw-w64 is installed (on Debian: apt-get "
+                       "install g++-mingw-w64-i686-posix, then build again), and the package "
+                       "installs it"
+#endif
+                       );
     }
 #if defined(_WIN32)
     return std::vector<std::string>{hostProgram};
