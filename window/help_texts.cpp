@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -66,8 +67,23 @@ QString documentationFolder(const QString &executableDir, const QString &docFold
     return {};
 }
 
+// A program run from its build (<build>/bin) finds the sources in the build's CMake cache: no
+// path of the build machine is kept in the program itself.
+QString sourceFolderOfBuild(const QString &executableDir) {
+    QFile cache(QDir(executableDir).filePath(QStringLiteral("../CMakeCache.txt")));
+    if (!cache.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+    while (!cache.atEnd()) {
+        const QByteArray line = cache.readLine(4096).trimmed();
+        if (line.startsWith(key))
+            return QString::fromUtf8(line.mid(key.size()));
+    }
+    return {};
+}
+
 QString documentationFolder() {
-    return documentationFolder(QCoreApplication::applicationDirPath(),
-                               QStringLiteral(GLOWTILE_DOC_FROM_PROGRAM),
-                               QStringLiteral(GLOWTILE_SOURCE_FOLDER));
+    const QString program = QCoreApplication::applicationDirPath();
+    return documentationFolder(program, QStringLiteral(GLOWTILE_DOC_FROM_PROGRAM),
+                               sourceFolderOfBuild(program));
 }

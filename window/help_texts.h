@@ -17,5 +17,8 @@ QString keysHelpText(const KeyMap &map);
 // still there); empty when there is none.
 QString documentationFolder(const QString &executableDir, const QString &docFolderFromProgram,
                             const QString &sourceFolder);
+// The sources of the build that executableDir (its bin folder) belongs to, from its CMake cache;
+// empty for a program that is not in a build.
+QString sourceFolderOfBuild(const QString &executableDir);
 // The same for this program as it was built and installed.
 QString documentationFolder();

@@ -67,6 +67,13 @@ class HelpMenuTest : public QObject {
         QVERIFY(documentationFolder(build, relative, QString::fromStdString(folder / "gone"))
                     .isEmpty());
 
+        // A build's program finds its sources through the build's cache.
+        folder.write("build/CMakeCache.txt",
+                     "CMAKE_BUILD_TYPE:STRING=Debug\nCMAKE_HOME_DIRECTORY:INTERNAL=" +
+                         source.toStdString() + "\n");
+        QCOMPARE(sourceFolderOfBuild(build), source);
+        QVERIFY(sourceFolderOfBuild(installed).isEmpty());
+
         // Info names the folder; without one it says where the documents come with.
         const char zeros[4] = {};
         const QStringList lines =
