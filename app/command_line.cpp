@@ -76,8 +76,9 @@ CommandLine parseCommandLine(int argc, char **argv) {
 
 std::string usageText() {
     return "Usage: glowtile-simulator [OPTION]... [GAME]\n"
+           "  or:  glowtile-simulator --test [--jobs N] [--junit FILE] PATH... [GAME]\n"
            "Runs a GLOWtile game (a .gtbin file) in the simulator's window; without GAME it\n"
-           "asks for one.\n"
+           "asks for one. --test checks recordings headless (see below).\n"
            "\n"
            "  -h, --help              show this help and exit\n"
            "      --version           show the program's name and version and exit\n"

@@ -22,6 +22,8 @@
 #include "simlink/library_binding.h"
 #include "window/argument_text.h"
 #include "window/library_start.h"
+#include "window/qt_open_dialog.h"
+#include "window/recorded_game_question.h"
 #include "window/simulator.h"
 
 #include <QApplication>
@@ -230,8 +232,13 @@ int main(int argc, char **argv) {
                 QString::fromUtf8(replayPath->c_str()), QStringLiteral("the recording"));
             !regular)
             return refuse(regular.error());
+        // A game found nowhere is asked for with the Open dialog.
+        QtOpenDialog dialog;
         Expected<LoadedReplay, QString> loaded = loadReplay(
-            QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force);
+            QString::fromUtf8(replayPath->c_str()), gamePathOf(gameArgument), replayOptions.force,
+            [&dialog](const QString &name, const QStringList &places) {
+                return askForRecordedGame(dialog, nullptr, name, places);
+            });
         if (!loaded)
             return refuse(loaded.error());
         playback = std::move(*loaded);
@@ -270,13 +277,14 @@ int main(int argc, char **argv) {
     // A closed terminal, a logout or kill ends the program as Quit does: a recording of the
     // inputs ends with its end line.
     StopSignals stopSignals;
-    stopSignals.whenCaught(&program.window(), [&program] { program.window().close(); });
+    stopSignals.whenCaught(&program.window(), [&program] { program.stop(); });
     if (recording.isOpen())
         program.recordInputsFromStart(std::move(recording));
     program.start(gameArgument);
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;
-    const int status = app.exec();
+    // A stop that came while a box of the start-up was open has ended the program already.
+    const int status = program.stopped() ? 0 : app.exec();
     return failed ? failed : status;
 }

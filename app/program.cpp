@@ -12,8 +12,11 @@
 #include "window/library_start.h"
 #include "window/start_up.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -135,6 +138,15 @@ void Program::playBack(const LoadedReplay &loaded) {
 
 void Program::recordInputsFromStart(NewFile file) {
     window_->recordInputsFromStart(std::move(file));
+}
+
+void Program::stop() {
+    // Every event loop of the thread ends, the open boxes' own too, and none starts again: a
+    // box (and a box the window's close would still show) would otherwise keep the program
+    // waiting for a person after its window went.
+    QCoreApplication::exit(0);
+    if (!std::exchange(stopped_, true))
+        window_->close();
 }
 
 void Program::start(const std::string &argumentText) {

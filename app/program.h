@@ -85,6 +85,10 @@ class Program {
 
     // Start-up with the command line's argument text.
     void start(const std::string &argumentText);
+    // A stop signal: ends the program at once as Quit does, also while a message box or a
+    // dialog is open.
+    void stop();
+    bool stopped() const { return stopped_; }
 
     Simulator &window() { return *window_; }
     RunSession &session() { return run_.session(); }
@@ -130,4 +134,5 @@ class Program {
     // What the first game brings.
     std::optional<std::string> playbackGame_;
     std::unique_ptr<LibraryStart> libraryStart_;
+    bool stopped_ = false;
 };

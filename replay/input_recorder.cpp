@@ -49,6 +49,17 @@ void InputRecorder::heard(std::uint64_t steps) {
     heardUpTo_ = std::max(heardUpTo_, steps);
 }
 
+// The game where it is now, and as seen from the recording's folder: a recording saved far from
+// its game (the picture folder) still finds it, and so does a tree of both that moved together.
+std::vector<std::string> InputRecorder::recordedGamePaths(const QString &gamePath) const {
+    const QString absolute = QFileInfo(gamePath).absoluteFilePath();
+    const QString relative = QFileInfo(path_).absoluteDir().relativeFilePath(absolute);
+    std::vector<std::string> paths{absolute.toStdString()};
+    if (QFileInfo(relative).isRelative() && relative != QFileInfo(absolute).fileName())
+        paths.push_back(relative.toStdString());
+    return paths;
+}
+
 void InputRecorder::arm(NewFile file) {
     armed_.remove();
     armed_ = std::move(file);
@@ -81,7 +92,7 @@ Expected<void, QString> InputRecorder::start(const QString &gamePath) {
         : !isReplayGameName(nameBytes)
             ? Expected<void, QString>(failure(
                   QStringLiteral("the game's file name %1 cannot stand in a recording").arg(name)))
-            : writer_.open(std::move(armed_), nameBytes, *digest);
+            : writer_.open(std::move(armed_), nameBytes, *digest, recordedGamePaths(gamePath));
     if (opened)
         return opened;
     // Nothing is left behind by a recording that never started.

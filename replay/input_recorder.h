@@ -50,6 +50,7 @@ class InputRecorder : public SessionEvents {
     static bool lastWords(void *context, const char *comment, std::uint64_t endStep);
     void heard(std::uint64_t steps);
     Expected<void, QString> start(const QString &gamePath);
+    std::vector<std::string> recordedGamePaths(const QString &gamePath) const;
     void endAtAProblem();
 
     NewFile armed_;

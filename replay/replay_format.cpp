@@ -114,9 +114,19 @@ class Parser {
             return failed();
         bool ended = false;
         inBody_ = true;
+        bool eventsBegan = false;
         while (nextLine()) {
+            if (!eventsBegan &&
+                line_.substr(0, kReplayGameAtComment.size()) == kReplayGameAtComment) {
+                const std::string_view path = line_.substr(kReplayGameAtComment.size());
+                if (!path.empty() && validUtf8(path) &&
+                    replay_.gamePaths.size() < kMaxReplayGamePaths)
+                    replay_.gamePaths.emplace_back(path);
+                continue;
+            }
             if (line_.empty() || line_[0] == '#')
                 continue;
+            eventsBegan = true;
             if (ended)
                 return fail(lineNo_, "nothing but comments may follow the end line");
             const std::vector<std::string_view> f = fields(line_);
@@ -397,9 +407,22 @@ const char *replaySourceName(ReplaySource source) {
     return "keyboard";
 }
 
-std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256) {
-    return std::string(kReplayMagic) + " " + std::to_string(kReplayVersion) + "\ngame " + gameName +
-           "\nsha256 " + gameSha256 + "\n";
+std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256,
+                             const std::vector<std::string> &gamePaths) {
+    std::string text = std::string(kReplayMagic) + " " + std::to_string(kReplayVersion) +
+                       "\ngame " + gameName + "\nsha256 " + gameSha256 + "\n";
+    std::size_t written = 0;
+    for (const std::string &path : gamePaths) {
+        bool fits = !path.empty() && validUtf8(path) && written < kMaxReplayGamePaths &&
+                    kReplayGameAtComment.size() + path.size() <= kMaxReplayLine;
+        for (char c : path)
+            fits = fits && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+        if (!fits)
+            continue;
+        text += std::string(kReplayGameAtComment) + path + "\n";
+        ++written;
+    }
+    return text;
 }
 
 std::string replayEventLine(const ReplayEvent &event) {

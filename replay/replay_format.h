@@ -48,8 +48,12 @@ struct ReplayEvent {
 static_assert(sizeof(ReplayEvent) <= 24);
 
 struct Replay {
-    std::string gameName;            // the file name only, no folder
-    std::string gameSha256;          // 64 lower-case hex digits
+    std::string gameName;   // the file name only, no folder
+    std::string gameSha256; // 64 lower-case hex digits
+    // Where the game was when it was recorded, from the "# game at PATH" comments right after
+    // the header: absolute, then relative to the recording's folder. Comments, so that a
+    // program that does not know them still reads the file.
+    std::vector<std::string> gamePaths;
     std::vector<ReplayEvent> events; // in the order the calls were made
     std::uint64_t endStep = 0;       // steps completed when the recording ended
     // It has no end line: the recording was cut short, and endStep is the last step it names.
@@ -75,7 +79,12 @@ using ReplayByteSource = std::function<std::size_t(char *into, std::size_t most)
 Expected<Replay, ReplayError> parseReplay(const ReplayByteSource &read);
 
 // The lines as the writer makes them, each ending in "\n".
-std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256);
+inline constexpr std::string_view kReplayGameAtComment = "# game at ";
+inline constexpr std::size_t kMaxReplayGamePaths = 4;
+// The header, and a "# game at PATH" line for each path (those that cannot stand in a line are
+// left out).
+std::string replayHeaderText(const std::string &gameName, const std::string &gameSha256,
+                             const std::vector<std::string> &gamePaths = {});
 std::string replayEventLine(const ReplayEvent &event);
 std::string replayEndLine(std::uint64_t endStep);
 // The comment where the play went on from an earlier step (a rewind).

@@ -154,6 +154,10 @@ const std::array<OptionRow, 17> &optionTable() {
                  eq == std::string_view::npos ? std::nullopt : wholeNumber(v.substr(0, eq));
              if (!step || !endsWithPng(v.substr(eq + 1)))
                  return "--picture-at needs STEP=FILE.png, not '" + std::string(v) + "'";
+             // Steps count from 1: after step 0 there is no picture yet.
+             if (*step == 0)
+                 return "--picture-at needs a step from 1 on (steps count from 1), not '" +
+                        std::string(v) + "'";
              o.picturesAt.push_back({*step, std::string(v.substr(eq + 1))});
              return stepProblem("--picture-at", *step);
          }},

@@ -21,14 +21,15 @@ constexpr std::chrono::seconds kFlushEvery{1};
 ReplayWriter::ReplayWriter(Clock now) : now_(std::move(now)) {}
 
 Expected<void, QString> ReplayWriter::open(NewFile file, const std::string &gameName,
-                                           const std::string &gameSha256) {
+                                           const std::string &gameSha256,
+                                           const std::vector<std::string> &gamePaths) {
     file_ = std::move(file);
     open_ = file_.isOpen();
     error_.clear();
     if (!open_)
         return failure(QStringLiteral("the recording has no file to go to"));
     marks_.clear();
-    pending_ = replayHeaderText(gameName, gameSha256);
+    pending_ = replayHeaderText(gameName, gameSha256, gamePaths);
     flush();
     if (!error_.isEmpty())
         return failure(error_);

@@ -20,10 +20,11 @@ class ReplayWriter {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     explicit ReplayWriter(Clock now = &std::chrono::steady_clock::now);
 
-    // Takes the new, empty file and writes the header; fails, saying why, when it cannot be
-    // written.
+    // Takes the new, empty file and writes the header, with where the game is (gamePaths);
+    // fails, saying why, when it cannot be written.
     Expected<void, QString> open(NewFile file, const std::string &gameName,
-                                 const std::string &gameSha256);
+                                 const std::string &gameSha256,
+                                 const std::vector<std::string> &gamePaths = {});
     bool isOpen() const { return open_; }
     void add(const ReplayEvent &event);
     // The library went back to an earlier step (a rewind): the lines of what it no longer did

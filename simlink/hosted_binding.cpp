@@ -122,7 +122,7 @@ class HostClient {
                 why = late ? "the library host did not load the library within " +
                                  seconds(settings_.startLimit)
                            : "the library host ended before it was ready (it " + how + ")" +
-                                 lastLine(process_.lastWords());
+                                 lastLineOrHint(process_.lastWords());
                 return false;
             }
             if (hello.kind == Kind::Started && hello.body.empty() && !sawStarted) {
@@ -144,6 +144,18 @@ class HostClient {
     static std::string lastWordsSentence(const std::string &words) {
         const std::string line = lastLine(words);
         return line.empty() ? line : " Its last words:" + line.substr(1) + ".";
+    }
+
+    // Wine is kept quiet (WINEDEBUG=-all): when it said nothing, the user hears how to make it
+    // say why.
+    static std::string lastLineOrHint(const std::string &words) {
+        std::string line = lastLine(words);
+#if !defined(_WIN32)
+        if (line.empty())
+            line = "; Wine said nothing: started with WINEDEBUG=err+all in the environment it "
+                   "tells its reason";
+#endif
+        return line;
     }
 
     static std::string lastLine(std::string words) {
@@ -350,7 +362,16 @@ defaultHostCommand(const std::string &executableDir) {
 #endif
     std::error_code error;
     if (!std::filesystem::is_regular_file(hostFile, error)) {
-        return failure("the library host " + hostProgram + " is missing");
+        return failure("the library host " + hostProgram +
+                       " is missing: a 32-bit Windows library runs in it, beside the program; "
+#if defined(_WIN32)
+                       "put glowtile-simhost.exe from the release beside the program"
+#else
+                       "a build makes it where mingw-w64 is installed (on Debian: apt-get "
+                       "install g++-mingw-w64-i686-posix, then build again), and the package "
+                       "installs it"
+#endif
+                       );
     }
 #if defined(_WIN32)
     return std::vector<std::string>{hostProgram};
@@ -376,6 +397,8 @@ defaultHostCommand(const std::string &executableDir) {
                         "the path (on Debian: dpkg --add-architecture i386, apt-get update, then "
                         "apt-get install wine wine64 wine32:i386)"));
     }
+    if (const std::string refusal = wine32Refusal(wine); !refusal.empty())
+        return failure(refusal);
     return std::vector<std::string>{wine, hostProgram};
 #endif
 }
@@ -394,11 +417,12 @@ Expected<HostSettings, std::string> defaultHostSettings(const std::string &execu
         return failure(std::string(
             "there is no folder for its Wine prefix: neither GLOWTILE_WINEPREFIX, XDG_DATA_HOME "
             "nor HOME is set to an absolute path"));
+    // Wine makes the prefix's contents, but not the folders above it; and it says only that
+    // it cannot change to a folder it cannot use.
+    if (const std::string refusal = winePrefixFolderRefusal(prefix); !refusal.empty())
+        return failure(refusal);
     settings.environment = wineEnvironment(prefix);
     settings.preparing = winePrefixIsNew(prefix);
-    // Wine makes the prefix itself, but not the folders above it.
-    std::error_code made;
-    std::filesystem::create_directories(prefix, made);
     settings.progress = [prefix](long hostPid) { return wineProgress(hostPid, prefix); };
     // Beside wine, as Debian installs them.
     const std::string server =

@@ -5,6 +5,7 @@
 #include "shield/shielded_library.h"
 #include "simlink/hosted_binding.h"
 #include "simlink/pe_file.h"
+#include "simlink/pe_imports.h"
 #if defined(_WIN32)
 #include "simlink/windows_paths.h"
 #endif
@@ -29,8 +30,12 @@ namespace {
 #if defined(_WIN32)
 using ModuleHandle = HMODULE;
 
-// The loader's errors in words; the two that users meet get our own, plainer ones.
-std::string describeLoadError(DWORD code) {
+// The loader's errors in words; the two that users meet get our own, plainer ones, and a DLL
+// that the library at path (empty for a search by name) needs is named.
+std::string describeLoadError(DWORD code, const std::string &path) {
+    if (code == ERROR_MOD_NOT_FOUND && !path.empty())
+        if (std::string missing = missingDllsText(path); !missing.empty())
+            return missing;
     if (code == ERROR_MOD_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)
         return "file not found (or a library it needs is missing)";
     if (code == ERROR_BAD_EXE_FORMAT)
@@ -60,7 +65,7 @@ ModuleHandle openModule(const std::string &path, bool systemSearch, std::string 
     HMODULE module =
         LoadLibraryExW(systemSearch ? wide.c_str() : fullWindowsPath(wide).c_str(), nullptr, flags);
     if (!module)
-        why = describeLoadError(GetLastError());
+        why = describeLoadError(GetLastError(), systemSearch ? std::string() : path);
     return module;
 }
 void *findSymbol(ModuleHandle module, const char *name) {

@@ -4,11 +4,15 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +104,72 @@ std::string winePrefixRefusal() {
     return "GLOWTILE_WINEPREFIX is set to \"" + chosen +
            "\", which is not an absolute path; set it to the absolute path of a folder for "
            "the Wine prefix, or unset it for the simulator's own";
+}
+
+std::string winePrefixFolderRefusal(const std::string &prefix) {
+    const bool chosen = !environmentValue("GLOWTILE_WINEPREFIX").empty();
+    const std::string what = chosen ? "the Wine prefix " + prefix + " (from GLOWTILE_WINEPREFIX)"
+                                    : "the simulator's Wine prefix " + prefix;
+    const std::string remedy =
+        chosen ? "set GLOWTILE_WINEPREFIX to the absolute path of a folder of yours (it need not "
+                 "exist yet), or unset it for the simulator's own"
+               : "set GLOWTILE_WINEPREFIX to the absolute path of a folder of yours (it need not "
+                 "exist yet)";
+    const auto refuse = [&](const std::string &why) {
+        return what + " cannot be used: " + why + "; " + remedy;
+    };
+    struct stat link {};
+    struct stat info {};
+    if (::lstat(prefix.c_str(), &link) == 0) {
+        if (::stat(prefix.c_str(), &info) != 0) {
+            char target[4096] = {};
+            const ssize_t n = ::readlink(prefix.c_str(), target, sizeof target - 1);
+            return refuse("it is a link to " + std::string(target, n > 0 ? std::size_t(n) : 0) +
+                          ", which does not exist (remove the link, or make the folder it names)");
+        }
+        if (!S_ISDIR(info.st_mode))
+            return refuse("it is not a folder");
+        if (info.st_uid != ::geteuid())
+            return refuse("it belongs to another user, and Wine runs only in a prefix of its "
+                          "user's own");
+        if (::access(prefix.c_str(), W_OK | X_OK) != 0)
+            return refuse("you cannot write to it");
+        return {};
+    }
+    // The nearest folder above it that is there must let the rest be made.
+    std::filesystem::path above = std::filesystem::path(prefix).parent_path();
+    while (!above.empty() && above != above.root_path() && ::lstat(above.c_str(), &link) != 0)
+        above = above.parent_path();
+    if (!above.empty() && ::lstat(above.c_str(), &link) == 0) {
+        if (::stat(above.c_str(), &info) != 0)
+            return refuse("the folder above it, " + above.string() +
+                          ", is a link to a folder that does not exist");
+        if (!S_ISDIR(info.st_mode))
+            return refuse(above.string() + ", above it, is not a folder");
+        if (::access(above.c_str(), W_OK | X_OK) != 0)
+            return refuse("it does not exist, and you cannot write in " + above.string() +
+                          " to make it");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(prefix, error);
+    if (error)
+        return refuse("it cannot be made: " + error.message());
+    return {};
+}
+
+std::string wine32Refusal(const std::string &wine) {
+    // Debian's wine is a script over lib/wine/wine (the 32-bit loader, from wine32:i386) and
+    // lib/wine/wine64 (from wine64).
+    const std::filesystem::path lib =
+        std::filesystem::path(wine).parent_path().parent_path() / "lib" / "wine";
+    std::error_code error;
+    if (!std::filesystem::exists(lib / "wine64", error) ||
+        std::filesystem::exists(lib / "wine", error))
+        return {};
+    return "it is a 32-bit Windows library, and the Wine installed has only its 64-bit half (" +
+           (lib / "wine64").string() + ", no " + (lib / "wine").string() +
+           "); install its 32-bit half: on Debian, as root, dpkg --add-architecture i386 && "
+           "apt-get update && apt-get install wine32:i386";
 }
 
 bool winePrefixIsNew(const std::string &prefix) {

@@ -16,6 +16,16 @@ std::string simulatorWinePrefix();
 // start of the host could find another prefix) or ignored without a word.
 std::string winePrefixRefusal();
 
+// Why the prefix's folder cannot be used, in words with the remedy, or empty once it is there
+// (the folders above it are made here; Wine makes the prefix's contents): a dangling link, a
+// file in its place, a folder of another user's (Wine refuses those), a folder above it that
+// cannot be written.
+std::string winePrefixFolderRefusal(const std::string &prefix);
+
+// Why this Wine cannot run the 32-bit library host, in words with the remedy, or empty: Debian's
+// Wine without its 32-bit half, whose own hint the quiet WINEDEBUG hides.
+std::string wine32Refusal(const std::string &wine);
+
 // Wine has not made this prefix yet: the next start makes it, which takes a while.
 bool winePrefixIsNew(const std::string &prefix);
 

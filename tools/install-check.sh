@@ -54,6 +54,11 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/glowtile-simulator" \
     "$root/share/glowtile-simulator/games/demo.gtbin" 2>"$build/start.err" || status=$?
 [ "$status" -eq 124 ] || fail "installed glowtile-simulator did not keep running: $(cat "$build/start.err")"
 
+# Started from the menu, the program's working folder is the sample games': an empty command
+# line's Open dialog starts there.
+grep -qx "Path=$prefix/share/glowtile-simulator/games" "$root/share/applications/$id.desktop" ||
+    fail "the desktop entry does not start in the sample games' folder"
+
 # The validators.
 for entry in $id $id.Replay; do
     desktop-file-validate "$root/share/applications/$entry.desktop" || fail "desktop entry $entry"

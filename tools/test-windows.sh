@@ -9,7 +9,7 @@
 #  - the installer: installed silently in a fresh prefix, a game opened through the file type,
 #    uninstalled, and nothing left behind; then in a folder of the user's (whose files stay as
 #    they are), over a copy left running (refused), and over a sample game the user changed
-#    (kept, by the uninstaller too).
+#    and the makers' library put in place of ours (both kept, by the uninstaller too).
 # Usage: tools/test-windows.sh [BUILD_ROOT (default build-windows)]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -108,6 +108,9 @@ installed=$(windowsPath '%LOCALAPPDATA%')/Programs/GLOWtile\ Simulator
 startMenu=$(windowsPath '%APPDATA%')/Microsoft/Windows/Start\ Menu/Programs
 [ -x "$installed/glowtile-simulator.exe" ] || { echo "test-windows: nothing installed" >&2; exit 1; }
 [ -e "$startMenu/GLOWtile Simulator.lnk" ] || { echo "test-windows: no Start-menu entry" >&2; exit 1; }
+# It starts in the sample games' folder ("Start in", UTF-16 in the link), where Open then begins.
+tr -d '\0' <"$startMenu/GLOWtile Simulator.lnk" | grep -qa 'GLOWtile Simulator\\games' ||
+    { echo "test-windows: the Start-menu entry does not start in the games folder" >&2; exit 1; }
 diff -r "$folder" "$installed" --exclude=uninstall.exe >/dev/null ||
     { echo "test-windows: the installed files differ from the release" >&2; exit 1; }
 query() { wine reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
@@ -205,9 +208,22 @@ wine cmd /c "$(winepath -w "$root/replay-check/open.bat")" | grep -q '^played 18
 wine reg query "HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtileSimulator" \
     /v EstimatedSize 2>/dev/null | grep -q 'REG_DWORD *0x[1-9a-f]' ||
     { echo "test-windows: the uninstall entry has no EstimatedSize" >&2; exit 1; }
+# The makers' library put in place of ours (told by its content): an update keeps it, and so
+# does the uninstaller; an older library of ours (its SHA-256 recorded when it was installed)
+# is renewed.
+printf 'an older stand-in' >"$ours/GlowTileSimDll.dll"
+wine reg add 'HKCU\Software\GLOWtile\Simulator' /v LibrarySha256 /f \
+    /d "$(sha256sum "$ours/GlowTileSimDll.dll" | cut -c1-64)" >/dev/null 2>&1
+installInto "$mine" && cmp -s "$ours/GlowTileSimDll.dll" "$folder/GlowTileSimDll.dll" ||
+    { echo "test-windows: an update did not renew the library it had installed" >&2; exit 1; }
+printf "the makers' library" >"$ours/GlowTileSimDll.dll"
+cp "$ours/GlowTileSimDll.dll" "$root/makers.dll"
+installInto "$mine" && cmp -s "$ours/GlowTileSimDll.dll" "$root/makers.dll" ||
+    { echo "test-windows: an update replaced the user's own GlowTileSimDll.dll" >&2; exit 1; }
 wine "$ours/uninstall.exe" /S
 wineserver -w
-[ "$(cd "$ours" && find . -type f)" = ./games/snake.gtbin ] ||
+[ "$(cd "$ours" && find . -type f | sort | tr '\n' ' ')" = "./GlowTileSimDll.dll ./games/snake.gtbin " ] &&
+    cmp -s "$ours/GlowTileSimDll.dll" "$root/makers.dll" ||
     { echo "test-windows: the uninstaller did not remove exactly the unchanged files" >&2; exit 1; }
 mineUnchanged "uninstalling"
 step ""

@@ -34,6 +34,8 @@ cp "$deps/bin/SDL2.dll" "$stage/"
 cp "$win32/glowtile-simhost.exe" "$win32/GlowTileSimDll.dll" "$stage/"
 cp "$build"/bin/games/*.gtbin "$stage/games/"
 cp "$top/README.md" "$top/LICENSE" "$stage/"
+# The documents, for Help/Documentation.
+cp -r "$top/docs" "$stage/"
 
 # Debugging information stays in the build; the release's files are stripped.
 while read -r file; do
@@ -87,7 +89,12 @@ while read -r folder; do
     find "$stage/$folder" -maxdepth 1 -type f | sort | while read -r file; do
         base=$(basename "$file")
         sub=${rel#/}
-        if [[ "$sub" == games || "$sub" == games/* ]]; then
+        if [ -z "$sub" ] && [ "$base" = GlowTileSimDll.dll ]; then
+            # The user may put the makers' library in its place: the installer keeps that one.
+            sha=$(sha256sum "$file" | cut -d' ' -f1)
+            echo "!insertmacro SimLibrary \"$file\" \"$sha\"" >>"$files"
+            echo "!insertmacro UnSimLibrary \"$sha\"" >>"$unfiles"
+        elif [[ "$sub" == games || "$sub" == games/* ]]; then
             # The user may change a sample game: the installer keeps a changed one.
             echo "!insertmacro SampleGame \"${sub//\//\\}\" \"$base\" \"$file\"" >>"$files"
             echo "!insertmacro UnSampleGame \"${sub//\//\\}\" \"$base\"" >>"$unfiles"

@@ -16,9 +16,10 @@ void DeferredCommands::toggleDeviceOutput(std::function<void()> toggled) {
     });
 }
 
-void DeferredCommands::showInfo(std::function<void(const QString &)> show) {
+void DeferredCommands::showInfo(const QString &documents,
+                                std::function<void(const QString &)> show) {
     // The session waits for the library to be free, and asks a hosted one on its worker.
-    session_.askInfo([show = std::move(show)](const RunSession::InfoText &text) {
-        show(infoText(text.data(), text.size()));
+    session_.askInfo([documents, show = std::move(show)](const RunSession::InfoText &text) {
+        show(infoText(text.data(), text.size(), documents));
     });
 }

@@ -19,8 +19,9 @@ class DeferredCommands {
     // Output/GLOWtile: the device output switched on or off once no call runs, so that a tick's
     // pictures go where the output stood when it began; toggled hears it then.
     void toggleDeviceOutput(std::function<void()> toggled);
-    // Help/Info: the box's text, with the library's info asked once no call runs.
-    void showInfo(std::function<void(const QString &text)> show);
+    // Help/Info: the box's text, with the library's info asked once no call runs; documents:
+    // where the documents of the copy that runs are, when known.
+    void showInfo(const QString &documents, std::function<void(const QString &text)> show);
 
   private:
     RunSession &session_;

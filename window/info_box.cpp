@@ -2,12 +2,13 @@
 // The Info box.
 #include "window/info_box.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QStringList>
 
 #include <cstring>
 
-QString infoText(const char *libraryBuffer, std::size_t size) {
+QString infoText(const char *libraryBuffer, std::size_t size, const QString &documentsFolder) {
     const void *zero = std::memchr(libraryBuffer, 0, size);
     const auto length =
         zero ? static_cast<const char *>(zero) - libraryBuffer : static_cast<std::ptrdiff_t>(size);
@@ -16,8 +17,12 @@ QString infoText(const char *libraryBuffer, std::size_t size) {
         // caption keeps its own spelling.
         QStringLiteral("GLOWtile Simulator, the desktop front end for the GLOWtile game device"),
         QStringLiteral("version 1.0 date 2004-11-14"),
-        QStringLiteral("The GLOWtile Simulator project: sources and documentation come with "
-                       "the program (README.md, docs/)"),
+        documentsFolder.isEmpty()
+            ? QStringLiteral("The GLOWtile Simulator project: its documents (README.md, docs/) "
+                             "come with its sources")
+            : QStringLiteral("The GLOWtile Simulator project: its documents are in %1 "
+                             "(Help/Documentation)")
+                  .arg(QDir::toNativeSeparators(documentsFolder)),
         QStringLiteral("written by the GLOWtile Simulator project's contributors,"),
         QString(20, QLatin1Char(' ')) + QStringLiteral("as recorded in its version history"),
         QStringLiteral("MIT licence; its text is in the file LICENSE of the sources"),

@@ -26,5 +26,7 @@ class QtInfoBox : public InfoBox {
 };
 
 // The ten lines of the Info box joined by CR LF: ours, then the library's info text taken from
-// the buffer up to its first zero byte, or the whole buffer when it has none.
-QString infoText(const char *libraryBuffer, std::size_t size);
+// the buffer up to its first zero byte, or the whole buffer when it has none. The third line
+// names documentsFolder, where the documents of the copy that runs are, when it is known.
+QString infoText(const char *libraryBuffer, std::size_t size,
+                 const QString &documentsFolder = {});

@@ -57,7 +57,9 @@ const QList<MenuItemRow> &menuTable() {
         {"&View", "MenuVZ4", "Zoom &4×", {Qt::Key_F4}, true, nullptr, nullptr},
         {"&View", nullptr, nullptr, {}, false, nullptr, nullptr},
         {"&View", "MenuVF", "&Full screen", {Qt::Key_F11}, true, nullptr, &S::setFullScreen},
-        {"&Help", "MenuHI", "&Info", {}, false, &S::onMenuHIClick, nullptr},
+        {"&Help", "MenuHK", "&Keys and time controls", {}, false, &S::showKeysHelp, nullptr},
+        {"&Help", "MenuHD", "&Documentation", {}, false, &S::openDocumentation, nullptr},
+        {"&Help", "MenuHI", "&Info", {}, false, &S::showInfo, nullptr},
     };
     return rows;
 }

@@ -17,6 +17,7 @@
 #include "window/choose_game.h"
 #include "window/closing.h"
 #include "window/dropped_game.h"
+#include "window/help_texts.h"
 #include "window/info_box.h"
 #include "window/key_mapping.h"
 #include "window/led_view.h"
@@ -30,6 +31,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -41,6 +43,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QUrl>
 #include <QWindow>
 
 Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
@@ -222,8 +225,25 @@ void Simulator::editKeys() {
     keyMapping_.edit(this);
 }
 
-void Simulator::onMenuHIClick() {
-    deferred_.showInfo([this](const QString &text) { tellUser(text); });
+void Simulator::showInfo() {
+    deferred_.showInfo(documentationFolder(), [this](const QString &text) { tellUser(text); });
+}
+
+void Simulator::showKeysHelp() {
+    infoBox_.show(this, QString::fromLatin1(kCaption), keysHelpText(session_.keyMap()));
+}
+
+void Simulator::openDocumentation() {
+    const QString folder = documentationFolder();
+    if (folder.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        infoBox_.warn(this, QString::fromLatin1(kCaption),
+                      folder.isEmpty()
+                          ? QStringLiteral("The documents (README.md, docs/) are not installed "
+                                           "with this copy of the program; they come with its "
+                                           "sources.")
+                          : QStringLiteral("The documents are in %1; no program to show a "
+                                           "folder could be started.")
+                                .arg(QDir::toNativeSeparators(folder)));
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {

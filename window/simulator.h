@@ -92,7 +92,9 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     void reopenLastGame();
     void toggleDeviceOutput(); // Output/GLOWtile, MenuOA
     void editKeys();           // Input/Keys, MenuIK
-    void onMenuHIClick();      // Help/Info
+    void showInfo();           // Help/Info, MenuHI
+    void showKeysHelp();       // Help/Keys and time controls, MenuHK
+    void openDocumentation();  // Help/Documentation, MenuHD
 
     // The Game and View menus' commands: tools for people who write games.
     void reloadGame(); // Game/Reload

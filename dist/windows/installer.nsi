@@ -18,6 +18,8 @@ RequestExecutionLevel user
 !define PROGID "GLOWtile.Game"
 !define REPLAY_PROGID "GLOWtile.Replay"
 !define SETTINGS_KEY "Software\GLOWtile\Simulator"
+; The simulation library: ours, or the makers' one that the user put in its place, which is kept.
+!define LIBRARY "GlowTileSimDll.dll"
 ; Each sample game's file time as installed: a game whose time differs was changed by the user.
 !define GAMES_KEY "${SETTINGS_KEY}\Games"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\GLOWtileSimulator"
@@ -45,7 +47,9 @@ VIAddVersionKey "LegalCopyright" "MIT License"
 !insertmacro MUI_PAGE_WELCOME
 !define MUI_DIRECTORYPAGE_TEXT_TOP "${NAME} goes into a folder $\"${NAME}$\" of its own inside \
     the folder you choose (unless you choose an installation of it, which is updated). Your \
-    own files there are never replaced, and sample games you changed are kept."
+    own files there are never replaced, and sample games you changed are kept, as is a \
+    ${LIBRARY} that is not ours (the makers' library you put in place of ours): an update and \
+    the uninstaller leave it there."
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -105,7 +109,89 @@ VIAddVersionKey "LegalCopyright" "MIT License"
         Abort "${NAME} is still running from $INSTDIR."
     done:
     FunctionEnd
+    ; $R8 = the SHA-256 of the file $R9 in lower-case hex, or empty when it cannot be read.
+    Function ${un}FileSha256
+        Push $0
+        Push $1
+        Push $2
+        Push $3
+        Push $4
+        Push $5
+        Push $6
+        Push $7
+        StrCpy $R8 ""
+        StrCpy $5 -1
+        ; GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING
+        System::Call 'kernel32::CreateFileW(w R9, i 0x80000000, i 1, p 0, i 3, i 0x80, p 0) p .r0'
+        ${If} $0 P<> -1
+            ; PROV_RSA_AES, CRYPT_VERIFYCONTEXT; CALG_SHA_256
+            System::Call 'advapi32::CryptAcquireContextW(*p .r1, p 0, p 0, i 24, i 0xF0000000) i .r2'
+            ${If} $2 <> 0
+                System::Call 'advapi32::CryptCreateHash(p r1, i 0x800c, p 0, i 0, *p .r3) i .r2'
+                ${If} $2 <> 0
+                    System::Alloc 65536
+                    Pop $4
+                    ${Do}
+                        System::Call 'kernel32::ReadFile(p r0, p r4, i 65536, *i .r5, p 0) i .r2'
+                        ${If} $2 = 0
+                            StrCpy $5 -1
+                            ${ExitDo}
+                        ${EndIf}
+                        ${IfThen} $5 = 0 ${|} ${ExitDo} ${|}
+                        System::Call 'advapi32::CryptHashData(p r3, p r4, i r5, i 0) i .r2'
+                        ${If} $2 = 0
+                            StrCpy $5 -1
+                            ${ExitDo}
+                        ${EndIf}
+                    ${Loop}
+                    ${If} $5 = 0
+                        System::Call 'advapi32::CryptGetHashParam(p r3, i 2, p r4, *i 32, i 0) i .r2'
+                        ${If} $2 <> 0
+                            ${For} $6 0 31
+                                IntOp $7 $4 + $6
+                                System::Call '*$7(&i1 .r2)'
+                                IntOp $2 $2 & 0xFF
+                                IntFmt $2 "%02x" $2
+                                StrCpy $R8 "$R8$2"
+                            ${Next}
+                        ${EndIf}
+                    ${EndIf}
+                    System::Free $4
+                    System::Call 'advapi32::CryptDestroyHash(p r3)'
+                ${EndIf}
+                System::Call 'advapi32::CryptReleaseContext(p r1, i 0)'
+            ${EndIf}
+            System::Call 'kernel32::CloseHandle(p r0)'
+        ${EndIf}
+        Pop $7
+        Pop $6
+        Pop $5
+        Pop $4
+        Pop $3
+        Pop $2
+        Pop $1
+        Pop $0
+    FunctionEnd
+    ; $R0 = 1 when $INSTDIR holds no simulation library, or the one this installer put there (its
+    ; SHA-256 recorded then) or brings ($R6); 0 for another library, the makers' one that the
+    ; user put in its place. A library that cannot be read counts as the user's.
+    Function ${un}IsOurLibrary
+        StrCpy $R0 1
+        ${If} ${FileExists} "$INSTDIR\${LIBRARY}"
+            StrCpy $R9 "$INSTDIR\${LIBRARY}"
+            Call ${un}FileSha256
+            ReadRegStr $R7 HKCU "${SETTINGS_KEY}" "LibrarySha256"
+            StrCpy $R0 0
+            ${If} $R8 != ""
+                ${If} $R8 == $R7
+                ${OrIf} $R8 == $R6
+                    StrCpy $R0 1
+                ${EndIf}
+            ${EndIf}
+        ${EndIf}
+    FunctionEnd
 !macroend
+
 !insertmacro SharedFunctions ""
 !insertmacro SharedFunctions "un."
 
@@ -201,6 +287,27 @@ FunctionEnd
     ${EndIf}
 !macroend
 
+; The simulation library, unless the one there is not ours (checked by its SHA-256): the makers'
+; library that the user put in place of ours stays, through updates and the uninstaller.
+!macro SimLibrary SOURCE SHA
+    StrCpy $R6 "${SHA}"
+    Call IsOurLibrary
+    ${If} $R0 = 1
+        File "${SOURCE}"
+        WriteRegStr HKCU "${SETTINGS_KEY}" "LibrarySha256" "${SHA}"
+    ${Else}
+        DetailPrint "Kept $INSTDIR\${LIBRARY}, which is not the library this installer put there."
+    ${EndIf}
+!macroend
+!macro UnSimLibrary SHA
+    StrCpy $R6 "${SHA}"
+    Call un.IsOurLibrary
+    ${If} $R0 = 1
+        Delete "$INSTDIR\${LIBRARY}"
+    ${Else}
+        DetailPrint "Kept $INSTDIR\${LIBRARY}, which is not the library this installer put there."
+    ${EndIf}
+!macroend
 ; Removed only as it was installed.
 !macro UnSampleGame FOLDER NAME
     ClearErrors
@@ -220,7 +327,11 @@ Section "Install" SecInstall
     SetOutPath "$INSTDIR"
     !include "${FILES}"
     WriteUninstaller "$INSTDIR\uninstall.exe"
+    ; Started from the Start menu without a game, the Open dialog starts in the shortcut's
+    ; "Start in" folder: the sample games'.
+    SetOutPath "$INSTDIR\games"
     CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\${EXE}"
+    SetOutPath "$INSTDIR"
 
     WriteRegStr HKCU "${SETTINGS_KEY}" "InstallDir" "$INSTDIR"
     ; The file types, for this user only: games open, recordings play back.

@@ -149,6 +149,8 @@ class CommandLineTest : public QObject {
         const Answer help = answer(parse({"--help"}));
         QCOMPARE(help.status, 0);
         QVERIFY(help.out.startsWith("Usage: glowtile-simulator "));
+        // The usage names both forms of the command line.
+        QVERIFY(help.out.contains("\n  or:  glowtile-simulator --test "));
         QVERIFY(help.err.isEmpty());
 
         const Answer version = answer(parse({"--version"}));

@@ -448,7 +448,7 @@ class ReplaySessionTest : public QObject {
                                  << QStringLiteral("line 3:");
         QTest::newRow("game missing") << QByteArray("glowtile-replay 1\ngame none.gtbin\nsha256 " +
                                                     QByteArray(64, 'a') + "\nend 0\n")
-                                      << QStringLiteral("cannot read the game");
+                                      << QStringLiteral("cannot find the game none.gtbin");
     }
     void badUsageNamesTheProblem() {
         QFETCH(QByteArray, content);

@@ -385,6 +385,11 @@ void testStartWaitsForWine() {
         {"no progress at all", "cat", false, "Wine made no progress for 200 ms"},
         {"running, library stuck", std::string("printf '") + started + "'; cat", true,
          "did not load the library within 200 ms"},
+        // Wine refusing quietly (WINEDEBUG=-all hides its hint): how to hear its reason; a
+        // host that said why: its words.
+        {"ended without a word", "exit 0", false, "Wine said nothing: started with WINEDEBUG"},
+        {"ended with a word", "echo 'wine: chdir failed' >&2; exit 0", false,
+         "(it exited with status 0): wine: chdir failed"},
         {"a host of the protocol before",
          std::string("printf '") + started +
              "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001'; cat",

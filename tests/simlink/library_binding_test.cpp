@@ -41,6 +41,20 @@ class LibraryBindingTest : public QObject {
 #endif
     }
 
+#if defined(MISSING_HELPER_DIR)
+    // The loader says only that a module is missing: the refusal names the helper DLL, read from
+    // the library's import table, and where to put it.
+    void aMissingHelperDllIsNamed() {
+        const LibraryBinding binding = bindSimLibrary(MISSING_HELPER_DIR);
+        QVERIFY(!binding.ok());
+        const QString error = QString::fromStdString(binding.error());
+        QVERIFY2(error.contains("glowtile-test-helper.dll (which GlowTileSimDll.dll needs)"),
+                 qPrintable(error));
+        QVERIFY2(error.contains("put glowtile-test-helper.dll beside the library"),
+                 qPrintable(error));
+    }
+#endif
+
     // Last: once loaded, the library would also answer to its bare name.
     void bindsTheLibraryBesideTheExecutable() {
         const LibraryBinding binding = bindSimLibrary(STANDIN_DIR);

@@ -36,7 +36,7 @@ class DeferredCommandsTest : public QObject {
         QStringList shown;
         const auto choose = [&] {
             commands.toggleDeviceOutput([&] { ++toggled; });
-            commands.showInfo([&](const QString &text) { shown << text; });
+            commands.showInfo(QString(), [&](const QString &text) { shown << text; });
         };
         if (insideACall) {
             fakeSim.duringCall = [&](const std::string &call) {

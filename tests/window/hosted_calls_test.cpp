@@ -99,7 +99,7 @@ class HostedCallsTest : public QObject {
         HostedFixture h;
         h.f.program->start("game.gtbin");
         h.worker.complete();
-        h.w.onMenuHIClick();
+        h.w.showInfo();
         QCOMPARE(
             h.w.windowTitle(),
             QStringLiteral("game.gtbin – GLOWtile-Simulator – asking the library for its info…"));

@@ -284,7 +284,7 @@ class SimulatorTest : public QObject {
         f.fakeSim.calls.clear();
         f.session.tick();
         QTest::keyClick(&w, Qt::Key_1);
-        w.onMenuHIClick();
+        w.showInfo();
         QCoreApplication::processEvents();
         QCOMPARE(f.infoBox.warned, 1);
         QVERIFY(!f.stepTimer.isActive());
