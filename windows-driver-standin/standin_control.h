@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 /* What the stand-in driver and the programs that steer it share: the service's name, its
-   control device and that device's requests. C, for the driver is. */
+   control device and that device's requests. Plain C, as the driver is written in C. */
 #pragma once
 
 #include <stdint.h>
@@ -28,8 +28,8 @@ enum GtUsbMode {
     GTUSB_MODE_REFUSE = 2,
 };
 
-/* The control device's requests: FILE_DEVICE_UNKNOWN's neighbour 0x8000 (a device type of
-   our own), METHOD_BUFFERED, FILE_ANY_ACCESS. */
+/* The control device's requests: device type 0x8000 (the first of those left to vendors, so
+   that no code of the device's own can be one), METHOD_BUFFERED, FILE_ANY_ACCESS. */
 #define GTUSB_CONTROL_CODE(function) ((0x8000u << 16) | ((function) << 2))
 /* Input: a uint32_t mode. */
 #define GTUSB_CONTROL_SET_MODE GTUSB_CONTROL_CODE(0x901u)
