@@ -5,7 +5,8 @@
 #  - Qt, giflib and SDL2 for 64-bit Windows from Debian's sources (tools/windows-deps.sh; cached);
 #  - the whole 64-bit program and all its tests, the hosted binding's with the 32-bit build;
 #  - the release (tools/windows-release.sh), played end to end on an X server of its own with
-#    the 32-bit stand-in through the host and with the 64-bit one in-process;
+#    the 32-bit stand-in through the host and with the 64-bit one in-process, its picture
+#    mirrored onto the stand-in kernel driver of the display device;
 #  - the installer: installed silently in a fresh prefix, a game opened through the file type,
 #    uninstalled, and nothing left behind; then in a folder of the user's (whose files stay as
 #    they are), over a copy left running (refused), and over a sample game the user changed
@@ -90,14 +91,14 @@ ls -l "${release[1]}" "$installer"
 step "the release end to end"
 g++ -std=c++20 -O1 -o "$root/screen_probe" "$top/tests/windows/screen_probe.cpp" -lxcb
 newPrefix endtoend
-"$here/windows-endtoend.sh" "$folder" "$folder/games" "$root/screenshots/hosted" \
-    "$root/screen_probe"
+"$here/windows-endtoend.sh" --driver "$root/x86_64/bin" "$folder" "$folder/games" \
+    "$root/screenshots/hosted" "$root/screen_probe"
 # The same with the 64-bit stand-in in the makers' DLL's place: it runs in-process.
 rm -rf "$root/release-64"
 cp -r "$folder" "$root/release-64"
 cp "$root/x86_64/bin/GlowTileSimDll.dll" "$root/release-64/"
-"$here/windows-endtoend.sh" "$root/release-64" "$folder/games" "$root/screenshots/in-process" \
-    "$root/screen_probe"
+"$here/windows-endtoend.sh" --driver "$root/x86_64/bin" "$root/release-64" "$folder/games" \
+    "$root/screenshots/in-process" "$root/screen_probe"
 
 step "the installer"
 newPrefix installer

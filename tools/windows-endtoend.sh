@@ -4,18 +4,26 @@
 # manager, driven by real key presses: the window appears, a held key lights its indicator and
 # reaches the library (the keys game lights its LED), Help/Info shows the library's text,
 # File/Open loads another game (whose LEDs then move), and File/Quit ends the game, the program
-# and any library host. Screenshots of each step land in SHOTS as PPM pictures.
-# Usage: tools/windows-endtoend.sh [--by-file-type] PROGRAM_FOLDER GAMES_FOLDER SHOTS SCREEN_PROBE
+# and any library host. Screenshots of each step land in SHOTS as PPM pictures. With --driver,
+# Output/GLOWtile mirrors the game onto the stand-in kernel driver (gtusb0.sys and
+# gtusb-standin.exe in DRIVER_FOLDER): the frames it takes follow the keys held, and Quit
+# closes the device.
+# Usage: tools/windows-endtoend.sh [--by-file-type] [--driver DRIVER_FOLDER] PROGRAM_FOLDER
+#        GAMES_FOLDER SHOTS SCREEN_PROBE
 # (runs in the caller's WINEPREFIX, which no other program may be using). --by-file-type opens
 # the game with the command that the .gtbin file type registers for this user, as Explorer
 # would run it, rather than starting the program in PROGRAM_FOLDER. (Wine's own "start" does
 # not see a user's file types: its HKEY_CLASSES_ROOT leaves out HKCU\Software\Classes.)
 set -euo pipefail
 byType=
-if [ "${1:-}" = --by-file-type ]; then
-    byType=1
-    shift
-fi
+driver=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --by-file-type) byType=1; shift ;;
+    --driver) driver=$(cd "$2" && pwd); shift 2 ;;
+    *) break ;;
+    esac
+done
 program=$(cd "$1" && pwd)
 games=$(cd "$2" && pwd)
 shots=$3
@@ -113,6 +121,35 @@ menu=$((height - 425)) # the client area is 425 pixels high at 100 %
 sleep 1
 shot 1-started
 
+# The stand-in driver, started while the program keeps Wine's server (and so its services) up.
+# Its companion runs with the 64-bit loader: Debian's wine script would use the 32-bit one,
+# which marks the service as one for the 32-bit side, where the 64-bit driver cannot start.
+record=$shots/device-frames.bin
+standIn() { /usr/lib/wine/wine64 "$driver/gtusb-standin.exe" "$@"; }
+counts() { standIn counts | tr -d '\r'; }
+# The byte of the newest frame the driver took that holds LED (COLUMN, ROW), in the high
+# nibble for an even column.
+frameByte() { # COLUMN ROW
+    [ -s "$record" ] || return 1
+    tail -c 260 "$record" | od -An -tu1 -v -j $((13 * $2 + $1 / 2)) -N1 | tr -d ' '
+}
+mirrored() { # COLUMN ROW LEVEL: the newest frame shows the LED at that level
+    local byte
+    byte=$(frameByte "$1" "$2") || return 1
+    [ $(($1 % 2 == 0 ? byte >> 4 : byte & 15)) -eq "$3" ]
+}
+if [ -n "$driver" ]; then
+    rm -f "$record"
+    standIn install "$(winepath -w "$driver/gtusb0.sys")" "$(winepath -w "$record")" ||
+        fail "the stand-in driver could not be installed"
+    standIn start || fail "the stand-in driver did not start"
+    activate "after the driver started"
+    xdotool key alt+o g
+    opened() { counts | grep -q 'opens 1,.* open 1'; }
+    waitFor 30 opened || fail "Output/GLOWtile did not open the device: $(counts)"
+    waitFor 10 mirrored 2 4 3 && mirrored 2 3 0 || fail "the device did not get the keys game's picture"
+fi
+
 # Nothing held: the keys game's LED for button 1 is dark and the button is not framed.
 waitFor 10 isDark ledRed 2 3 || fail "button 1's LED is lit with nothing held"
 frameTop() { red 5280 360 375 15; } # the top line of button 1's label
@@ -125,9 +162,17 @@ waitFor 10 isBright ledRed 8 9 || fail "holding W did not reach the library"
 [ "$(frameTop)" -lt 100 ] || fail "holding 1 did not frame its button"
 padUp() { red 5700 2100 255 255; } # the first pad's Up indicator
 [ "$(padUp)" -ge 100 ] || fail "holding W did not light the pad's Up indicator"
+if [ -n "$driver" ]; then
+    waitFor 10 mirrored 2 3 15 && waitFor 10 mirrored 8 9 15 ||
+        fail "the device's frames do not show 1 and W held"
+fi
 shot 2-keys-held
 xdotool keyup w keyup 1
 waitFor 10 isDark ledRed 2 3 || fail "releasing 1 did not reach the library"
+if [ -n "$driver" ]; then
+    waitFor 10 mirrored 2 3 0 && waitFor 10 mirrored 8 9 0 ||
+        fail "the device's frames do not show 1 and W let go"
+fi
 [ "$(padUp)" -lt 60 ] || fail "releasing W left the pad's Up indicator lit"
 
 # File/Open: the Open dialog takes the demo game's path.
@@ -167,5 +212,15 @@ xdotool key ctrl+q
 waitFor 30 eval '! kill -0 $simulator' || fail "File/Quit did not end the program"
 wait "$simulator" || fail "the program ended with status $?"
 simulator=
+if [ -n "$driver" ]; then
+    # Every frame taken whole, with its end-of-frame; the device closed by Quit.
+    now=$(counts)
+    frames=$(($(stat -c %s "$record") / 260))
+    [[ "$now" =~ ^frames\ ([0-9]+),\ end-of-frames\ ([0-9]+),\ refused\ requests\ 0,\ opens\ 1,.*\ open\ 0, ]] &&
+        [ "${BASH_REMATCH[1]}" -eq "$frames" ] && [ "${BASH_REMATCH[2]}" -eq "$frames" ] ||
+        fail "the driver's counts after Quit: $now ($frames frames recorded)"
+    echo "windows-endtoend: the device got $frames frames"
+    standIn stop && standIn remove || fail "the stand-in driver did not stop"
+fi
 timeout 60 wineserver -w || fail "a Windows process (the library host?) outlived the program"
 echo "windows-endtoend: passed with $program"

@@ -7,6 +7,7 @@
 #include "device/frame.h"
 #include "device/platform_device_link.h"
 #include "simlink/library_binding.h"
+#include "tests/endtoend/device_script.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
@@ -28,15 +29,7 @@ namespace {
 constexpr int kFrameBytes = kLedCount / 2;
 constexpr int kTicks = 8;
 
-// Two LEDs per byte, the first in the high nibble; only a pixel's low four bits count.
-QByteArray packed(const std::vector<Picture> &pictures) {
-    QByteArray frames;
-    for (const Picture &p : pictures) {
-        for (std::size_t i = 0; i < p.size(); i += 2)
-            frames.append(char((p[i] & 15) << 4 | (p[i + 1] & 15)));
-    }
-    return frames;
-}
+using device_script::packed;
 
 // A library with a new picture after every step and a pause after every second one, so that
 // each tick sends two frames. Its pixels use all eight bits, and no two frames are alike.
@@ -149,6 +142,7 @@ class DisplayDeviceTest : public QObject {
     void cleanup();
     void framesArriveInOrder_data();
     void framesArriveInOrder();
+    void framesAsOnEveryPlatform();
     void killedDeviceStopsNothing();
     void lostDeviceGetsFramesAgain_data();
     void lostDeviceGetsFramesAgain();
@@ -287,6 +281,45 @@ void DisplayDeviceTest::framesArriveInOrder() {
     const QByteArray frames = record.readAll();
     QCOMPARE(frames.size(), delivered * kFrameBytes);
     QVERIFY2(inOrderWithGaps(frames, expected), "frames out of order or not the pictures'");
+}
+
+// The script that the Windows program plays on the stand-in driver: the same frames, byte for
+// byte. GLOWTILE_DEVICE_SCRIPT_FRAMES=FILE writes them to FILE, to make the committed ones anew.
+void DisplayDeviceTest::framesAsOnEveryPlatform() {
+    startStandIn(recordPath_);
+    if (QTest::currentTestFailed())
+        return;
+    const LibraryBinding binding = bindSimLibrary(GLOWTILE_BIN_DIR);
+    QVERIFY2(binding, binding.errorOrEmpty().c_str());
+    bound_ = binding->library;
+    int ticks = 0;
+    for (const device_script::Part &part : device_script::kParts) {
+        run_ = std::make_unique<Program>(
+            *bound_, ProgramParts{.openDialog = &dialog_, .infoBox = &infoBox_});
+        // No tick but the script's own.
+        run_->session().pause();
+        run_->start(std::string(GLOWTILE_BIN_DIR "/games/") + part.game);
+        run_->window().toggleDeviceOutput();
+        QTRY_COMPARE_WITH_TIMEOUT(run_->deviceOutput().state(), OutputState::Sending, 30000);
+        device_script::play(*run_, part);
+        QCOMPARE(run_->deviceOutput().skippedPictures(), std::uint64_t(0));
+        run_.reset();
+        ticks += part.ticks;
+    }
+    QCOMPARE(stopStandIn(),
+             QStringLiteral("frames %1, end-of-frames %1, refused requests 0, opens %2")
+                 .arg(ticks)
+                 .arg(device_script::kParts.size()));
+    QFile record(recordPath_);
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray frames = record.readAll();
+    if (const QByteArray out = qgetenv("GLOWTILE_DEVICE_SCRIPT_FRAMES"); !out.isEmpty()) {
+        QFile file(QString::fromLocal8Bit(out));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(frames) == frames.size());
+    }
+    QCOMPARE(frames.size(), ticks * kFrameBytes);
+    QVERIFY2(frames == device_script::expectedFrames(GLOWTILE_SOURCE_DIR),
+             "the frames differ from tests/endtoend/device_script.frames");
 }
 
 void DisplayDeviceTest::killedDeviceStopsNothing() {
