@@ -190,7 +190,8 @@ waitFor 10 changed || fail "the demo game's LEDs do not move after File/Open"
 shot 3-demo-loaded
 
 # Help/Info: a second window with the library's own text, which names the game it loaded.
-xdotool key alt+h Return
+# Info by its mnemonic: it is the last of the Help menu's items.
+xdotool key alt+h i
 waitFor 20 twoWindows || fail "Help/Info showed no box"
 sleep 1
 info=$(windows | grep -vx "$window" | head -1)
