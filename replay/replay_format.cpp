@@ -103,6 +103,17 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
+// A recorded game path that a "# game at" line can hold, read and written alike: UTF-8 with no
+// control character, within a line. Reading takes only what writing would write, so that a
+// recording read and written again reads the same.
+bool gamePathFitsLine(std::string_view path) {
+    if (path.empty() || !validUtf8(path) ||
+        kReplayGameAtComment.size() + path.size() > kMaxReplayLine)
+        return false;
+    return std::none_of(path.begin(), path.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
 class Parser {
   public:
     explicit Parser(ReplayByteSource read) : read_(std::move(read)) {}
@@ -119,8 +130,7 @@ class Parser {
             if (!eventsBegan &&
                 line_.substr(0, kReplayGameAtComment.size()) == kReplayGameAtComment) {
                 const std::string_view path = line_.substr(kReplayGameAtComment.size());
-                if (!path.empty() && validUtf8(path) &&
-                    replay_.gamePaths.size() < kMaxReplayGamePaths)
+                if (gamePathFitsLine(path) && replay_.gamePaths.size() < kMaxReplayGamePaths)
                     replay_.gamePaths.emplace_back(path);
                 continue;
             }
@@ -413,11 +423,7 @@ std::string replayHeaderText(const std::string &gameName, const std::string &gam
                        "\ngame " + gameName + "\nsha256 " + gameSha256 + "\n";
     std::size_t written = 0;
     for (const std::string &path : gamePaths) {
-        bool fits = !path.empty() && validUtf8(path) && written < kMaxReplayGamePaths &&
-                    kReplayGameAtComment.size() + path.size() <= kMaxReplayLine;
-        for (char c : path)
-            fits = fits && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
-        if (!fits)
+        if (written >= kMaxReplayGamePaths || !gamePathFitsLine(path))
             continue;
         text += std::string(kReplayGameAtComment) + path + "\n";
         ++written;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     }
     const Replay &replay = *parsed;
-    std::string text = replayHeaderText(replay.gameName, replay.gameSha256);
+    std::string text = replayHeaderText(replay.gameName, replay.gameSha256, replay.gamePaths);
     for (const ReplayEvent &event : replay.events) {
         if (event.step > replay.endStep)
             std::abort();
