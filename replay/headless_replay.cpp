@@ -141,12 +141,12 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
             break;
         }
         // The questions come after the same ticks whatever the stretches: the library sees the
-        // calls of a playback tick by tick. A check stops at the first tick that differs, which
-        // only this side can tell: the session then runs the playback tick by tick.
+        // calls of a playback tick by tick. A check stops at the first tick that differs: the
+        // recorded pictures go with each stretch, so that the library's side stops there too.
         const auto room = kTicksBetweenQuestions - ticks % kTicksBetweenQuestions;
         const int ran =
             session.tickStretch(int(std::min<std::uint64_t>(room, std::uint64_t(stretchTicks_))),
-                                target, check_.has_value());
+                                target, check_ ? &*check_ : nullptr);
         if (ran == 0)
             break;
         ticks += std::uint64_t(ran);
