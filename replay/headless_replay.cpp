@@ -130,8 +130,9 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     started_ = lastProgress_ = std::chrono::steady_clock::now();
     session.initGame(gamePath);
     QString refused = libraryComplaint(session);
-    // Asking the library now and then is cheap next to the ticks between, even through its host.
-    constexpr std::uint64_t kTicksBetweenQuestions = 256;
+    // Asking the library now and then is cheap next to the ticks between, even through its host:
+    // every two of the longest stretches.
+    constexpr std::uint64_t kTicksBetweenQuestions = 2 * kMaxTicksPerStretch;
     bool interrupted = false;
     std::uint64_t ticks = 0;
     while (refused.isEmpty() && session.steps() < target && !session.gameStopped() &&

@@ -252,8 +252,8 @@ class RunSession {
     // quiet run feeds the replay's inputs at their steps and asks again until it stands at
     // `until`. Returns the ticks run.
     int runTicks(TickRun &run);
-    // The one place where a request's limits are made: 30 steps a tick, at most 128 ticks a
-    // stretch (the library's answer holds 256 pictures at most, see SimLibrary::stretch), each
+    // The one place where a request's limits are made: 30 steps a tick, at most 255 ticks a
+    // stretch (the library's answer holds 512 pictures at most, see SimLibrary::stretch), each
     // tick cut where the next input is due, the playback's inputs carried inside a live
     // stretch and the recorded pictures it is checked against. Fills stretchLimits_.
     void makeStretchLimits(const TickRun &run);

@@ -34,8 +34,8 @@ struct SimTickResult {
 
 // A stretch runs ticks one after another in one request: at most this many, with no more new
 // pictures than this between them (what one answer of the host may hold).
-inline constexpr int kMaxTicksPerStretch = 128;
-inline constexpr int kMaxStretchPictures = 256;
+inline constexpr int kMaxTicksPerStretch = 255;
+inline constexpr int kMaxStretchPictures = 512;
 
 // An input a stretch hands to the library before the tick that starts `at` steps into it, as
 // the session would between two ticks: SetKeyState (target 0) or SetSnesKeyState of pad 0 or 1

@@ -39,7 +39,7 @@ inline constexpr std::uint32_t kProtocolVersion = 6;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a stretch of ticks, its pictures, an info buffer) with
 // room to spare; anything longer is garbage.
-inline constexpr std::uint32_t kMaxBody = 256 * 1024;
+inline constexpr std::uint32_t kMaxBody = 1024 * 1024;
 inline constexpr std::int32_t kMaxInfoSize = 32 * 1024;
 
 struct Message {
