@@ -207,11 +207,10 @@ bool decodeStretchReply(std::span<const std::uint8_t> body, const SimStretchLimi
 void encodeStretchReply(const SimStretchResult &result, Writer &out) {
     out.u8(static_cast<std::uint8_t>(result.ticks));
     for (int t = 0; t < result.ticks; ++t) {
-        Writer one(Kind::Tick);
-        encodeTickReply(result.tick[std::size_t(t)], one);
-        const std::vector<std::uint8_t> &message = one.message();
-        const auto body = std::span(message).subspan(kHeaderSize);
-        out.u16(static_cast<std::uint16_t>(body.size())).bytes(body);
+        // Each tick as its own reply's body, after its length: written in place.
+        const SimTickResult &one = result.tick[std::size_t(t)];
+        out.u16(static_cast<std::uint16_t>(4 + one.pictureCount * (1 + kLedCount)));
+        encodeTickReply(one, out);
     }
 }
 
