@@ -298,9 +298,15 @@ void RunSession::makeStretchLimits(const TickRun &run) {
     constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
     const std::uint64_t left = run.until - steps_;
     std::uint64_t room = run.timerTick ? std::uint64_t(kMaxStepsPerTick) : kFar;
-    // A replay must stand exactly at its step.
+    const bool checkedHere = run.checked && !guard_.library().hosted();
+    const int maxTicks =
+        run.timerTick || checkedHere ? 1 : std::clamp(run.maxTicks, 1, kMaxTicksPerStretch);
+    // A replay must stand exactly at its step; a live stretch looks no further ahead for its
+    // inputs and pictures than its ticks can reach.
     if (run.quiet)
         room = std::min(room, left);
+    else
+        room = std::min(room, std::uint64_t(maxTicks) * kMaxStepsPerTick);
     Playback *const inputs = run.quiet          ? &run.quiet->inputs
                              : playbackStarted_ ? playback_
                                                 : nullptr;
@@ -310,13 +316,15 @@ void RunSession::makeStretchLimits(const TickRun &run) {
     limits.checkedUntil = 0;
     // A live stretch carries the playback's inputs; the timer's tick and a replay (which
     // feeds its own) end where the next one is due.
-    const bool carries = inputs && !run.quiet && !run.timerTick;
+    const bool carries = inputs && !run.quiet && maxTicks > 1;
     std::uint64_t cut = room;
     if (carries)
         cut = std::uint64_t(inputs->stretchReach(steps_, int(room), kMaxStretchInputs, ahead_));
     else if (inputs)
         cut = std::uint64_t(inputs->stepLimit(steps_, int(room)));
-    if (run.checked && !run.timerTick && run.checked->checkedThrough() > steps_) {
+    // In this process a stretch saves nothing: a checked one goes tick by tick, with the
+    // check on this side. Through a host it carries the recorded pictures.
+    if (run.checked && !checkedHere && !run.timerTick && run.checked->checkedThrough() > steps_) {
         const std::uint64_t through = std::min(run.checked->checkedThrough(), steps_ + cut);
         const std::uint64_t covered = run.checked->recordedBetween(
             steps_, through, kMaxStretchPictureChecks, limits.pictures);
@@ -344,7 +352,7 @@ void RunSession::makeStretchLimits(const TickRun &run) {
                                      sentValue(whole)});
         }
     }
-    limits.maxTicks = run.timerTick ? 1 : std::clamp(run.maxTicks, 1, kMaxTicksPerStretch);
+    limits.maxTicks = maxTicks;
     limits.cutAt = std::uint32_t(cut);
     limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(left, 1, cut));
 }

@@ -127,9 +127,10 @@ class RunSession {
     // full or the playback ends. The playback's inputs due within go with the request and
     // reach the library between the same ticks as they would one by one. Listeners hear each
     // tick, and each playback input, as if the ticks ran alone. A caller that checks each
-    // picture against these recorded ones hands them over: the library's side then stops at
-    // the first tick that differs, as the caller would. Returns the ticks run; 0 when tick()
-    // would have done nothing. With hosted ticks on the worker, one tick as tick() runs it.
+    // picture against these recorded ones hands them over: a hosted library's side then stops
+    // at the first tick that differs, as the caller would (one in this process goes tick by
+    // tick, which costs it nothing). Returns the ticks run; 0 when tick() would have done
+    // nothing. With hosted ticks on the worker, one tick as tick() runs it.
     int tickStretch(int maxTicks, std::uint64_t until, const RecordedPictures *checked = nullptr);
     // Pausing stops the timer; tick() still runs one tick by hand. Resuming starts the
     // countdown afresh at the pace the last tick asked for.
