@@ -174,8 +174,9 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
     started_ = lastProgress_ = std::chrono::steady_clock::now();
     session.initGame(gamePath);
     QString refused = libraryComplaint(session);
-    // Asking the library now and then is cheap next to the ticks between, even through its host.
-    constexpr std::uint64_t kTicksBetweenQuestions = 256;
+    // Asking the library now and then is cheap next to the ticks between, even through its host:
+    // every two of the longest stretches.
+    constexpr std::uint64_t kTicksBetweenQuestions = 2 * kMaxTicksPerStretch;
     int interrupted = 0; // the stop signal's number
     bool timedOut = false;
     std::uint64_t ticks = 0;
@@ -185,12 +186,12 @@ int HeadlessReplay::run(const std::string &gamePathGiven, std::FILE *out, std::F
         if (interrupted != 0)
             break;
         // The questions come after the same ticks whatever the stretches: the library sees the
-        // calls of a playback tick by tick. A check stops at the first tick that differs, which
-        // only this side can tell: the session then runs the playback tick by tick.
+        // calls of a playback tick by tick. A check stops at the first tick that differs: the
+        // recorded pictures go with each stretch, so that the library's side stops there too.
         const auto room = kTicksBetweenQuestions - ticks % kTicksBetweenQuestions;
         const int ran =
             session.tickStretch(int(std::min<std::uint64_t>(room, std::uint64_t(stretchTicks_))),
-                                target, check_.has_value());
+                                target, check_ ? &*check_ : nullptr);
         if (ran == 0)
             break;
         ticks += std::uint64_t(ran);

@@ -51,6 +51,21 @@ std::optional<std::uint64_t> PictureCheck::recordedAt(std::uint64_t step) const 
     return it->checksum;
 }
 
+std::uint64_t PictureCheck::recordedBetween(std::uint64_t after, std::uint64_t through,
+                                            std::size_t most,
+                                            std::vector<SimStretchPicture> &out) const {
+    out.clear();
+    auto it =
+        std::upper_bound(pictures_.begin() + std::ptrdiff_t(next_), pictures_.end(), after,
+                         [](std::uint64_t s, const ReplayEvent &event) { return s < event.step; });
+    for (; it != pictures_.end() && it->step <= through; ++it) {
+        if (out.size() == most)
+            return it->step - 1;
+        out.push_back({std::uint32_t(it->step - after), it->checksum});
+    }
+    return through;
+}
+
 void PictureCheck::differ(std::uint64_t step, std::optional<std::uint64_t> recorded,
                           std::optional<std::uint64_t> played) {
     if (!difference_)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "replay/replay_format.h"
+#include "session/recorded_pictures.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,7 @@ struct PictureDifference {
     std::optional<std::uint64_t> played;   // nothing: the playback showed none there
 };
 
-class PictureCheck {
+class PictureCheck : public RecordedPictures {
   public:
     explicit PictureCheck(const Replay &replay);
     // Takes the recording's events over.
@@ -32,6 +33,10 @@ class PictureCheck {
     std::uint64_t matched() const { return matched_; }
     // The recorded checksum at this step, if any.
     std::optional<std::uint64_t> recordedAt(std::uint64_t step) const;
+
+    std::uint64_t checkedThrough() const override { return endStep_; }
+    std::uint64_t recordedBetween(std::uint64_t after, std::uint64_t through, std::size_t most,
+                                  std::vector<SimStretchPicture> &out) const override;
 
   private:
     void differ(std::uint64_t step, std::optional<std::uint64_t> recorded,

@@ -27,6 +27,27 @@ int ReplayInputs::stepLimit(std::uint64_t steps, int maxSteps) const {
     return static_cast<int>(std::min<std::uint64_t>(boundary - steps, std::uint64_t(maxSteps)));
 }
 
+int ReplayInputs::stretchReach(std::uint64_t steps, int maxSteps, std::size_t most,
+                               std::vector<ReplayEvent> &ahead) const {
+    ahead.clear();
+    if (next_ < inputs_.size() && inputs_[next_].step <= steps)
+        return stepLimit(steps, maxSteps);
+    std::uint64_t end = steps + std::uint64_t(maxSteps);
+    if (endStep_ > steps)
+        end = std::min(end, endStep_);
+    for (std::size_t i = next_; i < inputs_.size() && inputs_[i].step < end; ++i) {
+        if (ahead.size() == most) {
+            // A step's inputs go together: those of the first step left out wait for its end.
+            end = inputs_[i].step;
+            while (!ahead.empty() && ahead.back().step >= end)
+                ahead.pop_back();
+            break;
+        }
+        ahead.push_back(inputs_[i]);
+    }
+    return static_cast<int>(end - steps);
+}
+
 void ReplayInputs::goBackTo(std::uint64_t steps) {
     next_ = std::size_t(std::lower_bound(inputs_.begin(), inputs_.end(), steps,
                                          [](const ReplayEvent &event, std::uint64_t step) {

@@ -19,6 +19,11 @@ class ReplayInputs {
     // taken), so that it ends where the next input or the recording's end is due; maxSteps
     // once the recording is over.
     int stepLimit(std::uint64_t steps, int maxSteps) const;
+    // The most steps a stretch may run from `steps` on, to the recording's end at most, with
+    // the inputs due before its end (at most `most`) in ahead; as stepLimit() while an input
+    // is late.
+    int stretchReach(std::uint64_t steps, int maxSteps, std::size_t most,
+                     std::vector<ReplayEvent> &ahead) const;
     // Every input sent and the recording's last step run: the game goes on live.
     bool finished(std::uint64_t steps) const;
     // The inputs due at `steps` or later are handed out again.

@@ -18,6 +18,19 @@ int ReplayPlayback::stepLimit(std::uint64_t steps, int maxSteps) const {
     return limit;
 }
 
+int ReplayPlayback::stretchReach(std::uint64_t steps, int maxSteps, std::size_t most,
+                                 std::vector<PlaybackInputAt> &ahead) const {
+    int reach = inputs_.stretchReach(steps, maxSteps, most, ahead_);
+    if (runTo_ && *runTo_ > steps)
+        reach = static_cast<int>(std::min<std::uint64_t>(std::uint64_t(reach), *runTo_ - steps));
+    ahead.clear();
+    for (const ReplayEvent &event : ahead_)
+        if (event.step < steps + std::uint64_t(reach))
+            ahead.push_back(
+                {event.step, {event.kind == ReplayEventKind::Pad, event.pad, event.value}});
+    return reach;
+}
+
 bool ReplayPlayback::finished(std::uint64_t steps) const {
     return inputs_.finished(steps) && (!runTo_ || steps >= *runTo_);
 }

@@ -18,6 +18,8 @@ class ReplayPlayback : public Playback {
 
     std::vector<PlaybackInput> takeDue(std::uint64_t steps) override;
     int stepLimit(std::uint64_t steps, int maxSteps) const override;
+    int stretchReach(std::uint64_t steps, int maxSteps, std::size_t most,
+                     std::vector<PlaybackInputAt> &ahead) const override;
     bool finished(std::uint64_t steps) const override;
     bool goBackTo(std::uint64_t steps) override {
         inputs_.goBackTo(steps);
@@ -28,4 +30,6 @@ class ReplayPlayback : public Playback {
   private:
     ReplayInputs inputs_;
     std::optional<std::uint64_t> runTo_;
+    // Reused by each stretch.
+    mutable std::vector<ReplayEvent> ahead_;
 };

@@ -303,7 +303,7 @@ void RunSession::tick() {
     runTicks(run);
 }
 
-int RunSession::tickStretch(int maxTicks, std::uint64_t until, bool checked) {
+int RunSession::tickStretch(int maxTicks, std::uint64_t until, const RecordedPictures *checked) {
     if (!readyToTick() || steps_ >= until)
         return 0;
     TickRun run;
@@ -315,14 +315,15 @@ int RunSession::tickStretch(int maxTicks, std::uint64_t until, bool checked) {
     return runTicks(run);
 }
 
-int RunSession::runTicks(const TickRun &run) {
+int RunSession::runTicks(TickRun &run) {
     int ran = 0;
     while (!gameStopped_ && steps_ < run.until) {
         // The replay's inputs due at this step reach the library before its next step does; a
         // live run's came at the end of the tick before (or at the load).
         if (run.quiet)
             feedInputs(run.quiet->inputs, run.quiet);
-        const SimStretchLimits limits = stretchLimits(run);
+        makeStretchLimits(run);
+        const SimStretchLimits &limits = stretchLimits_;
         if (run.timerTick) {
             gameTime_ += std::chrono::milliseconds(interval_);
             const int maxSteps = int(limits.cutAt);
@@ -359,10 +360,15 @@ int RunSession::runTicks(const TickRun &run) {
                 endTick(none);
                 return 1;
             }
+            // The inputs the library took inside the stretch are those due before its end.
+            carriedBefore_ = steps_;
+            for (int t = 0; t < stretch_.ticks; ++t)
+                carriedBefore_ += std::uint64_t(stretch_.tick[std::size_t(t)].steps);
             for (int t = 0; t < stretch_.ticks; ++t) {
                 gameTime_ += std::chrono::milliseconds(interval_);
                 endTick(stretch_.tick[std::size_t(t)]);
             }
+            carriedBefore_ = 0;
             return stretch_.ticks;
         }
         checkFault();
@@ -376,24 +382,78 @@ int RunSession::runTicks(const TickRun &run) {
     return ran;
 }
 
-SimStretchLimits RunSession::stretchLimits(const TickRun &run) const {
+void RunSession::makeStretchLimits(const TickRun &run) {
     // What the host's answer can say: no stretch needs to reach further.
     constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
     const std::uint64_t left = run.until - steps_;
     std::uint64_t room = run.timerTick ? std::uint64_t(kMaxStepsPerTick) : kFar;
-    // A replay must stand exactly at its step.
+    const bool checkedHere = run.checked && !guard_.library().hosted();
+    const int maxTicks =
+        run.timerTick || checkedHere ? 1 : std::clamp(run.maxTicks, 1, kMaxTicksPerStretch);
+    // A replay must stand exactly at its step; a live stretch looks no further ahead for its
+    // inputs and pictures than its ticks can reach.
     if (run.quiet)
         room = std::min(room, left);
+    else
+        room = std::min(room, std::uint64_t(maxTicks) * kMaxStepsPerTick);
     Playback *const inputs = run.quiet          ? &run.quiet->inputs
                              : playbackStarted_ ? playback_
                                                 : nullptr;
-    const std::uint64_t cut = inputs ? std::uint64_t(inputs->stepLimit(steps_, int(room))) : room;
-    SimStretchLimits limits;
-    limits.maxTicks =
-        run.timerTick || run.checked ? 1 : std::clamp(run.maxTicks, 1, kMaxTicksPerStretch);
+    SimStretchLimits &limits = stretchLimits_;
+    limits.inputs.clear();
+    limits.pictures.clear();
+    limits.checkedUntil = 0;
+    // A live stretch carries the playback's inputs; the timer's tick and a replay (which
+    // feeds its own) end where the next one is due.
+    const bool carries = inputs && !run.quiet && maxTicks > 1;
+    std::uint64_t cut = room;
+    if (carries)
+        cut = std::uint64_t(inputs->stretchReach(steps_, int(room), kMaxStretchInputs, ahead_));
+    else if (inputs)
+        cut = std::uint64_t(inputs->stepLimit(steps_, int(room)));
+    // In this process a stretch saves nothing: a checked one goes tick by tick, with the
+    // check on this side. Through a host it carries the recorded pictures.
+    if (run.checked && !checkedHere && !run.timerTick && run.checked->checkedThrough() > steps_) {
+        const std::uint64_t through = std::min(run.checked->checkedThrough(), steps_ + cut);
+        const std::uint64_t covered = run.checked->recordedBetween(
+            steps_, through, kMaxStretchPictureChecks, limits.pictures);
+        // Up to where the recorded pictures go with it.
+        cut = covered - steps_;
+        limits.checkedUntil = std::uint32_t(cut);
+    }
+    if (carries) {
+        // As feedInputs() would hand them over one by one: the whole byte or word, with what
+        // the other sources hold.
+        std::uint8_t keys = keyState_[at(InputSource::Replay)];
+        std::array<std::uint16_t, kPadCount> pads = snesKeyState_[at(InputSource::Replay)];
+        for (const PlaybackInputAt &due : ahead_) {
+            if (due.step >= steps_ + cut)
+                break;
+            const PlaybackInput &input = due.input;
+            if (input.pad)
+                pads[input.padIndex & 1] = input.value;
+            else
+                keys = static_cast<std::uint8_t>(input.value);
+            PlaybackInput whole = input;
+            whole.value = input.pad ? pads[input.padIndex & 1] : keys;
+            limits.inputs.push_back({std::uint32_t(due.step - steps_),
+                                     std::uint8_t(input.pad ? 1 + (input.padIndex & 1) : 0),
+                                     sentValue(whole)});
+        }
+    }
+    limits.maxTicks = maxTicks;
     limits.cutAt = std::uint32_t(cut);
     limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(left, 1, cut));
-    return limits;
+}
+
+std::uint16_t RunSession::sentValue(const PlaybackInput &input) const {
+    std::uint16_t others = 0;
+    for (int s = 0; s < kInputSourceCount; ++s)
+        if (static_cast<InputSource>(s) != InputSource::Replay)
+            others = static_cast<std::uint16_t>(
+                others | (input.pad ? snesKeyState_[std::size_t(s)][input.padIndex & 1]
+                                    : keyState_[std::size_t(s)]));
+    return static_cast<std::uint16_t>(input.value | others);
 }
 
 void RunSession::endQuietTick(const SimTickResult &batch, const TickRun &run) {
@@ -612,7 +672,7 @@ void RunSession::feedInputs(Playback &playback, QuietRun *quiet) {
                 inputInfo(changed).group == group)
                 for (SessionEvents *listener : listeners_)
                     listener->inputChanged(changed, held(changed));
-        sendState(group, InputSource::Replay);
+        sendState(group, InputSource::Replay, steps_ < carriedBefore_);
     }
 }
 
@@ -683,7 +743,7 @@ void RunSession::clearInputs() {
                 listener->inputChanged({static_cast<std::uint8_t>(i)}, false);
 }
 
-void RunSession::sendState(InputGroup group, InputSource source) {
+void RunSession::sendState(InputGroup group, InputSource source, bool already) {
     if (gameStopped_ || libraryStarting_)
         return;
     // While the library is busy (a tick, or a call that runs a message loop of its own) each
@@ -692,17 +752,19 @@ void RunSession::sendState(InputGroup group, InputSource source) {
     const std::uint8_t keys = keyState();
     const int pad = group == InputGroup::Buttons ? 0 : padOf(group);
     const std::uint16_t word = snesKeyState(pad);
-    guard_.whenFree([this, group, source, keys, pad, word] {
+    guard_.whenFree([this, group, source, keys, pad, word, already] {
         if (gameStopped_ || ended_)
             return;
         if (group == InputGroup::Buttons) {
-            guard_.call([&](SimLibrary &library) { library.setKeyState(simHandle_, keys); });
+            if (!already)
+                guard_.call([&](SimLibrary &library) { library.setKeyState(simHandle_, keys); });
             for (SessionEvents *listener : listeners_)
                 listener->keyStateSent(steps_, keys, source);
         } else {
-            guard_.call([&](SimLibrary &library) {
-                library.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
-            });
+            if (!already)
+                guard_.call([&](SimLibrary &library) {
+                    library.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
+                });
             for (SessionEvents *listener : listeners_)
                 listener->snesKeyStateSent(steps_, pad, word, source);
         }

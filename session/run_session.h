@@ -12,6 +12,7 @@
 #include "session/input_source.h"
 #include "session/library_guard.h"
 #include "session/playback.h"
+#include "session/recorded_pictures.h"
 #include "session/session_events.h"
 #include "session/step_timer.h"
 #include "session/tick_worker.h"
@@ -135,12 +136,15 @@ class RunSession {
     void tick();
     // Ticks one after another without the timer, as tick() would run them one by one while
     // steps() is below `until`, in one request to the library (one exchange with its host): at
-    // most maxTicks of them (1 to kMaxTicksPerStretch), fewer where a recorded input is due or
-    // the library's answer is full. Listeners hear each tick as if it ran alone. A caller that
-    // checks each picture and must stop the library at the first tick that differs (which only
-    // it can tell) says so: it then gets one tick at a time. Returns the ticks run; 0 when
-    // tick() would have done nothing. With hosted ticks on the worker, one tick as tick() runs it.
-    int tickStretch(int maxTicks, std::uint64_t until, bool checked = false);
+    // most maxTicks of them (1 to kMaxTicksPerStretch), fewer where the library's answer is
+    // full or the playback ends. The playback's inputs due within go with the request and
+    // reach the library between the same ticks as they would one by one. Listeners hear each
+    // tick, and each playback input, as if the ticks ran alone. A caller that checks each
+    // picture against these recorded ones hands them over: a hosted library's side then stops
+    // at the first tick that differs, as the caller would (one in this process goes tick by
+    // tick, which costs it nothing). Returns the ticks run; 0 when tick() would have done
+    // nothing. With hosted ticks on the worker, one tick as tick() runs it.
+    int tickStretch(int maxTicks, std::uint64_t until, const RecordedPictures *checked = nullptr);
     // Pausing stops the timer; tick() still runs one tick by hand. Resuming starts the
     // countdown afresh at the pace the last tick asked for.
     void pause();
@@ -263,9 +267,8 @@ class RunSession {
         // One tick as the timer runs it, each picture shown as it comes (on the worker's
         // thread for a hosted library that has one), rather than a stretch.
         bool timerTick = false;
-        // The caller checks every picture and stops at the first that differs: one tick a
-        // request.
-        bool checked = false;
+        // The caller checks every picture against these and stops at the first that differs.
+        const RecordedPictures *checked = nullptr;
         // Null: told, as live play is; else the replay.
         QuietRun *quiet = nullptr;
     };
@@ -275,11 +278,14 @@ class RunSession {
     // request and every tick ends as the timer's would (its inputs due fed at its end); a
     // quiet run feeds the replay's inputs at their steps and asks again until it stands at
     // `until`. Returns the ticks run.
-    int runTicks(const TickRun &run);
-    // The one place where a request's limits are made: 30 steps a tick, at most 128 ticks a
-    // stretch (the library's answer holds 256 pictures at most, see SimLibrary::stretch), one
-    // tick while the pictures are checked, and each tick cut where the next input is due.
-    SimStretchLimits stretchLimits(const TickRun &run) const;
+    int runTicks(TickRun &run);
+    // The one place where a request's limits are made: 30 steps a tick, at most 255 ticks a
+    // stretch (the library's answer holds 512 pictures at most, see SimLibrary::stretch), each
+    // tick cut where the next input is due, the playback's inputs carried inside a live
+    // stretch and the recorded pictures it is checked against. Fills stretchLimits_.
+    void makeStretchLimits(const TickRun &run);
+    // The value the library gets for a playback input, with what the other sources hold.
+    std::uint16_t sentValue(const PlaybackInput &input) const;
     // The end of every tick, however it ran: its pictures, the pace, the count, a fault, the
     // listeners, what waited for it, then the window.
     void endTick(const SimTickResult &batch);
@@ -297,7 +303,8 @@ class RunSession {
     // The first source that holds an input of this group.
     std::optional<InputSource> holderOf(InputGroup group) const;
     void glowTileOutput(const Picture &pixels);
-    void sendState(InputGroup group, InputSource source);
+    // already: the library has it (a stretch carried it); the listeners alone hear it.
+    void sendState(InputGroup group, InputSource source, bool already = false);
     void feedPlayback();
     void endPlayback();
     void gameEnding();
@@ -339,6 +346,10 @@ class RunSession {
     bool gameStopped_ = false;
     std::string stopReason_;
     SimStretchResult stretch_;
+    SimStretchLimits stretchLimits_;
+    std::vector<PlaybackInputAt> ahead_;
+    // While a stretch's ticks end: the playback inputs due before this step went with it.
+    std::uint64_t carriedBefore_ = 0;
     struct PendingLoad {
         std::string path;
         bool open = false;

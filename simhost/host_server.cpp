@@ -113,8 +113,9 @@ bool answer(SimLibrary &sim, const Message &request, std::vector<std::uint8_t> &
         // Cut short after a while, so that the front end's limit for one answer also finds a
         // library that hangs: the front end asks for the rest with another stretch.
         const auto started = std::chrono::steady_clock::now();
-        SimStretchResult result;
-        result.tick.reserve(std::size_t(limits.maxTicks));
+        // Kept from one stretch to the next: a stretch's ticks take a few megabytes, which
+        // fresh each time cost more than the ticks themselves.
+        static SimStretchResult result;
         sim.stretch(handle, limits, result, [started] {
             return std::chrono::steady_clock::now() - started > kStretchTimeShare;
         });

@@ -121,12 +121,53 @@ bool decodeStretchLimits(Reader &in, SimStretchLimits &limits) {
     limits.maxTicks = in.u8();
     limits.startBefore = in.u32();
     limits.cutAt = in.u32();
-    return in.ok() && limits.maxTicks >= 1 && limits.maxTicks <= kMaxTicksPerStretch &&
-           limits.startBefore >= 1 && limits.startBefore <= limits.cutAt;
+    if (!in.ok() || limits.maxTicks < 1 || limits.maxTicks > kMaxTicksPerStretch ||
+        limits.startBefore < 1 || limits.startBefore > limits.cutAt)
+        return false;
+    const std::size_t inputs = in.u16();
+    if (inputs > kMaxStretchInputs)
+        return false;
+    limits.inputs.resize(inputs);
+    std::uint32_t lastAt = 1;
+    for (SimStretchInput &input : limits.inputs) {
+        input.at = in.u32();
+        input.target = in.u8();
+        input.value = in.u16();
+        // Before the cut (one due there is the caller's), never at the start (the caller's
+        // too), in order, and to a call that exists; a key byte fits a byte.
+        if (!in.ok() || input.at < lastAt || input.at >= limits.cutAt || input.target > 2 ||
+            (input.target == 0 && input.value > 0xff))
+            return false;
+        lastAt = input.at;
+    }
+    limits.checkedUntil = in.u32();
+    const std::size_t pictures = in.u16();
+    if (!in.ok() || limits.checkedUntil > limits.cutAt || pictures > kMaxStretchPictureChecks ||
+        (limits.checkedUntil == 0 && pictures != 0))
+        return false;
+    limits.pictures.resize(pictures);
+    std::uint32_t lastPicture = 0;
+    for (SimStretchPicture &picture : limits.pictures) {
+        picture.at = in.u32();
+        const std::uint64_t low = in.u32();
+        picture.checksum = low | std::uint64_t(in.u32()) << 32;
+        if (!in.ok() || picture.at <= lastPicture || picture.at > limits.checkedUntil)
+            return false;
+        lastPicture = picture.at;
+    }
+    return true;
 }
 
 void encodeStretchLimits(const SimStretchLimits &limits, Writer &out) {
     out.u8(static_cast<std::uint8_t>(limits.maxTicks)).u32(limits.startBefore).u32(limits.cutAt);
+    out.u16(static_cast<std::uint16_t>(limits.inputs.size()));
+    for (const SimStretchInput &input : limits.inputs)
+        out.u32(input.at).u8(input.target).u16(input.value);
+    out.u32(limits.checkedUntil).u16(static_cast<std::uint16_t>(limits.pictures.size()));
+    for (const SimStretchPicture &picture : limits.pictures)
+        out.u32(picture.at)
+            .u32(static_cast<std::uint32_t>(picture.checksum))
+            .u32(static_cast<std::uint32_t>(picture.checksum >> 32));
 }
 
 bool decodeStretchReply(std::span<const std::uint8_t> body, const SimStretchLimits &limits,
@@ -139,18 +180,23 @@ bool decodeStretchReply(std::span<const std::uint8_t> body, const SimStretchLimi
         result.tick.resize(std::size_t(ticks));
     std::uint32_t steps = 0;
     int pictures = 0;
+    std::size_t nextInput = 0;
+    std::size_t nextPicture = 0;
+    bool differed = false;
     for (int t = 0; t < ticks; ++t) {
-        // A tick that the stretch would not have started, or one after a tick that ran nothing.
-        if (steps >= limits.startBefore || pictures + kMaxStepsPerTick > kMaxStretchPictures)
+        // A tick that the stretch would not have started: past its start, with too little
+        // room for pictures left, after a tick that differed from the recording.
+        if (steps >= limits.startBefore || pictures + kMaxStepsPerTick > kMaxStretchPictures ||
+            differed)
             return false;
+        while (nextInput < limits.inputs.size() && limits.inputs[nextInput].at <= steps)
+            ++nextInput;
         const std::size_t length = in.u16();
         const auto tick = in.bytes(length);
-        const std::uint32_t room = limits.cutAt - steps;
         SimTickResult &one = result.tick[std::size_t(t)];
-        if (!in.ok() ||
-            !decodeTickReply(
-                tick, room < std::uint32_t(kMaxStepsPerTick) ? int(room) : kMaxStepsPerTick, one))
+        if (!in.ok() || !decodeTickReply(tick, stretchTickRoom(limits, steps, nextInput), one))
             return false;
+        differed = stretchTickDiffers(limits, steps, one, nextPicture);
         steps += std::uint32_t(one.steps);
         pictures += one.pictureCount;
     }
@@ -161,11 +207,10 @@ bool decodeStretchReply(std::span<const std::uint8_t> body, const SimStretchLimi
 void encodeStretchReply(const SimStretchResult &result, Writer &out) {
     out.u8(static_cast<std::uint8_t>(result.ticks));
     for (int t = 0; t < result.ticks; ++t) {
-        Writer one(Kind::Tick);
-        encodeTickReply(result.tick[std::size_t(t)], one);
-        const std::vector<std::uint8_t> &message = one.message();
-        const auto body = std::span(message).subspan(kHeaderSize);
-        out.u16(static_cast<std::uint16_t>(body.size())).bytes(body);
+        // Each tick as its own reply's body, after its length: written in place.
+        const SimTickResult &one = result.tick[std::size_t(t)];
+        out.u16(static_cast<std::uint16_t>(4 + one.pictureCount * (1 + kLedCount)));
+        encodeTickReply(one, out);
     }
 }
 

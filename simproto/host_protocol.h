@@ -22,7 +22,9 @@ enum class Kind : std::uint8_t {
     SetSnesKeyState = 6, // u32 handle, u8 pad, u16 state -> i32
     Info = 7,            // i32 size                  -> i32, size bytes
     Tick = 8, // u32 handle, u8 max steps -> u16 interval, u8 steps, u8 n, n * (u8 step, 520 bytes)
-    Stretch = 9,    // u32 handle, u8 max ticks, u32 start before, u32 cut at -> u8 n,
+    Stretch = 9,    // u32 handle, u8 max ticks, u32 start before, u32 cut at,
+                    // u16 n, n * (u32 at, u8 target, u16 value), u32 checked until,
+                    // u16 m, m * (u32 at, u32 low, u32 high checksum) -> u8 n,
                     // n * (u16 length, a tick reply's body)
     Hello = 0x40,   // host's first message: u32 version, u8 bound, text (why not bound)
     Crash = 0x41,   // host's last message: text (the library crashed)
@@ -33,11 +35,11 @@ enum class Kind : std::uint8_t {
                     // shows a visible window of its own (a message box), 0 when no longer
 };
 
-inline constexpr std::uint32_t kProtocolVersion = 5;
+inline constexpr std::uint32_t kProtocolVersion = 6;
 inline constexpr std::size_t kHeaderSize = 5;
 // Large enough for the biggest message (a stretch of ticks, its pictures, an info buffer) with
 // room to spare; anything longer is garbage.
-inline constexpr std::uint32_t kMaxBody = 256 * 1024;
+inline constexpr std::uint32_t kMaxBody = 1024 * 1024;
 inline constexpr std::int32_t kMaxInfoSize = 32 * 1024;
 
 struct Message {
@@ -91,12 +93,16 @@ bool decodeTickReply(std::span<const std::uint8_t> body, int maxSteps, SimTickRe
 // A tick's result as the body of its reply.
 void encodeTickReply(const SimTickResult &result, Writer &out);
 
-// The limits of a stretch request (after its handle); false unless the host may run them.
+// The limits of a stretch request (after its handle), with the inputs and recorded pictures it
+// carries; false unless the host may run them: inputs in order inside the stretch, recorded
+// pictures in order up to the checked step, no more of either than a stretch may carry.
 bool decodeStretchLimits(Reader &in, SimStretchLimits &limits);
 void encodeStretchLimits(const SimStretchLimits &limits, Writer &out);
 
 // The stretch reply's body into result; false (result unusable) unless each tick is one that
-// the limits allowed there, as decodeTickReply checks a tick, with nothing after the last.
+// the limits allowed there, as decodeTickReply checks a tick (cut where an input is due), no
+// tick comes after one whose pictures differ from the recorded ones, and nothing after the
+// last.
 bool decodeStretchReply(std::span<const std::uint8_t> body, const SimStretchLimits &limits,
                         SimStretchResult &result);
 void encodeStretchReply(const SimStretchResult &result, Writer &out);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How much faster than real time a headless playback runs: each bundled game is played for a
-// while with made-up key presses and recorded, then played back headless with every picture
-// checked, in-process and through the library host. Real time is the game's own clock.
+// while with made-up key presses and recorded, then played back headless, every picture checked
+// and unchecked, in-process and through the library host; then an hour of pong with a pad
+// change every two steps. Real time is the game's own clock.
 // Usage: replay_bench GAMES_FOLDER LIBRARY.so [WIN32_BIN_FOLDER [GAME_SECONDS, default 120]]
 #include "bench/support/hosted_bench_library.h"
 #include "replay/headless_replay.h"
@@ -48,6 +49,32 @@ void record(SimLibrary &sim, const QString &game, const QString &file, double se
     session.removeListener(recorder);
 }
 
+// A player who changes a pad button every two steps, as long as the game runs for `seconds`.
+void recordBusyPad(SimLibrary &sim, const QString &game, const QString &file, double seconds) {
+    ManualStepTimer timer;
+    RunSession session(sim, timer);
+    InputRecorder recorder;
+    session.addListener(recorder);
+    Expected<NewFile, QString> output = createNamedOutput(file, kRecordingOutput);
+    if (!output)
+        qFatal("%s", qPrintable(output.error()));
+    recorder.arm(std::move(*output));
+    session.initGame(game.toLocal8Bit().toStdString());
+    std::uint64_t changedAt = 0;
+    int button = 0;
+    while (session.gameTime() < std::chrono::duration<double>(seconds)) {
+        session.tick();
+        if (session.steps() < changedAt + 2)
+            continue;
+        changedAt = session.steps();
+        button = (button + 1) % kPadButtonCount;
+        session.setPadButton(InputSource::FirstGamePad, 0, button,
+                             !session.held(padInput(0, button)));
+    }
+    session.end();
+    session.removeListener(recorder);
+}
+
 // Checked, a playback goes tick by tick; unchecked, as many ticks at once as stretchTicks.
 HeadlessReplay::Figures playBack(SimLibrary &sim, const QString &file, int &status,
                                  bool check = true, int stretchTicks = kMaxTicksPerStretch) {
@@ -84,8 +111,8 @@ int main(int argc, char **argv) {
 
     QTemporaryDir folder;
     std::printf("Headless playback of %.0f s of play; x = times faster than real time\n"
-                "  checked: every picture checked, tick by tick; unchecked: one tick per request\n"
-                "  (before) and as many ticks per request as allowed up to the next input\n",
+                "  checked: every picture checked; unchecked (*): as many ticks per request as\n"
+                "  allowed, the inputs due within carried along; x/tick: one tick per request\n",
                 seconds);
     std::printf("  %-8s %9s %9s %12s %8s %12s %8s %14s %14s %14s\n", "game", "steps", "pictures",
                 "in-process s", "x", "hosted s", "x", "in-process x*", "hosted x/tick",
@@ -121,6 +148,28 @@ int main(int argc, char **argv) {
                         after.gameSeconds / after.seconds);
         }
         std::printf("\n");
+    }
+    // An hour of pong with a pad change every two steps: every input used to cost an exchange.
+    const QString pong = games.filePath(QStringLiteral("pong.gtbin"));
+    if (QFile::exists(pong) && seconds > 0) {
+        const QString file = folder.filePath(QStringLiteral("pong-hour.gtreplay"));
+        recordBusyPad(*local->library, pong, file, 3600);
+        std::printf(
+            "\nAn hour of pong, a pad change every 2 steps; s and x faster than real time\n");
+        std::printf("  %-22s %10s %8s %10s %8s\n", "", "checked s", "x", "unchecked s", "x");
+        const auto line = [&](const char *what, SimLibrary &sim) {
+            int status = 0;
+            const HeadlessReplay::Figures checked = playBack(sim, file, status);
+            worst = std::max(worst, status);
+            const HeadlessReplay::Figures unchecked = playBack(sim, file, status, false);
+            worst = std::max(worst, status);
+            std::printf("  %-22s %10.3f %8.0f %10.3f %8.0f\n", what, checked.seconds,
+                        checked.gameSeconds / checked.seconds, unchecked.seconds,
+                        unchecked.gameSeconds / unchecked.seconds);
+        };
+        line("in-process", *local->library);
+        if (hosted)
+            line("through the host", *hosted);
     }
     if (worst != 0)
         std::printf("  a playback differed from its recording (status %d)\n", worst);

@@ -15,6 +15,7 @@
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/gif_decode.h"
+#include "tests/support/loopback_host_library.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>
@@ -117,12 +118,19 @@ struct Played {
     std::string out;
     std::string err;
     std::vector<std::string> calls;
+    // Through the loopback host: its tick and stretch exchanges.
+    int exchanges = 0;
 };
 
+enum class Road { Direct, Loopback };
+
+// Through the loopback host the calls are those the library behind it received.
 Played playHeadless(const ReplayOptions &options, const std::string &game = {},
-                    int stretchTicks = kMaxTicksPerStretch, Disk *disk = nullptr) {
+                    int stretchTicks = kMaxTicksPerStretch, Road road = Road::Direct,
+                    Disk *disk = nullptr) {
     CallLogLibrary log(library());
-    HeadlessReplay replay(log, options);
+    LoopbackHostLibrary host(log);
+    HeadlessReplay replay(road == Road::Loopback ? static_cast<SimLibrary &>(host) : log, options);
     replay.setStretchTicks(stretchTicks);
     if (disk)
         replay.setDisk(*disk);
@@ -138,6 +146,7 @@ Played playHeadless(const ReplayOptions &options, const std::string &game = {},
         std::fclose(file);
     }
     played.calls = log.calls;
+    played.exchanges = host.exchanges;
     return played;
 }
 
@@ -232,6 +241,53 @@ class ReplaySessionTest : public QObject {
         }
     }
 
+    // A recording with an input every other tick, key bytes and pad words, some at one step:
+    // each stretch carries the inputs due within it, so that the library (behind the host
+    // too) gets the calls of the recording, ticks and inputs one by one, in far fewer
+    // exchanges than inputs, checked or not.
+    void inputsTravelInsideStretches() {
+        TempFolder folder;
+        QVERIFY(
+            QFile::copy(GAMES_DIR "/pong.gtbin", QString::fromStdString(folder / "pong.gtbin")));
+        const std::string file = folder / "pong.gtreplay";
+        std::vector<Press> presses;
+        for (int t = 0; t < 1200; t += 2) {
+            presses.push_back({t, [t](RunSession &s) {
+                                   s.setPadButton(InputSource::FirstGamePad, (t / 2) % 2,
+                                                  (t / 4) % 12, (t / 2) % 3 != 0);
+                               }});
+            if (t % 6 == 0)
+                presses.push_back(
+                    {t, [t](RunSession &s) { key(s, t % 12 ? 'S' : 'W', t % 36 < 18); }});
+        }
+        // Nothing held at the end: a playback's end lets go of what it holds.
+        presses.push_back({1200, [](RunSession &s) {
+                               s.releaseSource(InputSource::Keyboard);
+                               s.releaseSource(InputSource::FirstGamePad);
+                           }});
+        const std::vector<std::string> recorded =
+            record(folder / "pong.gtbin", file, presses, 1202);
+        const auto inputs = std::count_if(recorded.begin(), recorded.end(), [](const auto &call) {
+            return call.starts_with("Pad(") || call.starts_with("Keys(");
+        });
+        QVERIFY2(inputs > 700, std::to_string(inputs).c_str());
+        for (const bool checked : {false, true}) {
+            ReplayOptions options = headless(file);
+            options.check = checked;
+            const Played played = playHeadless(options);
+            QVERIFY2(played.status == HeadlessReplay::kAllMatched, played.out.c_str());
+            QCOMPARE(played.calls, recorded);
+            if (hosted)
+                continue;
+            const Played behind = playHeadless(options, {}, kMaxTicksPerStretch, Road::Loopback);
+            QVERIFY2(behind.status == HeadlessReplay::kAllMatched, behind.out.c_str());
+            QCOMPARE(behind.calls, recorded);
+            QVERIFY2(behind.exchanges < 20, std::to_string(behind.exchanges).c_str());
+            QCOMPARE(behind.out.substr(0, behind.out.find(',')),
+                     played.out.substr(0, played.out.find(',')));
+        }
+    }
+
     void checkFindsTheFirstChangedPicture() {
         TempFolder folder;
         QVERIFY(
@@ -261,6 +317,21 @@ class ReplaySessionTest : public QObject {
         options.force = true;
         options.checkPictures = other / "difference";
         const Played played = playHeadless(options, changed);
+        // The difference lies inside a stretch (the press is carried there): the library sees
+        // no call past that tick, behind the host too, and the report is a tick by tick
+        // check's.
+        Played alike[] = {playHeadless(options, changed, 1), {}};
+        if (!hosted)
+            alike[1] = playHeadless(options, changed, kMaxTicksPerStretch, Road::Loopback);
+        for (const Played &other : alike) {
+            if (other.calls.empty())
+                continue;
+            QCOMPARE(other.status, played.status);
+            QCOMPARE(other.calls, played.calls);
+            // The report and the steps and pictures played; the time differs.
+            QCOMPARE(other.out.substr(0, other.out.find(" in ")),
+                     played.out.substr(0, played.out.find(" in ")));
+        }
         QCOMPARE(played.status, HeadlessReplay::kDiffered);
         const std::string step = std::to_string(pressedAt + 1);
         QVERIFY2(played.out.find("difference at step " + step + ": recorded picture ") !=
@@ -356,7 +427,7 @@ class ReplaySessionTest : public QObject {
             disk.beforeFirstWrite = [&](NewFile &) {
                 std::filesystem::remove_all(folder / "take");
             };
-        const Played played = playHeadless(options, game, kMaxTicksPerStretch, &disk);
+        const Played played = playHeadless(options, game, kMaxTicksPerStretch, Road::Direct, &disk);
         QCOMPARE(played.status, HeadlessReplay::kBadUsage);
         QVERIFY2(QString::fromStdString(played.err).contains(says), played.err.c_str());
         if (trouble != 2) {

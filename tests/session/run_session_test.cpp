@@ -291,7 +291,8 @@ class RunSessionTest : public QObject {
         QTest::addColumn<int>("ticks");
         QTest::newRow("as many as asked") << 5 << 100 << false << 5;
         QTest::newRow("up to the step named") << 128 << 7 << false << 7;
-        QTest::newRow("no more than a stretch holds") << 1000 << 1000 << false << 128;
+        QTest::newRow("no more than a stretch holds")
+            << 1000 << 1000 << false << kMaxTicksPerStretch;
         QTest::newRow("one while checked") << 128 << 100 << true << 1;
         QTest::newRow("none at the step named") << 128 << 0 << false << 0;
     }
@@ -300,8 +301,18 @@ class RunSessionTest : public QObject {
         QFETCH(int, until);
         QFETCH(bool, checked);
         QFETCH(int, ticks);
+        // Checked against nothing recorded: an in-process library goes tick by tick.
+        struct NoneRecorded : RecordedPictures {
+            std::uint64_t checkedThrough() const override { return 0; }
+            std::uint64_t recordedBetween(std::uint64_t, std::uint64_t through, std::size_t,
+                                          std::vector<SimStretchPicture> &) const override {
+                return through;
+            }
+        } recorded;
         Run r; // every step asks for a pause: a tick of one step
-        QCOMPARE(r.session.tickStretch(maxTicks, std::uint64_t(until), checked), ticks);
+        QCOMPARE(
+            r.session.tickStretch(maxTicks, std::uint64_t(until), checked ? &recorded : nullptr),
+            ticks);
         QCOMPARE(r.fakeSim.count("Step(7)"), ticks);
         QCOMPARE(r.session.steps(), std::uint64_t(ticks));
         QCOMPARE(int(std::count(r.observer.log.begin(), r.observer.log.end(), "tick")), ticks);

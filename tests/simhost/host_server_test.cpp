@@ -3,6 +3,7 @@
 // front end's own tick makes, replies decode to what the library returned, and requests or
 // replies that are not whole are refused.
 #include "loop/picture.h"
+#include "simapi/picture_checksum.h"
 #include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
 #include "simproto/host_protocol.h"
@@ -131,30 +132,63 @@ void testStretchMatchesTicksOneByOne() {
     struct Script {
         std::vector<std::uint16_t> delays;
         SimStretchLimits limits;
+        int ticks = -1; // how many ticks the host runs, when it stops at a difference
+    };
+    // The fake's picture after step n, as a recording would keep it.
+    const auto recorded = [](int n) {
+        Picture picture;
+        for (int i = 0; i < kLedCount; ++i)
+            picture[std::size_t(i)] = static_cast<std::uint8_t>(n + i);
+        return pictureChecksum(picture);
     };
     const Script scripts[] = {
+        // keys and pad words cut the ticks where they are due and reach the library there;
+        // none is sent before the first tick or once the stretch has ended
+        {{0, 20, 0, 0, 0, 30, 15},
+         {128, 1000, 1000, {{1, 0, 7}, {4, 1, 0x8010}, {4, 2, 3}, {30, 0, 0}}}},
+        {{}, {3, 1000, 1000, {{30, 0, 1}, {60, 0, 2}, {90, 0, 3}}}},
+        // the second tick's picture after step 5 is not the recorded one: the host stops there
+        {{0, 20, 0, 0, 0, 30, 15},
+         {128, 1000, 1000, {{6, 0, 9}}, 100, {{1, recorded(1)}, {3, recorded(3)}, {5, 0}}},
+         2},
+        // a recorded picture that never comes (after step 2) ends the first tick
+        {{0, 20, 0, 0, 0, 30, 15}, {128, 1000, 1000, {}, 100, {{2, 0}}}, 1},
+        // past the checked steps anything goes
+        {{0, 20, 0, 0, 0, 30, 15}, {128, 1000, 1000, {}, 2, {{1, recorded(1)}}}},
         {{0, 20, 0, 0, 0, 30, 15}, {128, 1000, 1000}}, // ticks of 2, 4 and 1 steps, then on
         {{0, 20, 0, 0, 0, 30}, {128, 5, 5}},           // the second tick cut at a key's step
         {{0, 20, 0, 0, 0, 30}, {128, 3, 1000}},        // no tick starts from the third step on
         {{}, {2, 1000, 1000}},                         // two ticks of 30 steps
         {{}, {128, 1000, 1000}},                       // pictures fill the answer
     };
-    for (const auto &[script, limits] : scripts) {
+    for (const auto &[script, limits, ticks] : scripts) {
         const std::string what = "stretch of " + std::to_string(script.size()) + " delays, " +
                                  std::to_string(limits.maxTicks) + " ticks, before " +
                                  std::to_string(limits.startBefore) + ", cut " +
                                  std::to_string(limits.cutAt);
         reset(script);
+        // The front end's ticks one by one, each input sent between the two ticks around it.
         std::vector<SimTickResult> expected;
-        for (std::uint32_t steps = 0;
-             int(expected.size()) < limits.maxTicks && steps < limits.startBefore;) {
+        std::size_t input = 0;
+        for (std::uint32_t steps = 0; int(expected.size()) < limits.maxTicks &&
+                                      steps < limits.startBefore &&
+                                      int(expected.size()) != ticks;) {
             int pictures = 0;
             for (const SimTickResult &t : expected)
                 pictures += t.pictureCount;
             if (pictures + kMaxStepsPerTick > kMaxStretchPictures)
                 break;
+            for (; input < limits.inputs.size() && limits.inputs[input].at == steps; ++input) {
+                const SimStretchInput &in = limits.inputs[input];
+                if (in.target == 0)
+                    fake.setKeyState(42, std::uint8_t(in.value));
+                else
+                    fake.setSnesKeyState(42, std::uint8_t(in.target - 1), in.value);
+            }
+            const std::uint32_t end =
+                input < limits.inputs.size() ? limits.inputs[input].at : limits.cutAt;
             expected.emplace_back();
-            fake.tick(42, int(std::min<std::uint32_t>(30, limits.cutAt - steps)), expected.back());
+            fake.tick(42, int(std::min<std::uint32_t>(30, end - steps)), expected.back());
             steps += std::uint32_t(expected.back().steps);
         }
         const std::vector<std::string> expectedCalls = calls;
@@ -201,20 +235,29 @@ void testBrokenStretchReplies() {
         const char *what;
         std::vector<std::uint8_t> body;
         bool ok;
+        const SimStretchLimits *limits;
     };
-    const SimStretchLimits limits{3, 10, 12};
+    const SimStretchLimits plain{3, 10, 12};
+    const SimStretchLimits carrying{3, 10, 12, {{4, 0, 1}, {6, 1, 2}}};
+    // A recorded picture after step 2, which a tick without pictures misses.
+    const SimStretchLimits checked{3, 10, 12, {}, 12, {{2, 0}}};
     const Case cases[] = {
-        {"three ticks as allowed", reply({4, 5, 3}), true},
-        {"no tick", reply({}), false},
-        {"more ticks than asked for", reply({1, 1, 1, 1}), false},
-        {"a tick started past its start", reply({10, 1}), false},
-        {"a tick past the cut", reply({4, 5, 4}), false},
-        {"a tick whose length lies", {1, 5, 0, 10, 0, 1, 0}, false},
-        {"a byte too many", reply({4}, true), false},
+        {"three ticks as allowed", reply({4, 5, 3}), true, &plain},
+        {"no tick", reply({}), false, &plain},
+        {"more ticks than asked for", reply({1, 1, 1, 1}), false, &plain},
+        {"a tick started past its start", reply({10, 1}), false, &plain},
+        {"a tick past the cut", reply({4, 5, 4}), false, &plain},
+        {"a tick whose length lies", {1, 5, 0, 10, 0, 1, 0}, false, &plain},
+        {"a byte too many", reply({4}, true), false, &plain},
+        {"ticks cut where the inputs are due", reply({4, 2, 4}), true, &carrying},
+        {"a tick past an input's step", reply({5, 1}), false, &carrying},
+        {"a tick past the second input's step", reply({4, 3}), false, &carrying},
+        {"a check's differing tick last", reply({1, 3}), true, &checked},
+        {"a tick after the check's difference", reply({4, 1}), false, &checked},
     };
     for (const Case &c : cases) {
         SimStretchResult result;
-        QVERIFY2(simproto::decodeStretchReply(c.body, limits, result) == c.ok, c.what);
+        QVERIFY2(simproto::decodeStretchReply(c.body, *c.limits, result) == c.ok, c.what);
     }
 }
 
@@ -242,6 +285,14 @@ void testSingleCalls() {
     QVERIFY2(calls == expected, std::string("the calls arrive with their arguments").c_str());
 }
 
+// A stretch request's body for these limits, as the front end writes it.
+std::vector<std::uint8_t> stretchBody(const SimStretchLimits &limits) {
+    simproto::Writer request(simproto::Kind::Stretch);
+    request.u32(1);
+    simproto::encodeStretchLimits(limits, request);
+    return messageOf(request.message()).body;
+}
+
 void testRefusedRequests() {
     struct Case {
         const char *what;
@@ -255,16 +306,37 @@ void testRefusedRequests() {
         {"tick without its step limit", simproto::Kind::Tick, {1, 0, 0, 0}},
         {"tick of 31 steps", simproto::Kind::Tick, {1, 0, 0, 0, 31}},
         {"tick of no step", simproto::Kind::Tick, {1, 0, 0, 0, 0}},
-        {"stretch of no tick", simproto::Kind::Stretch, {1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
-        {"stretch of 129 ticks",
+        {"stretch of no tick", simproto::Kind::Stretch, stretchBody({0, 1, 1})},
+        {"stretch that starts nothing", simproto::Kind::Stretch, stretchBody({1, 0, 1})},
+        {"stretch cut before its start", simproto::Kind::Stretch, stretchBody({1, 2, 1})},
+        {"stretch without what it carries",
          simproto::Kind::Stretch,
-         {1, 0, 0, 0, 129, 1, 0, 0, 0, 1, 0, 0, 0}},
-        {"stretch that starts nothing",
-         simproto::Kind::Stretch,
-         {1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0}},
-        {"stretch cut before its start",
-         simproto::Kind::Stretch,
-         {1, 0, 0, 0, 1, 2, 0, 0, 0, 1, 0, 0, 0}},
+         {1, 0, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {"stretch input before the first tick", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {{0, 0, 1}}})},
+        {"stretch input at the cut", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {{10, 0, 1}}})},
+        {"stretch inputs out of order", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {{5, 0, 1}, {4, 0, 1}}})},
+        {"stretch input to no call", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {{5, 3, 1}}})},
+        {"stretch key byte of 9 bits", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {{5, 0, 0x100}}})},
+        {"stretch of 1025 inputs", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, std::vector<SimStretchInput>(1025, {5, 0, 1})})},
+        {"stretch checked past its cut", simproto::Kind::Stretch, stretchBody({1, 10, 10, {}, 11})},
+        {"stretch with pictures but no check", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {}, 0, {{1, 0}}})},
+        {"stretch pictures out of order", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {}, 10, {{3, 0}, {3, 0}}})},
+        {"stretch picture past the check", simproto::Kind::Stretch,
+         stretchBody({1, 10, 10, {}, 5, {{6, 0}}})},
+        {"stretch picture cut short", simproto::Kind::Stretch,
+         [] {
+             std::vector<std::uint8_t> body = stretchBody({1, 10, 10, {}, 5, {{1, 0}}});
+             body.pop_back();
+             return body;
+         }()},
         {"path with a zero byte", simproto::Kind::Init, {'a', 0, 'b'}},
         {"negative info size", simproto::Kind::Info, {0xff, 0xff, 0xff, 0xff}},
         {"host's own message", simproto::Kind::Hello, {}},

@@ -372,7 +372,7 @@ void testGamePaths() {
 // messages is refused. The host stands in as a shell script.
 void testStartWaitsForWine() {
     const char *const started = "\\000\\000\\000\\000\\103";
-    const char *const hello = "\\005\\000\\000\\000\\100\\005\\000\\000\\000\\001";
+    const char *const hello = "\\005\\000\\000\\000\\100\\006\\000\\000\\000\\001";
     struct Case {
         const char *what;
         std::string script;
@@ -392,7 +392,7 @@ void testStartWaitsForWine() {
          "(it exited with status 0): wine: chdir failed"},
         {"a host of the protocol before",
          std::string("printf '") + started +
-             "\\005\\000\\000\\000\\100\\004\\000\\000\\000\\001'; cat",
+             "\\005\\000\\000\\000\\100\\005\\000\\000\\000\\001'; cat",
          true, "of another version than this program"},
     };
     for (const Case &c : cases) {
@@ -415,7 +415,7 @@ void testStartWaitsForWine() {
 // stands in as a shell script, which leaves the requests unread.
 void testOwnWindowLiftsTheCallLimit() {
     const std::string greet = "printf '\\000\\000\\000\\000\\103"
-                              "\\005\\000\\000\\000\\100\\005\\000\\000\\000\\001'; ";
+                              "\\005\\000\\000\\000\\100\\006\\000\\000\\000\\001'; ";
     const std::string shown = "printf '\\001\\000\\000\\000\\104\\001'; ";
     const std::string gone = "printf '\\001\\000\\000\\000\\104\\000'; ";
     const std::string handle8 = "printf '\\004\\000\\000\\000\\001\\010\\000\\000\\000'; ";

@@ -101,8 +101,21 @@ void CallLogLibrary::stretch(std::uint32_t handle, const SimStretchLimits &limit
         return;
     }
     inner_.stretch(handle, limits, result, enough);
-    for (int t = 0; t < result.ticks; ++t)
+    // The inputs the host handed over before each tick after the first.
+    std::uint32_t ran = 0;
+    std::size_t next = 0;
+    for (int t = 0; t < result.ticks; ++t) {
+        for (; next < limits.inputs.size() && limits.inputs[next].at <= ran; ++next) {
+            const SimStretchInput &input = limits.inputs[next];
+            const int pad = input.target - 1;
+            keyCalls.push_back({pad, input.value});
+            calls.push_back(pad < 0 ? "Keys(" + std::to_string(input.value) + ")"
+                                    : "Pad(" + std::to_string(pad) + "," +
+                                          std::to_string(input.value) + ")");
+        }
         logHostedTick(result.tick[std::size_t(t)]);
+        ran += std::uint32_t(result.tick[std::size_t(t)].steps);
+    }
 }
 
 void CallLogLibrary::logPicture(const std::uint8_t *picture) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A library that passes every call on to another one and writes each down, so that two runs
 // compare call by call: every call as a line, the key calls, the steps run and the pictures
-// delivered. A hosted tick (also one of a stretch) is written as the steps and picture fetches
-// it made in the host.
+// delivered. A hosted tick (also one of a stretch) is written as the steps, picture fetches and
+// key calls it made in the host.
 #pragma once
 
 #include "loop/picture.h"

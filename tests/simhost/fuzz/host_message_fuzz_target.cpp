@@ -85,7 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
     }
     SimStretchResult stretch;
-    const SimStretchLimits limits{1 + (size > 2 ? data[2] : 0) % kMaxTicksPerStretch, 200, 300};
+    SimStretchLimits limits{1 + (size > 2 ? data[2] : 0) % kMaxTicksPerStretch, 200, 300};
+    // Inputs that cut the ticks, and a check that ends the stretch at the first difference.
+    limits.inputs = {{7, 0, 1}, {50, 1, 2}, {50, 2, 3}};
+    if (size > 3 && data[3] % 2 == 1) {
+        limits.checkedUntil = 100;
+        limits.pictures = {{1, pictureChecksum(std::span(data, std::min<std::size_t>(size, 4)))}};
+    }
     if (simproto::decodeStretchReply({data, size}, limits, stretch)) {
         int steps = 0;
         for (int t = 0; t < stretch.ticks; ++t)
