@@ -24,12 +24,23 @@ bool RewindControl::available() const {
            session_.gamePath().has_value();
 }
 
+bool RewindControl::goingBack() const {
+    return session_.replaying();
+}
+
+void RewindControl::stopGoingBack() {
+    session_.stopReplay();
+}
+
 void RewindControl::startRewind() {
-    if (rewinding_ || !available() || pictures_.size() < 2)
+    if (rewinding_ || goingBack() || !available() || pictures_.size() < 2)
         return;
     rewinding_ = true;
     wasPaused_ = session_.paused();
     session_.pause();
+    // A tick still under way on the worker ends meanwhile: it counts, but what it shows would
+    // be newer than the picture the rewind starts from.
+    session_.holdPictures(true);
     cursor_ = pictures_.size() - 1;
     shownTime_ = session_.gameTime();
     restartShowTimer();
@@ -68,6 +79,7 @@ void RewindControl::endRewind() {
     const auto goOn = [this, index, paused] {
         if (index + 1 < pictures_.size())
             goTo(index);
+        endHold();
         if (!paused)
             session_.resume();
     };
@@ -76,6 +88,10 @@ void RewindControl::endRewind() {
         session_.whenLibraryFree(goOn);
     else
         goOn();
+}
+
+void RewindControl::endHold() {
+    session_.holdPictures(false);
 }
 
 bool RewindControl::stepBack() {
@@ -113,10 +129,15 @@ bool RewindControl::goTo(std::size_t index) {
         onProgress_);
     if (!ran)
         return false;
-    // Exact or not, the screen shows where the library stands.
-    shown_ = replayed && differs ? *replayed : target.picture;
+    // Quit while going back: the run has ended, and nothing more goes to the outputs.
+    if (session_.ended())
+        return true;
+    // Exact or not, the screen shows where the library stands: a replay stopped short stands
+    // where it reached.
+    const bool reached = session_.steps() == target.step;
+    shown_ = (differs || !reached) ? replayed.value_or(Picture{}) : target.picture;
     tickPictureStep_ = 0;
-    session_.showPicture(shown_, target.gameTime);
+    session_.showPicture(shown_, session_.gameTime());
     if (onShown_)
         onShown_();
     if (differs) {
@@ -135,6 +156,7 @@ bool RewindControl::goTo(std::size_t index) {
 void RewindControl::gameStarted(const std::string &path) {
     (void)path;
     showTimer_.stop();
+    endHold();
     // A load while rewinding (a reload, an Open): the new game runs as the old one would have.
     if (std::exchange(rewinding_, false) && !wasPaused_)
         session_.resume();
@@ -162,8 +184,14 @@ void RewindControl::pictureFetched(std::uint64_t step, const Picture &picture) {
 }
 
 void RewindControl::tickCounted(std::uint64_t steps) {
+    const std::size_t before = pictures_.size();
     pictures_.add({steps, tickPictureStep_, session_.gameTime(), shown_});
     tickPictureStep_ = 0;
+    // A tick that ended during a rewind (it was under way when the rewind began) may push the
+    // oldest out: the picture on the screen keeps its place.
+    const std::size_t dropped = before + 1 - pictures_.size();
+    if (rewinding_)
+        cursor_ -= std::min(cursor_, dropped);
 }
 
 void RewindControl::rewound(std::uint64_t steps) {
@@ -174,5 +202,6 @@ void RewindControl::rewound(std::uint64_t steps) {
 void RewindControl::gameStopped(const std::string &why) {
     (void)why;
     showTimer_.stop();
+    endHold();
     rewinding_ = false;
 }

@@ -47,6 +47,13 @@ class RewindControl : public SessionEvents {
     void startRewind();
     void endRewind();
     bool rewinding() const { return rewinding_; }
+    // Rewinding, with the oldest picture kept on the screen: holding on goes back no further.
+    bool atOldest() const { return rewinding_ && cursor_ == 0; }
+    // Whether the library is being brought back now (the replay lets events in).
+    bool goingBack() const;
+    // Stops the replay under way at the step it reached: the game goes on from there, as from
+    // the step it was going back to.
+    void stopGoingBack();
     // Pause or go on chosen while rewinding: what the game does once the rewind ends.
     void setPausedAfter(bool paused) { wasPaused_ = paused; }
     // Back one tick, paused or not. False when there is nothing to go back to.
@@ -68,6 +75,8 @@ class RewindControl : public SessionEvents {
 
   private:
     void showOlder();
+    // The rewind is over: the ticks' pictures reach the outputs again.
+    void endHold();
     void restartShowTimer();
     // Brings the library to the tick kept at index; false when it could not start.
     bool goTo(std::size_t index);

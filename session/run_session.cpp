@@ -67,8 +67,8 @@ void RunSession::openGame(const std::string &path) {
         endPlayback();
     // A stopped game is still ended: the binding answers at once when its host is gone.
     guard_.call([this](SimLibrary &library) { library.exit(simHandle_); });
-    startGame(path);
     interval_ = kLoadIntervalMs;
+    startGame(path);
     restartTimer();
     guard_.settle();
 }
@@ -81,6 +81,7 @@ void RunSession::startGame(const std::string &path) {
     gamePath_ = path;
     gameTime_ = {};
     steps_ = 0;
+    loadInterval_ = interval_;
     checkFault();
     // A fault before this load (a tick with no game yet) stopped the timer; the game loaded now
     // must run. A running timer keeps its pace, as start-up leaves it.
@@ -281,7 +282,8 @@ int RunSession::runTicks(TickRun &run) {
             endQuietTick(stretch_.tick[std::size_t(t)], run);
         ran += stretch_.ticks;
         // A library that ran nothing and says no fault would be asked for ever.
-        if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0)
+        if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0 ||
+            replayStop_)
             break;
     }
     return ran;
@@ -312,6 +314,9 @@ void RunSession::endQuietTick(const SimTickResult &batch, const TickRun &run) {
         run.quiet->check(steps_ + batch.pictureSteps[std::size_t(i)],
                          batch.pictures[std::size_t(i)]);
     steps_ += std::uint64_t(batch.steps);
+    // The game's clock as it went the first time: each tick after the pause the one before
+    // asked for.
+    gameTime_ += std::chrono::milliseconds(interval_);
     interval_ = batch.interval;
     if (run.quiet->progress)
         run.quiet->progress(steps_, run.until);
@@ -323,7 +328,8 @@ void RunSession::showNewPictures(const SimTickResult &batch) {
         const Picture &picture = batch.pictures[at];
         for (SessionEvents *listener : listeners_)
             listener->pictureFetched(steps_ + std::uint64_t(batch.pictureSteps[at]), picture);
-        glowTileOutput(picture);
+        if (!picturesHeld_)
+            glowTileOutput(picture);
     }
 }
 
@@ -407,10 +413,14 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
     QuietRun quiet{playback, check, progress};
     // One call of the gate from the Exit to the step: the progress may let events in (a
     // window's progress bar), and whatever they bring waits until the library stands there.
+    replaying_ = true;
+    replayStop_ = false;
     guard_.call([&](SimLibrary &library) {
         library.exit(simHandle_);
         simHandle_ = library.init(path.c_str());
         steps_ = 0;
+        gameTime_ = {};
+        interval_ = loadInterval_;
         checkFault();
         TickRun run;
         run.until = step;
@@ -418,7 +428,11 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
         run.quiet = &quiet;
         runTicks(run);
     });
-    gameTime_ = gameTime;
+    replaying_ = false;
+    replayStop_ = false;
+    // Stopped short, the run stands where its ticks brought the clock.
+    if (steps_ == step)
+        gameTime_ = gameTime;
     for (SessionEvents *listener : listeners_)
         listener->rewound(steps_);
     if (playback_) {

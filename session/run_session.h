@@ -169,6 +169,16 @@ class RunSession {
     using ReplayProgress = std::function<void(std::uint64_t steps, std::uint64_t step)>;
     bool replayTo(Playback &playback, std::uint64_t step, std::chrono::milliseconds gameTime,
                   const ReplayCheck &check, const ReplayProgress &progress = {});
+    // Called while a replay runs (from its progress, or an event it lets in: a Cancel, Quit):
+    // the replay stops at the end of the request under way, and the run stands at the step
+    // reached as if that were the one asked for, at the game time its ticks add up to. Nothing
+    // outside a replay.
+    void stopReplay() { replayStop_ = replaying_; }
+    bool replaying() const { return replaying_; }
+    // While held, new pictures reach the listeners but no output: a tick that was under way on
+    // the worker when a rewind began ends without showing what the rewind has hidden.
+    // showPicture() still shows.
+    void holdPictures(bool held) { picturesHeld_ = held; }
     // A picture for the outputs alone (the panel, the device, a GIF), as a tick would hand it
     // on, at this game time: what a rewind shows of what was.
     void showPicture(const Picture &picture, std::chrono::milliseconds gameTime);
@@ -321,4 +331,9 @@ class RunSession {
     // Of the tick under way.
     int picturesShown_ = 0;
     std::optional<PendingLoad> pendingLoad_;
+    // The pace of the first tick after the last Init, which a replay starts from again.
+    int loadInterval_ = kLoadIntervalMs;
+    bool replaying_ = false;
+    bool replayStop_ = false;
+    bool picturesHeld_ = false;
 };

@@ -83,9 +83,17 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     rewind_.setInexactHandler([this](const std::string &why) {
         later([this, why] { tellUser(QString::fromStdString(why)); });
     });
-    rewind_.setShownHandler([this] { tickEnded(); });
+    rewind_.setShownHandler([this] {
+        tickEnded();
+        // Holding on goes back no further: the title says so.
+        if (rewind_.atOldest())
+            showTitle();
+    });
     rewind_.setProgressHandler(
         [this](std::uint64_t steps, std::uint64_t step) { goingBack_.update(steps, step); });
+    goingBack_.setCommands({.cancel = [this] { rewind_.stopGoingBack(); },
+                            .quit = [this] { onMenuFQClick(); },
+                            .open = [this] { onMenuFOClick(); }});
 }
 
 Simulator::~Simulator() {
@@ -192,6 +200,13 @@ void Simulator::startTicking() {
 }
 
 void Simulator::onMenuFOClick() {
+    if (rewind_.goingBack()) {
+        // The replay stops where it stands, and the dialog comes once it has returned, from the
+        // event loop: a load inside it would find the old game's going back still under way.
+        rewind_.stopGoingBack();
+        session_.whenLibraryFree([this] { later([this] { onMenuFOClick(); }); });
+        return;
+    }
     const QString previousDirectory = QDir::currentPath();
     dialog_.setFileName(QString());
     dialog_.showOpen(this);
@@ -228,6 +243,9 @@ void Simulator::onMenuHIClick() {
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
+    // A replay for going back is abandoned: the run's end comes as soon as it stops.
+    rewind_.stopGoingBack();
+    goingBack_.close();
     // The pads' releases reach the library while the simulation still runs.
     if (gamePads_)
         gamePads_->stop();
@@ -285,8 +303,9 @@ void Simulator::keyReleaseEvent(QKeyEvent *event) {
 bool Simulator::timeKey(std::uint16_t virtualKey, bool down) {
     if (!timeControls_.key(virtualKey, down))
         return false;
-    // A going back cut short (the game stopped) never said it was done.
-    if (!down)
+    // A going back cut short (the game stopped) never said it was done; one under way, whose
+    // bar let this key in, closes its bar itself.
+    if (!down && !rewind_.goingBack())
         goingBack_.close();
     showTitle();
     return true;
@@ -356,9 +375,11 @@ void Simulator::stepTick() {
 }
 
 void Simulator::stepBack() {
+    const bool nested = rewind_.goingBack();
     rewind_.stepBack();
     // A replay cut short (the game stopped) never said it was done.
-    goingBack_.close();
+    if (!nested)
+        goingBack_.close();
 }
 
 void Simulator::setFastForward(bool on) {
@@ -448,6 +469,7 @@ void Simulator::showTitle() {
          .libraryInOwnWindow = session_.libraryInOwnWindow(),
          .paused = session_.paused(),
          .rewinding = rewind_.rewinding(),
+         .oldestShown = rewind_.atOldest(),
          .fastForward = session_.fastForward()
                             ? QString::fromStdString(fastForwardNote(session_.fastForwardSpeed()))
                             : QString(),
