@@ -84,7 +84,8 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     // Going back hears the run from its start. The settings file may keep more pictures than
     // the least, never fewer; the fast-forward speed kept counts when the menu offers it.
     session_.addListener(rewind_);
-    if (settings_.rewindSeconds() > PictureHistory::kDefaultKept.count())
+    // Any time from a second on is kept as the settings say; none, 0 or less keeps the default.
+    if (settings_.rewindSeconds() > 0)
         rewind_.pictures().setKept(std::chrono::seconds(settings_.rewindSeconds()));
     if (std::ranges::find(FastForward::kSpeeds, settings_.fastForwardSpeed()) !=
         std::end(FastForward::kSpeeds))

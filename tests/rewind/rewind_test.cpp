@@ -11,6 +11,7 @@
 #include "rewind/fast_forward.h"
 #include "rewind/rewind_control.h"
 #include "session/run_session.h"
+#include "session/tick_worker.h"
 #include "tests/rewind/tiny_game.h"
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/temp_folder.h"
@@ -314,6 +315,111 @@ class RewindTest : public QObject {
     }
 
     // Pause (or go on) chosen while the rewind holds the game still is what follows it.
+    void aReplayStoppedStandsAtTheStepItReached() {
+        Play play;
+        // A key change at every step: the replay asks for one tick at a time.
+        for (int i = 0; i < 12; ++i) {
+            play.session.setInput(InputSource::Keyboard, buttonInput(0), i % 2 == 0);
+            play.ticks(1);
+        }
+        const ShownPicture at4 = play.rewind.pictures().at(3);
+        QCOMPARE(at4.step, std::uint64_t(4));
+        play.rewind.setProgressHandler([&](std::uint64_t steps, std::uint64_t) {
+            QVERIFY(play.rewind.goingBack());
+            if (steps == 4)
+                play.rewind.stopGoingBack();
+        });
+        QVERIFY(play.rewind.stepBack());
+        QVERIFY(!play.rewind.goingBack());
+        // As if step 4 had been the one to go back to: its time, its picture, its past.
+        QCOMPARE(play.session.steps(), std::uint64_t(4));
+        QCOMPARE(play.game.stepsSinceInit(), std::uint64_t(4));
+        QCOMPARE(play.session.gameTime(), at4.gameTime);
+        QCOMPARE(play.output.last, at4.picture);
+        QCOMPARE(play.rewind.pictures().size(), std::size_t(4));
+        QVERIFY(play.timer.isActive());
+        QVERIFY(play.told.empty());
+        // A stop outside a replay is nothing; the next going back is whole.
+        play.rewind.stopGoingBack();
+        play.ticks(2);
+        play.rewind.setProgressHandler({});
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(play.session.steps(), std::uint64_t(5));
+        QVERIFY(play.told.empty());
+    }
+
+    void aRewindGoesBackToTheOldestPictureKeptAndNoFurther() {
+        Play play;
+        play.ticks(5);
+        play.rewind.startRewind();
+        QVERIFY(!play.rewind.atOldest());
+        for (int i = 0; i < 4; ++i)
+            play.showTimer.fire();
+        QVERIFY(play.rewind.atOldest());
+        QVERIFY(!play.showTimer.isActive());
+        const std::size_t shown = play.output.steps.size();
+        play.showTimer.fire();
+        QCOMPARE(play.output.steps.size(), shown);
+        play.rewind.endRewind();
+        QVERIFY(!play.rewind.atOldest());
+        QCOMPARE(play.session.steps(), std::uint64_t(1));
+    }
+
+    // A hosted tick still on the worker when the rewind begins counts, but its picture never
+    // reaches an output (the screen, the device, a GIF); the rewind goes back from the picture
+    // shown when it began.
+    void aTickUnderWayWhenARewindBeginsShowsNothing() {
+        struct HostedTinyGame : TinyGame {
+            bool hosted() const override { return true; }
+        } game;
+        struct HandWorker : TickWorker {
+            std::function<void()> work, done;
+            void run(std::function<void()> w, std::function<void()> d) override {
+                work = std::move(w);
+                done = std::move(d);
+            }
+            void finish() override {
+                if (auto w = std::exchange(work, {}))
+                    w();
+                if (auto d = std::exchange(done, {}))
+                    d();
+            }
+        } worker;
+        FakeStepTimer timer;
+        FakeStepTimer showTimer;
+        RunSession session{game, timer};
+        session.setTickWorker(&worker);
+        RewindControl rewind{session, showTimer};
+        session.addListener(rewind);
+        StepOutput output;
+        session.addOutput(output);
+        session.initGame("g");
+        for (int i = 0; i < 11; ++i) {
+            timer.fire();
+            worker.finish();
+        }
+        output.steps.clear();
+        timer.fire(); // step 12, with a picture of its own
+        QVERIFY(session.tickUnderWay());
+        rewind.startRewind();
+        QVERIFY(rewind.rewinding());
+        worker.finish();
+        QCOMPARE(session.steps(), std::uint64_t(12));
+        QVERIFY(output.steps.empty());
+        showTimer.fire();
+        showTimer.fire();
+        QCOMPARE(output.steps, (std::vector<int>{10, 8}));
+        rewind.endRewind();
+        QCOMPARE(session.steps(), std::uint64_t(9));
+        QCOMPARE(game.stepsSinceInit(), std::uint64_t(9));
+        QCOMPARE(output.steps.back(), 8);
+        // Live again: the ticks' pictures reach the outputs.
+        timer.fire();
+        worker.finish();
+        QCOMPARE(output.steps.back(), 10);
+        session.end();
+    }
+
     void aPauseChosenWhileRewindingHoldsAfterIt() {
         for (const bool pausedBefore : {false, true}) {
             Play play;
