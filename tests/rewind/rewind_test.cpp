@@ -9,6 +9,7 @@
 #include "replay/replay_format.h"
 #include "replay/replay_playback.h"
 #include "rewind/fast_forward.h"
+#include "rewind/follower.h"
 #include "rewind/rewind_control.h"
 #include "session/run_session.h"
 #include "session/tick_worker.h"
@@ -418,6 +419,61 @@ class RewindTest : public QObject {
         worker.finish();
         QCOMPARE(output.steps.back(), 10);
         session.end();
+    }
+
+    // The follower gets the calls of the live game in their order, the key calls at their
+    // steps, the distance behind; the key calls it keeps are only those still to come.
+    void theFollowerGetsTheLiveCallsADistanceBehind() {
+        Play play;
+        TinyGame second;
+        Follower follower(play.session, second);
+        follower.setDistance(std::chrono::milliseconds(100));
+        play.session.addListener(follower);
+        play.session.openGame("g");
+        play.ticks(10);
+        play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
+        play.ticks(20);
+        play.session.setInput(InputSource::Keyboard, buttonInput(0), true);
+        play.ticks(10);
+        play.session.setInput(InputSource::Keyboard, buttonInput(0), false);
+        play.ticks(30);
+        follower.waitUntilIdle();
+        // Tick n ends at 20 + 10 (n - 1) ms: the last one 100 ms back is the 60th.
+        QCOMPARE(follower.target(), std::uint64_t(60));
+        QCOMPARE(follower.steps(), std::uint64_t(60));
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 60));
+        QCOMPARE(follower.inputsWaiting(), std::size_t(0));
+        // A player who holds a key: its repeats reach the library, and the follower keeps those
+        // of the last 100 ms alone.
+        for (int i = 0; i < 300; ++i) {
+            play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
+            play.ticks(1);
+        }
+        follower.waitUntilIdle();
+        QCOMPARE(follower.steps(), std::uint64_t(360));
+        QVERIFY(follower.inputsWaiting() <= 11);
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 360));
+        QVERIFY(!follower.lost());
+        // Step back stays ahead of it; a rewind past it leaves it lost until the next load.
+        QVERIFY(play.rewind.stepBack());
+        play.ticks(2);
+        follower.waitUntilIdle();
+        QVERIFY(!follower.lost());
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), follower.steps()));
+        play.rewind.startRewind();
+        for (int i = 0; i < 30; ++i)
+            play.showTimer.fire();
+        play.rewind.endRewind();
+        QVERIFY(follower.lost());
+        play.session.openGame("g");
+        QVERIFY(!follower.lost());
+        play.ticks(20);
+        follower.waitUntilIdle();
+        QCOMPARE(follower.steps(), std::uint64_t(10));
+        QCOMPARE(second.calls[second.calls.size() - second.sinceLastInit().size() - 1],
+                 std::string("Exit"));
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 10));
+        play.session.removeListener(follower);
     }
 
     void aPauseChosenWhileRewindingHoldsAfterIt() {
