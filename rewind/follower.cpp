@@ -10,7 +10,7 @@
 #include <vector>
 
 Follower::Follower(RunSession &session, SimLibrary &library)
-    : session_(session), library_(library),
+    : session_(session), library_(&library),
       worker_([this] { return due(); }, [this](Worker::Lock &lock) { return turn(lock); }) {}
 
 Follower::~Follower() {
@@ -23,7 +23,7 @@ Follower::~Follower() {
     }
     worker_.stop();
     if (initialised_)
-        library_.exit(handle_);
+        library_->exit(handle_);
 }
 
 void Follower::setDistance(std::chrono::milliseconds distance) {
@@ -55,6 +55,53 @@ void Follower::waitUntilIdle() const {
     worker_.waitUntilIdle();
 }
 
+bool Follower::caughtUp() const {
+    Worker::Lock lock = worker_.lock();
+    return caughtUp_;
+}
+
+std::optional<Follower::Stand> Follower::stand(std::uint64_t upTo) {
+    {
+        Worker::Lock lock = worker_.lock();
+        if (!following_ || lost_ || initDue_ || !initialised_ || !caughtUp_ || target_ > upTo)
+            return std::nullopt;
+    }
+    // Nothing moves its target meanwhile: the live game stands still while it goes back.
+    worker_.waitUntilIdle();
+    Worker::Lock lock = worker_.lock();
+    if (lost_ || steps_ != target_)
+        return std::nullopt;
+    // The game is the run's from now on: the follower is no longer due.
+    following_ = false;
+    return Stand{library_, handle_, steps_, targetTime_, interval_, keys_, pads_};
+}
+
+void Follower::takeOver(SimLibrary &library, std::uint32_t handle,
+                        const std::vector<TimedInput> &inputsSinceInit,
+                        const std::vector<LiveTick> &ticks) {
+    Worker::Lock lock = worker_.lock();
+    ++generation_;
+    library_ = &library;
+    handle_ = handle;
+    initialised_ = true;
+    initDue_ = true;
+    following_ = true;
+    lost_ = false;
+    caughtUp_ = false;
+    steps_ = 0;
+    target_ = 0;
+    interval_ = 0;
+    keys_ = 0;
+    pads_ = {};
+    inputs_.assign(inputsSinceInit.begin(), inputsSinceInit.end());
+    ticks_.assign(ticks.begin(), ticks.end());
+    if (ticks_.empty())
+        lost_ = true;
+    else
+        moveTarget();
+    worker_.wake();
+}
+
 bool Follower::due() const {
     return initDue_ || (following_ && !lost_ && steps_ < target_);
 }
@@ -71,6 +118,10 @@ void Follower::gameStarted(const std::string &path) {
     ticks_.clear();
     inputs_.clear();
     ticks_.push_back({0, session_.gameTime()});
+    caughtUp_ = false;
+    interval_ = 0;
+    keys_ = 0;
+    pads_ = {};
     worker_.start(lock);
     worker_.wake();
 }
@@ -104,8 +155,10 @@ void Follower::moveTarget() {
     const std::chrono::milliseconds now = ticks_.back().gameTime;
     while (ticks_.size() > 1 && now - ticks_[1].gameTime >= distance_)
         ticks_.pop_front();
-    if (now - ticks_.front().gameTime >= distance_)
-        target_ = std::max(target_, ticks_.front().step);
+    if (now - ticks_.front().gameTime >= distance_ && ticks_.front().step >= target_) {
+        target_ = ticks_.front().step;
+        targetTime_ = ticks_.front().gameTime;
+    }
 }
 
 void Follower::rewound(std::uint64_t steps) {
@@ -150,14 +203,20 @@ Worker::Next Follower::turn(Worker::Lock &lock) {
         const std::string path = path_;
         const bool wasInitialised = std::exchange(initialised_, false);
         const std::uint32_t old = handle_;
+        SimLibrary &library = *library_;
         lock.unlock();
         if (wasInitialised)
-            library_.exit(old);
-        const std::uint32_t handle = library_.init(path.c_str());
+            library.exit(old);
+        const std::uint32_t handle = library.init(path.c_str());
+        const bool failed = library.fault() != nullptr;
         lock.lock();
+        if (generation != generation_)
+            return Worker::Next::again();
         handle_ = handle;
         initialised_ = true;
-        if (library_.fault())
+        // Its first tick comes at the pace of the live game's first.
+        interval_ = RunSession::kLoadIntervalMs;
+        if (failed)
             lost_ = true;
         return Worker::Next::again();
     }
@@ -167,7 +226,12 @@ Worker::Next Follower::turn(Worker::Lock &lock) {
     // here; then the ticks up to the next call or the target, in one request.
     std::vector<PlaybackInput> calls;
     while (!inputs_.empty() && inputs_.front().step <= steps_) {
-        calls.push_back(inputs_.front().input);
+        const PlaybackInput &call = inputs_.front().input;
+        if (call.pad)
+            pads_[call.padIndex & 1] = call.value;
+        else
+            keys_ = static_cast<std::uint8_t>(call.value);
+        calls.push_back(call);
         inputs_.pop_front();
     }
     const std::uint64_t left = target_ - steps_;
@@ -181,25 +245,30 @@ Worker::Next Follower::turn(Worker::Lock &lock) {
     limits.cutAt = std::uint32_t(cut);
     limits.startBefore = std::uint32_t(std::clamp<std::uint64_t>(left, 1, cut));
     const std::uint32_t handle = handle_;
+    SimLibrary &library = *library_;
     lock.unlock();
     for (const PlaybackInput &call : calls) {
         if (call.pad)
-            library_.setSnesKeyState(handle, call.padIndex, call.value);
+            library.setSnesKeyState(handle, call.padIndex, call.value);
         else
-            library_.setKeyState(handle, static_cast<std::uint8_t>(call.value));
+            library.setKeyState(handle, static_cast<std::uint8_t>(call.value));
     }
     SimStretchResult stretch;
-    library_.stretch(handle, limits, stretch);
+    library.stretch(handle, limits, stretch);
     std::uint64_t ran = 0;
     for (int t = 0; t < stretch.ticks; ++t)
         ran += std::uint64_t(stretch.tick[std::size_t(t)].steps);
-    const bool failed = library_.fault() != nullptr || ran == 0;
+    const bool failed = library.fault() != nullptr || ran == 0;
     lock.lock();
-    // A load meanwhile made this turn's game the one before.
+    // A load or a hand-over meanwhile made this turn's game the one before.
     if (generation != generation_)
         return Worker::Next::again();
     steps_ += ran;
+    if (stretch.ticks > 0)
+        interval_ = stretch.tick[std::size_t(stretch.ticks - 1)].interval;
     if (failed)
         lost_ = true;
+    if (steps_ == target_)
+        caughtUp_ = true;
     return Worker::Next::again();
 }

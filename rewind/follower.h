@@ -11,10 +11,13 @@
 #include "rewind/input_history.h"
 #include "session/session_events.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
+#include <vector>
 
 class RunSession;
 class SimLibrary;
@@ -44,6 +47,34 @@ class Follower : public SessionEvents {
     std::size_t inputsWaiting() const;
     // Returns once the follower has reached its target (or is lost): for tests and benchmarks.
     void waitUntilIdle() const;
+    // Whether it has reached its target once since its Init: going back may start from it.
+    bool caughtUp() const;
+
+    // A live tick: the step it ended at and the game time it came at.
+    struct LiveTick {
+        std::uint64_t step = 0;
+        std::chrono::milliseconds gameTime{0};
+    };
+    // Where the follower stands, for a replay that starts there.
+    struct Stand {
+        SimLibrary *library = nullptr;
+        std::uint32_t handle = 0;
+        std::uint64_t steps = 0;
+        std::chrono::milliseconds gameTime{0};
+        int interval = 0;
+        std::uint8_t keys = 0;
+        std::array<std::uint16_t, 2> pads{};
+    };
+    // Once it has caught up and stands at a step no later than `upTo`: waits for the follower
+    // to reach its target (a request at most) and says where it stands; it then makes no call
+    // until takeOver(). Otherwise nothing.
+    std::optional<Stand> stand(std::uint64_t upTo);
+    // The game went on with the follower's library; the one it had until then (with the handle
+    // of its game) follows from now on: Exit, Init and every key call since Init, in the
+    // background, the ticks of the live game known so far giving its target.
+    void takeOver(SimLibrary &library, std::uint32_t handle,
+                  const std::vector<TimedInput> &inputsSinceInit,
+                  const std::vector<LiveTick> &ticks);
 
     void gameStarted(const std::string &path) override;
     void keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) override;
@@ -55,10 +86,6 @@ class Follower : public SessionEvents {
     void gameStopped(const std::string &why) override;
 
   private:
-    struct LiveTick {
-        std::uint64_t step = 0;
-        std::chrono::milliseconds gameTime{0};
-    };
     // Under the worker's lock.
     bool due() const;
     Worker::Next turn(Worker::Lock &lock);
@@ -66,7 +93,8 @@ class Follower : public SessionEvents {
     void stopFollowing();
 
     RunSession &session_;
-    SimLibrary &library_;
+    // Under the worker's lock, as the rest.
+    SimLibrary *library_;
     // All below under the worker's lock.
     std::chrono::milliseconds distance_{60'000};
     std::string path_;
@@ -79,6 +107,12 @@ class Follower : public SessionEvents {
     std::uint64_t generation_ = 0;
     std::uint64_t steps_ = 0;
     std::uint64_t target_ = 0;
+    std::chrono::milliseconds targetTime_{0};
+    bool caughtUp_ = false;
+    // What its library got last: the pace its last tick asked for, the keys and pads.
+    int interval_ = 0;
+    std::uint8_t keys_ = 0;
+    std::array<std::uint16_t, 2> pads_{};
     // The live ticks not yet the distance back, the oldest first, and the key calls the
     // follower has still to make.
     std::deque<LiveTick> ticks_;

@@ -2,6 +2,8 @@
 // Rewind and step back over an exact replay.
 #include "rewind/rewind_control.h"
 
+#include "rewind/follower.h"
+#include "session/library_switch.h"
 #include "session/run_session.h"
 
 #include <algorithm>
@@ -111,22 +113,46 @@ bool RewindControl::goTo(std::size_t index) {
     if (!available())
         return false;
     const ShownPicture target = pictures_.at(index);
-    HistoryPlayback playback(inputs_.inputs(), target.step);
     std::size_t next = 0;
     std::optional<std::uint64_t> differs;
     std::optional<Picture> replayed;
-    const bool ran = session_.replayTo(
-        playback, target.step, target.gameTime,
-        [&](std::uint64_t step, const Picture &picture) {
-            replayed = picture;
-            if (differs)
-                return;
-            next = pictures_.findPicture(step, next);
-            if (next < pictures_.size() && pictures_.at(next).pictureStep == step &&
-                pictures_.at(next).picture != picture)
-                differs = step;
-        },
-        onProgress_);
+    const RunSession::ReplayCheck check = [&](std::uint64_t step, const Picture &picture) {
+        replayed = picture;
+        if (differs)
+            return;
+        next = pictures_.findPicture(step, next);
+        if (next < pictures_.size() && pictures_.at(next).pictureStep == step &&
+            pictures_.at(next).picture != picture)
+            differs = step;
+    };
+    std::optional<Follower::Stand> stand;
+    if (follower_ && libraries_)
+        stand = follower_->stand(target.step);
+    bool ran = false;
+    if (stand) {
+        // From where the follower stands: the live library, at the live step, follows next.
+        RunSession::ReplayStart start;
+        start.steps = stand->steps;
+        start.gameTime = stand->gameTime;
+        start.interval = stand->interval;
+        start.keys = stand->keys;
+        start.pads = stand->pads;
+        start.begin = [&] {
+            SimLibrary &live = libraries_->current();
+            std::vector<Follower::LiveTick> ticks;
+            for (std::size_t i = 0; i < pictures_.size(); ++i)
+                ticks.push_back({pictures_.at(i).step, pictures_.at(i).gameTime});
+            follower_->takeOver(live, session_.simHandle(), inputs_.inputs(), ticks);
+            libraries_->use(*stand->library);
+            ++handOvers_;
+            return stand->handle;
+        };
+        HistoryPlayback playback(inputs_.inputs(), target.step, stand->steps);
+        ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_, &start);
+    } else {
+        HistoryPlayback playback(inputs_.inputs(), target.step);
+        ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_);
+    }
     if (!ran)
         return false;
     // Quit while going back: the run has ended, and nothing more goes to the outputs.

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+class Follower;
+class LibrarySwitch;
 class RunSession;
 class StepTimer;
 
@@ -42,6 +44,16 @@ class RewindControl : public SessionEvents {
     void setProgressHandler(std::function<void(std::uint64_t steps, std::uint64_t step)> handler) {
         onProgress_ = std::move(handler);
     }
+
+    // Going back starts from the follower where it stands at or before the step to reach
+    // (the follower's library then becomes the run's, through the switch, and the one before
+    // follows); else, and without one, from Init. Both must outlive this; null for none.
+    void setFollower(Follower *follower, LibrarySwitch *libraries) {
+        follower_ = follower;
+        libraries_ = libraries;
+    }
+    // How many times going back started from the follower.
+    int handOvers() const { return handOvers_; }
 
     // The rewind key: held (its repeats count once) and let go.
     void startRewind();
@@ -96,4 +108,7 @@ class RewindControl : public SessionEvents {
     std::size_t cursor_ = 0;
     std::chrono::milliseconds shownTime_{0};
     std::string offReason_;
+    Follower *follower_ = nullptr;
+    LibrarySwitch *libraries_ = nullptr;
+    int handOvers_ = 0;
 };

@@ -404,7 +404,7 @@ void RunSession::setFastForward(bool on) {
 
 bool RunSession::replayTo(Playback &playback, std::uint64_t step,
                           std::chrono::milliseconds gameTime, const ReplayCheck &check,
-                          const ReplayProgress &progress) {
+                          const ReplayProgress &progress, const ReplayStart *start) {
     if (ended_ || gameStopped_ || libraryStarting_ || !gamePath_ || guard_.busy() ||
         (playback_ && !playbackStarted_))
         return false;
@@ -416,11 +416,20 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
     replaying_ = true;
     replayStop_ = false;
     guard_.call([&](SimLibrary &library) {
-        library.exit(simHandle_);
-        simHandle_ = library.init(path.c_str());
-        steps_ = 0;
-        gameTime_ = {};
-        interval_ = loadInterval_;
+        if (start) {
+            simHandle_ = start->begin();
+            steps_ = start->steps;
+            gameTime_ = start->gameTime;
+            interval_ = start->interval;
+            quiet.keys = start->keys;
+            quiet.pads = start->pads;
+        } else {
+            library.exit(simHandle_);
+            simHandle_ = library.init(path.c_str());
+            steps_ = 0;
+            gameTime_ = {};
+            interval_ = loadInterval_;
+        }
         checkFault();
         TickRun run;
         run.until = step;

@@ -11,6 +11,7 @@
 #include "rewind/fast_forward.h"
 #include "rewind/follower.h"
 #include "rewind/rewind_control.h"
+#include "session/library_switch.h"
 #include "session/run_session.h"
 #include "session/tick_worker.h"
 #include "tests/rewind/tiny_game.h"
@@ -474,6 +475,81 @@ class RewindTest : public QObject {
                  std::string("Exit"));
         QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 10));
         play.session.removeListener(follower);
+    }
+
+    // Going back within the time kept starts from the follower: its library takes the game on
+    // from its step, and the one that ran until then follows, from its Init, in the
+    // background; the library in use gets the calls of the original play, and the next going
+    // back hands over again.
+    void goingBackHandsTheGameOverToTheFollower() {
+        TinyGame first;
+        TinyGame second;
+        LibrarySwitch libraries(first);
+        FakeStepTimer timer;
+        FakeStepTimer showTimer;
+        RunSession session{libraries, timer};
+        RewindControl rewind{session, showTimer};
+        Follower follower(session, second);
+        rewind.pictures().setKept(std::chrono::seconds(1));
+        follower.setDistance(std::chrono::seconds(1));
+        rewind.setFollower(&follower, &libraries);
+        session.addListener(rewind);
+        session.addListener(follower);
+        std::vector<std::string> told;
+        rewind.setInexactHandler([&](const std::string &why) { told.push_back(why); });
+        session.initGame("g");
+        const auto play = [&](int ticks) {
+            for (int i = 0; i < ticks; ++i) {
+                if (i % 7 == 0)
+                    session.setPadButton(InputSource::Keyboard, 0, 7 + (i / 7) % 2, true);
+                if (i % 7 == 3)
+                    session.setPadButton(InputSource::Keyboard, 0, 7 + (i / 7) % 2, false);
+                timer.fire();
+            }
+        };
+        play(300);
+        follower.waitUntilIdle();
+        // Tick n ends at 20 + 10 (n - 1) ms: the last one a second back is the 200th.
+        QCOMPARE(follower.steps(), std::uint64_t(200));
+        QCOMPARE(rewind.pictures().at(0).step, std::uint64_t(200));
+        const Calls original = first.sinceLastInit();
+        const std::size_t firstCalls = first.calls.size();
+
+        QVERIFY(rewind.stepBack());
+        QCOMPARE(rewind.handOvers(), 1);
+        QCOMPARE(&libraries.current(), static_cast<SimLibrary *>(&second));
+        QCOMPARE(session.steps(), std::uint64_t(299));
+        QCOMPARE(second.stepsSinceInit(), std::uint64_t(299));
+        QVERIFY(told.empty());
+        // The follower's library got the original calls up to step 299, then the keys held.
+        Calls expected = callsUpTo(original, 299);
+        expected.insert(expected.end(), {"Keys(00)", "Pad(0,0000)", "Pad(1,0000)"});
+        QCOMPARE(second.sinceLastInit(), expected);
+        // The library that ran until then ends its game and follows from Init.
+        follower.waitUntilIdle();
+        QCOMPARE(first.calls.at(firstCalls), std::string("Exit"));
+        QCOMPARE(first.calls.at(firstCalls + 1), std::string("Init(g)"));
+        QVERIFY(follower.caughtUp());
+        QCOMPARE(first.sinceLastInit(), callsUpTo(second.sinceLastInit(), follower.steps()));
+
+        // Live on the follower's library, and back again: the first one takes over.
+        play(150);
+        follower.waitUntilIdle();
+        QCOMPARE(follower.steps(), rewind.pictures().at(0).step);
+        const Calls live = second.sinceLastInit();
+        rewind.startRewind();
+        for (int i = 0; i < 40; ++i)
+            showTimer.fire();
+        rewind.endRewind();
+        QCOMPARE(rewind.handOvers(), 2);
+        QCOMPARE(&libraries.current(), static_cast<SimLibrary *>(&first));
+        QCOMPARE(session.steps(), std::uint64_t(409));
+        QCOMPARE(first.stepsSinceInit(), std::uint64_t(409));
+        const Calls reached = first.sinceLastInit();
+        QCOMPARE(Calls(reached.begin(), reached.end() - 3), callsUpTo(live, 409));
+        QVERIFY(told.empty());
+        session.end();
+        session.removeListener(follower);
     }
 
     void aPauseChosenWhileRewindingHoldsAfterIt() {
