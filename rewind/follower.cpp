@@ -188,6 +188,10 @@ void Follower::gameStopped(const std::string &why) {
     stopFollowing();
 }
 
+void Follower::stop() {
+    stopFollowing();
+}
+
 void Follower::stopFollowing() {
     Worker::Lock lock = worker_.lock();
     following_ = false;

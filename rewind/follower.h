@@ -76,6 +76,10 @@ class Follower : public SessionEvents {
                   const std::vector<TimedInput> &inputsSinceInit,
                   const std::vector<LiveTick> &ticks);
 
+    // Follows no more until the next load: the game proved not to repeat itself, or the run
+    // refused the replay that was to start from it.
+    void stop();
+
     void gameStarted(const std::string &path) override;
     void keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource source) override;
     void snesKeyStateSent(std::uint64_t steps, int pad, std::uint16_t word,

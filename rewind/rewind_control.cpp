@@ -129,6 +129,7 @@ bool RewindControl::goTo(std::size_t index) {
     if (follower_ && libraries_)
         stand = follower_->stand(target.step);
     bool ran = false;
+    const int handOversBefore = handOvers_;
     if (stand) {
         // From where the follower stands: the live library, at the live step, follows next.
         RunSession::ReplayStart start;
@@ -153,6 +154,9 @@ bool RewindControl::goTo(std::size_t index) {
         HistoryPlayback playback(inputs_.inputs(), target.step);
         ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_);
     }
+    // A follower that stood ready for a replay the run refused would wait for good.
+    if (!ran && stand && handOvers_ == handOversBefore)
+        follower_->stop();
     if (!ran)
         return false;
     // Quit while going back: the run has ended, and nothing more goes to the outputs.
@@ -173,6 +177,9 @@ bool RewindControl::goTo(std::size_t index) {
                      " than it did the first time, so it does not repeat itself exactly (it may "
                      "read the clock, count its starts or seed a random generator). The game "
                      "goes on from where the replay brought it.";
+        // Nor does a follower help: it would play another game than the live one.
+        if (follower_)
+            follower_->stop();
         if (onInexact_)
             onInexact_(offReason_);
     }
