@@ -54,7 +54,7 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, settings_, scratchPictures_)),
-      run_(library, makePlatformStepTimer()), session_(run_.session()),
+      libraries_(library), run_(libraries_, makePlatformStepTimer()), session_(run_.session()),
       fileWatcher_(parts.reloadTiming, parts.reloadSource), fastForward_(session_),
       rewind_(session_, rewindTimer_),
       reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
@@ -114,6 +114,10 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
 Program::~Program() {
     // A host still starting is stopped first: Quit need not wait for it.
     libraryStart_.reset();
+    if (follower_) {
+        rewind_.setFollower(nullptr, nullptr);
+        session_.removeListener(*follower_);
+    }
     // Nothing of the run may reach the window while it goes.
     if (gamePads_)
         gamePads_->pads().setButtonHandler({});
@@ -121,6 +125,24 @@ Program::~Program() {
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
     session_.removeListener(rewind_);
+}
+
+void Program::follow(SimLibrary &second) {
+    if (follower_)
+        return;
+    follower_ = std::make_unique<Follower>(session_, second);
+    // As far back as the pictures kept reach: every kept tick lies at or after its step.
+    follower_->setDistance(rewind_.pictures().kept());
+    session_.addListener(*follower_);
+    rewind_.setFollower(follower_.get(), &libraries_);
+    if (!session_.gamePath() || !rewind_.available())
+        return;
+    std::vector<Follower::LiveTick> ticks;
+    for (std::size_t i = 0; i < rewind_.pictures().size(); ++i)
+        ticks.push_back({rewind_.pictures().at(i).step, rewind_.pictures().at(i).gameTime});
+    if (ticks.empty())
+        ticks.push_back({session_.steps(), session_.gameTime()});
+    follower_->catchUp(*session_.gamePath(), rewind_.inputs().inputs(), ticks);
 }
 
 void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {

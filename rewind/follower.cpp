@@ -76,14 +76,25 @@ std::optional<Follower::Stand> Follower::stand(std::uint64_t upTo) {
     return Stand{library_, handle_, steps_, targetTime_, interval_, keys_, pads_};
 }
 
+void Follower::catchUp(const std::string &path, const std::vector<TimedInput> &inputsSinceInit,
+                       const std::vector<LiveTick> &ticks) {
+    {
+        Worker::Lock lock = worker_.lock();
+        path_ = path;
+        worker_.start(lock);
+    }
+    takeOver(*library_, handle_, inputsSinceInit, ticks);
+}
+
 void Follower::takeOver(SimLibrary &library, std::uint32_t handle,
                         const std::vector<TimedInput> &inputsSinceInit,
                         const std::vector<LiveTick> &ticks) {
     Worker::Lock lock = worker_.lock();
     ++generation_;
+    // Its own library has a game to end only once it had an Init.
+    initialised_ = &library != library_ || initialised_;
     library_ = &library;
     handle_ = handle;
-    initialised_ = true;
     initDue_ = true;
     following_ = true;
     lost_ = false;

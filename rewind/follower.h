@@ -75,6 +75,10 @@ class Follower : public SessionEvents {
     void takeOver(SimLibrary &library, std::uint32_t handle,
                   const std::vector<TimedInput> &inputsSinceInit,
                   const std::vector<LiveTick> &ticks);
+    // The same for a follower that comes while the game runs already (its library took longer
+    // to start): its library has no game to end.
+    void catchUp(const std::string &path, const std::vector<TimedInput> &inputsSinceInit,
+                 const std::vector<LiveTick> &ticks);
 
     // Follows no more until the next load: the game proved not to repeat itself, or the run
     // refused the replay that was to start from it.

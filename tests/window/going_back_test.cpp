@@ -118,6 +118,36 @@ class GoingBackTest : public QObject {
         QCOMPARE(f.session.steps(), std::uint64_t(3));
         QVERIFY(w.rewind().available());
     }
+
+    // Given a second instance, the program's going back starts from it and the instances change
+    // places; the window's commands are those of any going back.
+    void goingBackStartsFromTheFollower() {
+        SimulatorFixture f;
+        FakeSimLibrary second;
+        f.program->rewind().pictures().setKept(std::chrono::seconds(1));
+        f.program->follow(second);
+        Simulator &w = f.started();
+        w.setPaused(true);
+        // 20 ms a tick: the follower stands 50 ticks behind.
+        for (int i = 0; i < 150; ++i)
+            w.stepTick();
+        f.program->follower()->waitUntilIdle();
+        QCOMPARE(f.program->follower()->steps(), std::uint64_t(100));
+        QCOMPARE(second.count("Init(game.gtbin)"), 1);
+        f.fakeSim.calls.clear();
+        w.menuAction("MenuGB")->trigger();
+        QCOMPARE(w.rewind().handOvers(), 1);
+        QCOMPARE(f.session.steps(), std::uint64_t(149));
+        QCOMPARE(second.count("Step("), 149);
+        f.program->follower()->waitUntilIdle();
+        // The first instance ended its game and follows from its Init.
+        QCOMPARE(f.fakeSim.calls.at(0), std::string("Exit(7)"));
+        QCOMPARE(f.fakeSim.calls.at(1), std::string("Init(game.gtbin)"));
+        QCOMPARE(f.fakeSim.count("Step("), 100);
+        QVERIFY(w.rewind().available());
+        w.close();
+        QVERIFY(second.callsWithoutTicks().back().rfind("Exit(", 0) == 0);
+    }
 };
 
 QTEST_MAIN(GoingBackTest)
