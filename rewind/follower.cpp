@@ -231,6 +231,8 @@ Worker::Next Follower::turn(Worker::Lock &lock) {
         initialised_ = true;
         // Its first tick comes at the pace of the live game's first.
         interval_ = RunSession::kLoadIntervalMs;
+        // A game younger than the distance: the follower stands at its Init, where it should.
+        caughtUp_ = target_ == 0;
         if (failed)
             lost_ = true;
         return Worker::Next::again();
