@@ -81,8 +81,8 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
                         settings_);
     keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr);
-    // Going back hears the run from its start. The settings file may keep more pictures than
-    // the least, never fewer; the fast-forward speed kept counts when the menu offers it.
+    // Going back hears the run from its start, with the time of pictures the settings file
+    // keeps; the fast-forward speed kept counts when the menu offers it.
     session_.addListener(rewind_);
     // Any time from a second on is kept as the settings say; none, 0 or less keeps the default.
     if (settings_.rewindSeconds() > 0)
