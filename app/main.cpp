@@ -265,6 +265,15 @@ int main(int argc, char **argv) {
     // so that a file that cannot be used is told first.
     SettingsRecord settings;
     const CaptureFolder::Places pictures = CaptureFolder::Places::standard(&settings);
+    // Going back may start from a second instance of a library in its host
+    // (rewind/follower): a host of its own, started in the background once the program runs.
+    // A library in this process has no second instance it could trust in the same process,
+    // and no host of this program's kind to run one in: its going back replays from Init.
+    std::shared_ptr<HostedLibrary> followerLibrary;
+    if (settings.rewindFollower() && binding->hosted && binding->host &&
+        !binding->host->settings().preparing)
+        followerLibrary =
+            std::make_shared<HostedLibrary>(binding->host->dllPath(), binding->host->settings());
     // A hosted library computes its ticks in its own process: the window need not wait.
     Program program(*binding->library, {.settings = &settings,
                                         .systemGamePads = true,
@@ -281,6 +290,18 @@ int main(int argc, char **argv) {
     if (recording.isOpen())
         program.recordInputsFromStart(std::move(recording));
     program.start(gameArgument);
+    // Ended before the program: its end is told to the window, which must still be there.
+    std::unique_ptr<LibraryStartTask> followerStart;
+    if (followerLibrary)
+        followerStart = std::make_unique<LibraryStartTask>(followerLibrary, [&] {
+            QMetaObject::invokeMethod(
+                &program.window(),
+                [&] {
+                    if (followerStart->result())
+                        program.follow(*followerLibrary);
+                },
+                Qt::QueuedConnection);
+        });
     // Told while the start-up still waited for the window, before the event loop ran.
     if (failed)
         return failed;

@@ -57,7 +57,7 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
       deviceOutput_(givenOr<DeviceLink>(parts.deviceLink, platformLink_.get())),
       captures_(givenOr<FolderDialog>(parts.folderDialog, &qtFolderDialog_),
                 capturePlaces(parts, settings_, scratchPictures_)),
-      run_(library, makePlatformStepTimer()), session_(run_.session()),
+      libraries_(library), run_(libraries_, makePlatformStepTimer()), session_(run_.session()),
       fileWatcher_(parts.reloadTiming, parts.reloadSource), fastForward_(session_),
       rewind_(session_, rewindTimer_),
       reloadOnChange_(parts.reloadOnChange || settings_.reloadOnChange()) {
@@ -84,10 +84,11 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
     keyMapping_.emplace(session_, givenOr<KeysDialogs>(parts.keysDialogs, &qtKeysDialogs_),
                         settings_);
     keyMapping_->setGamePads(gamePads_ ? &gamePads_->pads() : nullptr);
-    // Going back hears the run from its start. The settings file may keep more pictures than
-    // the least, never fewer; the fast-forward speed kept counts when the menu offers it.
+    // Going back hears the run from its start, with the time of pictures the settings file
+    // keeps; the fast-forward speed kept counts when the menu offers it.
     session_.addListener(rewind_);
-    if (settings_.rewindSeconds() > PictureHistory::kDefaultKept.count())
+    // Any time from a second on is kept as the settings say; none, 0 or less keeps the default.
+    if (settings_.rewindSeconds() > 0)
         rewind_.pictures().setKept(std::chrono::seconds(settings_.rewindSeconds()));
     if (std::ranges::find(FastForward::kSpeeds, settings_.fastForwardSpeed()) !=
         std::end(FastForward::kSpeeds))
@@ -116,6 +117,10 @@ Program::Program(SimLibrary &library, const ProgramParts &parts)
 Program::~Program() {
     // A host still starting is stopped first: Quit need not wait for it.
     libraryStart_.reset();
+    if (follower_) {
+        rewind_.setFollower(nullptr, nullptr);
+        session_.removeListener(*follower_);
+    }
     // Nothing of the run may reach the window while it goes.
     if (gamePads_)
         gamePads_->pads().setButtonHandler({});
@@ -123,6 +128,24 @@ Program::~Program() {
     session_.removeOutput(*window_->panelWidget());
     window_.reset();
     session_.removeListener(rewind_);
+}
+
+void Program::follow(SimLibrary &second) {
+    if (follower_)
+        return;
+    follower_ = std::make_unique<Follower>(session_, second);
+    // As far back as the pictures kept reach: every kept tick lies at or after its step.
+    follower_->setDistance(rewind_.pictures().kept());
+    session_.addListener(*follower_);
+    rewind_.setFollower(follower_.get(), &libraries_);
+    if (!session_.gamePath() || !rewind_.available())
+        return;
+    std::vector<Follower::LiveTick> ticks;
+    for (std::size_t i = 0; i < rewind_.pictures().size(); ++i)
+        ticks.push_back({rewind_.pictures().at(i).step, rewind_.pictures().at(i).gameTime});
+    if (ticks.empty())
+        ticks.push_back({session_.steps(), session_.gameTime()});
+    follower_->catchUp(*session_.gamePath(), rewind_.inputs().inputs(), ticks);
 }
 
 void Program::takeLibraryStart(std::unique_ptr<LibraryStart> start) {

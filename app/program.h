@@ -10,7 +10,9 @@
 #include "reload/game_file_watcher.h"
 #include "replay/game_run.h"
 #include "rewind/fast_forward.h"
+#include "rewind/follower.h"
 #include "rewind/rewind_control.h"
+#include "session/library_switch.h"
 #include "session/qt_step_timer.h"
 #include "settings/settings_record.h"
 #include "window/info_box.h"
@@ -90,6 +92,14 @@ class Program {
     void stop();
     bool stopped() const { return stopped_; }
 
+    // Going back starts from a second instance of the library that follows the game as far
+    // behind as the rewind keeps pictures; the instances change places at each such going
+    // back. Once, at any time: a game already running is caught up with in the background.
+    // The second instance must be of another process (a library in its host) and outlive the
+    // program.
+    void follow(SimLibrary &second);
+    Follower *follower() { return follower_.get(); }
+
     Simulator &window() { return *window_; }
     RunSession &session() { return run_.session(); }
     DisplayOutput &deviceOutput() { return deviceOutput_; }
@@ -121,6 +131,8 @@ class Program {
     DisplayOutput deviceOutput_;
     CaptureController captures_;
     // The run as a headless playback has it too: the session, its recorder and its playback.
+    // The instance the run calls now: the first, or the follower's after a going back.
+    LibrarySwitch libraries_;
     GameRun run_;
     RunSession &session_;
     std::optional<KeyMapping> keyMapping_;
@@ -135,4 +147,5 @@ class Program {
     std::optional<std::string> playbackGame_;
     std::unique_ptr<LibraryStart> libraryStart_;
     bool stopped_ = false;
+    std::unique_ptr<Follower> follower_;
 };

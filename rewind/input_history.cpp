@@ -9,6 +9,13 @@ void InputHistory::cutFrom(std::uint64_t step) {
         inputs_.pop_back();
 }
 
+HistoryPlayback::HistoryPlayback(const std::vector<TimedInput> &inputs, std::uint64_t end,
+                                 std::uint64_t from)
+    : inputs_(inputs), end_(end) {
+    while (next_ < inputs_.size() && inputs_[next_].step < from)
+        ++next_;
+}
+
 std::vector<PlaybackInput> HistoryPlayback::takeDue(std::uint64_t steps) {
     std::vector<PlaybackInput> due;
     while (next_ < inputs_.size() && inputs_[next_].step <= steps && inputs_[next_].step < end_)

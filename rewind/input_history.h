@@ -29,8 +29,9 @@ class InputHistory {
 // The calls of a history made before `end`, each at its step.
 class HistoryPlayback : public Playback {
   public:
-    HistoryPlayback(const std::vector<TimedInput> &inputs, std::uint64_t end)
-        : inputs_(inputs), end_(end) {}
+    // From the first call made at step `from` or later: a replay that starts there.
+    HistoryPlayback(const std::vector<TimedInput> &inputs, std::uint64_t end,
+                    std::uint64_t from = 0);
 
     std::vector<PlaybackInput> takeDue(std::uint64_t steps) override;
     int stepLimit(std::uint64_t steps, int maxSteps) const override;

@@ -2,6 +2,8 @@
 // Rewind and step back over an exact replay.
 #include "rewind/rewind_control.h"
 
+#include "rewind/follower.h"
+#include "session/library_switch.h"
 #include "session/run_session.h"
 
 #include <algorithm>
@@ -24,12 +26,23 @@ bool RewindControl::available() const {
            session_.gamePath().has_value();
 }
 
+bool RewindControl::goingBack() const {
+    return session_.replaying();
+}
+
+void RewindControl::stopGoingBack() {
+    session_.stopReplay();
+}
+
 void RewindControl::startRewind() {
-    if (rewinding_ || !available() || pictures_.size() < 2)
+    if (rewinding_ || goingBack() || !available() || pictures_.size() < 2)
         return;
     rewinding_ = true;
     wasPaused_ = session_.paused();
     session_.pause();
+    // A tick still under way on the worker ends meanwhile: it counts, but what it shows would
+    // be newer than the picture the rewind starts from.
+    session_.holdPictures(true);
     cursor_ = pictures_.size() - 1;
     shownTime_ = session_.gameTime();
     restartShowTimer();
@@ -68,6 +81,7 @@ void RewindControl::endRewind() {
     const auto goOn = [this, index, paused] {
         if (index + 1 < pictures_.size())
             goTo(index);
+        endHold();
         if (!paused)
             session_.resume();
     };
@@ -76,6 +90,10 @@ void RewindControl::endRewind() {
         session_.whenLibraryFree(goOn);
     else
         goOn();
+}
+
+void RewindControl::endHold() {
+    session_.holdPictures(false);
 }
 
 bool RewindControl::stepBack() {
@@ -95,28 +113,61 @@ bool RewindControl::goTo(std::size_t index) {
     if (!available())
         return false;
     const ShownPicture target = pictures_.at(index);
-    HistoryPlayback playback(inputs_.inputs(), target.step);
     std::size_t next = 0;
     std::optional<std::uint64_t> differs;
     std::optional<Picture> replayed;
-    const bool ran = session_.replayTo(
-        playback, target.step, target.gameTime,
-        [&](std::uint64_t step, const Picture &picture) {
-            replayed = picture;
-            if (differs)
-                return;
-            next = pictures_.findPicture(step, next);
-            if (next < pictures_.size() && pictures_.at(next).pictureStep == step &&
-                pictures_.at(next).picture != picture)
-                differs = step;
-        },
-        onProgress_);
+    const RunSession::ReplayCheck check = [&](std::uint64_t step, const Picture &picture) {
+        replayed = picture;
+        if (differs)
+            return;
+        next = pictures_.findPicture(step, next);
+        if (next < pictures_.size() && pictures_.at(next).pictureStep == step &&
+            pictures_.at(next).picture != picture)
+            differs = step;
+    };
+    std::optional<Follower::Stand> stand;
+    if (follower_ && libraries_)
+        stand = follower_->stand(target.step);
+    bool ran = false;
+    const int handOversBefore = handOvers_;
+    if (stand) {
+        // From where the follower stands: the live library, at the live step, follows next.
+        RunSession::ReplayStart start;
+        start.steps = stand->steps;
+        start.gameTime = stand->gameTime;
+        start.interval = stand->interval;
+        start.keys = stand->keys;
+        start.pads = stand->pads;
+        start.begin = [&] {
+            SimLibrary &live = libraries_->current();
+            std::vector<Follower::LiveTick> ticks;
+            for (std::size_t i = 0; i < pictures_.size(); ++i)
+                ticks.push_back({pictures_.at(i).step, pictures_.at(i).gameTime});
+            follower_->takeOver(live, session_.simHandle(), inputs_.inputs(), ticks);
+            libraries_->use(*stand->library);
+            ++handOvers_;
+            return stand->handle;
+        };
+        HistoryPlayback playback(inputs_.inputs(), target.step, stand->steps);
+        ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_, &start);
+    } else {
+        HistoryPlayback playback(inputs_.inputs(), target.step);
+        ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_);
+    }
+    // A follower that stood ready for a replay the run refused would wait for good.
+    if (!ran && stand && handOvers_ == handOversBefore)
+        follower_->stop();
     if (!ran)
         return false;
-    // Exact or not, the screen shows where the library stands.
-    shown_ = replayed && differs ? *replayed : target.picture;
+    // Quit while going back: the run has ended, and nothing more goes to the outputs.
+    if (session_.ended())
+        return true;
+    // Exact or not, the screen shows where the library stands: a replay stopped short stands
+    // where it reached.
+    const bool reached = session_.steps() == target.step;
+    shown_ = (differs || !reached) ? replayed.value_or(Picture{}) : target.picture;
     tickPictureStep_ = 0;
-    session_.showPicture(shown_, target.gameTime);
+    session_.showPicture(shown_, session_.gameTime());
     if (onShown_)
         onShown_();
     if (differs) {
@@ -126,6 +177,9 @@ bool RewindControl::goTo(std::size_t index) {
                      " than it did the first time, so it does not repeat itself exactly (it may "
                      "read the clock, count its starts or seed a random generator). The game "
                      "goes on from where the replay brought it.";
+        // Nor does a follower help: it would play another game than the live one.
+        if (follower_)
+            follower_->stop();
         if (onInexact_)
             onInexact_(offReason_);
     }
@@ -135,6 +189,7 @@ bool RewindControl::goTo(std::size_t index) {
 void RewindControl::gameStarted(const std::string &path) {
     (void)path;
     showTimer_.stop();
+    endHold();
     // A load while rewinding (a reload, an Open): the new game runs as the old one would have.
     if (std::exchange(rewinding_, false) && !wasPaused_)
         session_.resume();
@@ -162,8 +217,14 @@ void RewindControl::pictureFetched(std::uint64_t step, const Picture &picture) {
 }
 
 void RewindControl::tickCounted(std::uint64_t steps) {
+    const std::size_t before = pictures_.size();
     pictures_.add({steps, tickPictureStep_, session_.gameTime(), shown_});
     tickPictureStep_ = 0;
+    // A tick that ended during a rewind (it was under way when the rewind began) may push the
+    // oldest out: the picture on the screen keeps its place.
+    const std::size_t dropped = before + 1 - pictures_.size();
+    if (rewinding_)
+        cursor_ -= std::min(cursor_, dropped);
 }
 
 void RewindControl::rewound(std::uint64_t steps) {
@@ -174,5 +235,6 @@ void RewindControl::rewound(std::uint64_t steps) {
 void RewindControl::gameStopped(const std::string &why) {
     (void)why;
     showTimer_.stop();
+    endHold();
     rewinding_ = false;
 }

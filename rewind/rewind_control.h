@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+class Follower;
+class LibrarySwitch;
 class RunSession;
 class StepTimer;
 
@@ -43,10 +45,27 @@ class RewindControl : public SessionEvents {
         onProgress_ = std::move(handler);
     }
 
+    // Going back starts from the follower where it stands at or before the step to reach
+    // (the follower's library then becomes the run's, through the switch, and the one before
+    // follows); else, and without one, from Init. Both must outlive this; null for none.
+    void setFollower(Follower *follower, LibrarySwitch *libraries) {
+        follower_ = follower;
+        libraries_ = libraries;
+    }
+    // How many times going back started from the follower.
+    int handOvers() const { return handOvers_; }
+
     // The rewind key: held (its repeats count once) and let go.
     void startRewind();
     void endRewind();
     bool rewinding() const { return rewinding_; }
+    // Rewinding, with the oldest picture kept on the screen: holding on goes back no further.
+    bool atOldest() const { return rewinding_ && cursor_ == 0; }
+    // Whether the library is being brought back now (the replay lets events in).
+    bool goingBack() const;
+    // Stops the replay under way at the step it reached: the game goes on from there, as from
+    // the step it was going back to.
+    void stopGoingBack();
     // Pause or go on chosen while rewinding: what the game does once the rewind ends.
     void setPausedAfter(bool paused) { wasPaused_ = paused; }
     // Back one tick, paused or not. False when there is nothing to go back to.
@@ -68,6 +87,8 @@ class RewindControl : public SessionEvents {
 
   private:
     void showOlder();
+    // The rewind is over: the ticks' pictures reach the outputs again.
+    void endHold();
     void restartShowTimer();
     // Brings the library to the tick kept at index; false when it could not start.
     bool goTo(std::size_t index);
@@ -87,4 +108,7 @@ class RewindControl : public SessionEvents {
     std::size_t cursor_ = 0;
     std::chrono::milliseconds shownTime_{0};
     std::string offReason_;
+    Follower *follower_ = nullptr;
+    LibrarySwitch *libraries_ = nullptr;
+    int handOvers_ = 0;
 };

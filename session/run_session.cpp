@@ -135,6 +135,10 @@ void RunSession::gameInitialized(const std::string &path, std::uint32_t handle, 
     gamePath_ = path;
     gameTime_ = {};
     steps_ = 0;
+    // An opened game starts at the load's pace, and a replay from its Init starts there too.
+    if (opened)
+        interval_ = kLoadIntervalMs;
+    loadInterval_ = interval_;
     checkFault();
     // A fault before this load (a tick with no game yet) stopped the timer; the game loaded now
     // must run. A running timer keeps its pace, as start-up leaves it.
@@ -146,10 +150,8 @@ void RunSession::gameInitialized(const std::string &path, std::uint32_t handle, 
         playbackStarted_ = true;
         feedPlayback();
     }
-    if (opened) {
-        interval_ = kLoadIntervalMs;
+    if (opened)
         restartTimer();
-    }
     // What came during the load (keys, a command) reaches the new game now, in order.
     guard_.settle();
 }
@@ -376,7 +378,8 @@ int RunSession::runTicks(TickRun &run) {
             endQuietTick(stretch_.tick[std::size_t(t)], run);
         ran += stretch_.ticks;
         // A library that ran nothing and says no fault would be asked for ever.
-        if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0)
+        if (stretch_.ticks == 0 || stretch_.tick[std::size_t(stretch_.ticks - 1)].steps == 0 ||
+            replayStop_)
             break;
     }
     return ran;
@@ -461,6 +464,9 @@ void RunSession::endQuietTick(const SimTickResult &batch, const TickRun &run) {
         run.quiet->check(steps_ + batch.pictureSteps[std::size_t(i)],
                          batch.pictures[std::size_t(i)]);
     steps_ += std::uint64_t(batch.steps);
+    // The game's clock as it went the first time: each tick after the pause the one before
+    // asked for.
+    gameTime_ += std::chrono::milliseconds(interval_);
     interval_ = batch.interval;
     if (run.quiet->progress)
         run.quiet->progress(steps_, run.until);
@@ -472,7 +478,8 @@ void RunSession::showNewPictures(const SimTickResult &batch) {
         const Picture &picture = batch.pictures[at];
         for (SessionEvents *listener : listeners_)
             listener->pictureFetched(steps_ + std::uint64_t(batch.pictureSteps[at]), picture);
-        glowTileOutput(picture);
+        if (!picturesHeld_)
+            glowTileOutput(picture);
     }
 }
 
@@ -547,7 +554,7 @@ void RunSession::setFastForward(bool on) {
 
 bool RunSession::replayTo(Playback &playback, std::uint64_t step,
                           std::chrono::milliseconds gameTime, const ReplayCheck &check,
-                          const ReplayProgress &progress) {
+                          const ReplayProgress &progress, const ReplayStart *start) {
     if (ended_ || gameStopped_ || libraryStarting_ || !gamePath_ || guard_.busy() ||
         (playback_ && !playbackStarted_))
         return false;
@@ -556,11 +563,24 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
     QuietRun quiet{playback, check, progress};
     // One call of the gate from the Exit to the step: the progress may let events in (a
     // window's progress bar), and whatever they bring waits until the library stands there.
+    replaying_ = true;
+    replayStop_ = false;
     guard_.call([&](SimLibrary &library) {
         quiet.library = &library;
-        library.exit(simHandle_);
-        simHandle_ = library.init(path.c_str());
-        steps_ = 0;
+        if (start) {
+            simHandle_ = start->begin();
+            steps_ = start->steps;
+            gameTime_ = start->gameTime;
+            interval_ = start->interval;
+            quiet.keys = start->keys;
+            quiet.pads = start->pads;
+        } else {
+            library.exit(simHandle_);
+            simHandle_ = library.init(path.c_str());
+            steps_ = 0;
+            gameTime_ = {};
+            interval_ = loadInterval_;
+        }
         checkFault();
         TickRun run;
         run.until = step;
@@ -568,7 +588,11 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
         run.quiet = &quiet;
         runTicks(run);
     });
-    gameTime_ = gameTime;
+    replaying_ = false;
+    replayStop_ = false;
+    // Stopped short, the run stands where its ticks brought the clock.
+    if (steps_ == step)
+        gameTime_ = gameTime;
     for (SessionEvents *listener : listeners_)
         listener->rewound(steps_);
     if (playback_) {

@@ -184,8 +184,32 @@ class RunSession {
     // a library call runs, without a game, or once it stopped.
     using ReplayCheck = std::function<void(std::uint64_t step, const Picture &picture)>;
     using ReplayProgress = std::function<void(std::uint64_t steps, std::uint64_t step)>;
+    // Where a replay may start other than at Init: a library that stands at an earlier step of
+    // this game (the follower). begin() runs inside the replay's call in place of the Exit and
+    // the Init, makes that library the run's, and returns its handle; the run then stands at
+    // `steps` with that game time and pace, its replay's inputs holding keys and pads, and the
+    // playback's inputs from that step on come as they would from Init.
+    struct ReplayStart {
+        std::function<std::uint32_t()> begin;
+        std::uint64_t steps = 0;
+        std::chrono::milliseconds gameTime{0};
+        int interval = kLoadIntervalMs;
+        std::uint8_t keys = 0;
+        std::array<std::uint16_t, kPadCount> pads{};
+    };
     bool replayTo(Playback &playback, std::uint64_t step, std::chrono::milliseconds gameTime,
-                  const ReplayCheck &check, const ReplayProgress &progress = {});
+                  const ReplayCheck &check, const ReplayProgress &progress = {},
+                  const ReplayStart *start = nullptr);
+    // Called while a replay runs (from its progress, or an event it lets in: a Cancel, Quit):
+    // the replay stops at the end of the request under way, and the run stands at the step
+    // reached as if that were the one asked for, at the game time its ticks add up to. Nothing
+    // outside a replay.
+    void stopReplay() { replayStop_ = replaying_; }
+    bool replaying() const { return replaying_; }
+    // While held, new pictures reach the listeners but no output: a tick that was under way on
+    // the worker when a rewind began ends without showing what the rewind has hidden.
+    // showPicture() still shows.
+    void holdPictures(bool held) { picturesHeld_ = held; }
     // A picture for the outputs alone (the panel, the device, a GIF), as a tick would hand it
     // on, at this game time: what a rewind shows of what was.
     void showPicture(const Picture &picture, std::chrono::milliseconds gameTime);
@@ -360,4 +384,9 @@ class RunSession {
     // Of the tick under way.
     int picturesShown_ = 0;
     std::optional<PendingLoad> pendingLoad_;
+    // The pace of the first tick after the last Init, which a replay starts from again.
+    int loadInterval_ = kLoadIntervalMs;
+    bool replaying_ = false;
+    bool replayStop_ = false;
+    bool picturesHeld_ = false;
 };

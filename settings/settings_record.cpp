@@ -17,6 +17,7 @@ const QString kPictureFolderKey = QStringLiteral("captures/folder");
 const QString kReloadOnChangeKey = QStringLiteral("game/reloadOnChange");
 const QString kFastForwardSpeedKey = QStringLiteral("game/fastForwardSpeed");
 const QString kRewindSecondsKey = QStringLiteral("rewind/seconds");
+const QString kRewindFollowerKey = QStringLiteral("rewind/follower");
 
 // Text in any encoding has none of these; what has them was not written as settings.
 bool isControl(char c) {
@@ -94,6 +95,7 @@ void SettingsRecord::read() {
     reloadOnChange_ = settings.value(kReloadOnChangeKey).toBool();
     fastForwardSpeed_ = settings.value(kFastForwardSpeedKey, -1).toInt();
     rewindSeconds_ = settings.value(kRewindSecondsKey).toInt();
+    rewindFollower_ = settings.value(kRewindFollowerKey).toBool();
 }
 
 Expected<void, QString> SettingsRecord::write(const std::function<void(QSettings &)> &change) {

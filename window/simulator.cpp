@@ -90,9 +90,17 @@ Simulator::Simulator(const SimulatorParts &parts, QWidget *parent)
     rewind_.setInexactHandler([this](const std::string &why) {
         later([this, why] { tellUser(QString::fromStdString(why)); });
     });
-    rewind_.setShownHandler([this] { tickEnded(); });
+    rewind_.setShownHandler([this] {
+        tickEnded();
+        // Holding on goes back no further: the title says so.
+        if (rewind_.atOldest())
+            showTitle();
+    });
     rewind_.setProgressHandler(
         [this](std::uint64_t steps, std::uint64_t step) { goingBack_.update(steps, step); });
+    goingBack_.setCommands({.cancel = [this] { rewind_.stopGoingBack(); },
+                            .quit = [this] { quit(); },
+                            .open = [this] { openGame(); }});
 }
 
 Simulator::~Simulator() {
@@ -202,6 +210,13 @@ void Simulator::loadFirstGame(const std::string &path) {
 }
 
 void Simulator::openGame() {
+    if (rewind_.goingBack()) {
+        // The replay stops where it stands, and the dialog comes once it has returned, from the
+        // event loop: a load inside it would find the old game's going back still under way.
+        rewind_.stopGoingBack();
+        session_.whenLibraryFree([this] { later([this] { openGame(); }); });
+        return;
+    }
     loading_.openChosen(chooseGameFile(dialog_, this));
 }
 
@@ -247,6 +262,9 @@ void Simulator::openDocumentation() {
 }
 
 void Simulator::closeEvent(QCloseEvent *event) {
+    // A replay for going back is abandoned: the run's end comes as soon as it stops.
+    rewind_.stopGoingBack();
+    goingBack_.close();
     // A hosted Exit (or an Init that the end waits for) is away on the worker: the window
     // stays on screen, alive and saying so, and closes once the Exit has returned.
     if (!endRun(session_, fileWatcher_, gamePads_, closing_)) {
@@ -338,8 +356,9 @@ void Simulator::holdRewind(bool held) {
 }
 
 void Simulator::timeChanged(bool held) {
-    // A going back cut short (the game stopped) never said it was done.
-    if (!held)
+    // A going back cut short (the game stopped) never said it was done; one under way, whose
+    // bar let this key in, closes its bar itself.
+    if (!held && !rewind_.goingBack())
         goingBack_.close();
     showTitle();
 }
@@ -398,9 +417,11 @@ void Simulator::stepTick() {
 }
 
 void Simulator::stepBack() {
+    const bool nested = rewind_.goingBack();
     rewind_.stepBack();
     // A replay cut short (the game stopped) never said it was done.
-    goingBack_.close();
+    if (!nested)
+        goingBack_.close();
 }
 
 void Simulator::setFastForward(bool on) {
@@ -502,6 +523,7 @@ void Simulator::showTitle() {
          .libraryInOwnWindow = session_.libraryInOwnWindow(),
          .paused = session_.paused(),
          .rewinding = rewind_.rewinding(),
+         .oldestShown = rewind_.atOldest(),
          .fastForward = session_.fastForward()
                             ? QString::fromStdString(fastForwardNote(session_.fastForwardSpeed()))
                             : QString(),

@@ -15,7 +15,9 @@ QString windowTitle(const TitleState &state) {
         marks << state.libraryCall;
     if (state.libraryInOwnWindow)
         marks << QString::fromLatin1(kOwnWindowMark);
-    if (state.rewinding)
+    if (state.rewinding && state.oldestShown)
+        marks << QStringLiteral("rewound to the oldest picture kept");
+    else if (state.rewinding)
         marks << QStringLiteral("rewinding");
     else if (state.paused)
         marks << QStringLiteral("paused");

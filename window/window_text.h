@@ -25,7 +25,9 @@ struct TitleState {
     bool libraryInOwnWindow = false;
     bool paused = false;
     bool rewinding = false; // shown in place of paused
-    QString fastForward;    // "fast forward 4×" while on
+    // Rewinding, with the oldest picture kept on the screen.
+    bool oldestShown = false;
+    QString fastForward; // "fast forward 4×" while on
     bool gifRecording = false;
     bool recordingInputs = false;
     bool playingBack = false;

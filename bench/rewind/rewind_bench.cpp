@@ -4,11 +4,15 @@
 // second back, and all the way back the pictures reach) and a step back are timed, and what
 // the kept pictures take in memory is printed. Then fast forward "as fast as it goes" runs the
 // demo game on the real event loop and timer for a few seconds against the clock.
-// With the 32-bit build's folder the going back is timed through the library host as well.
+// With the 32-bit build's folder the going back is timed through the library host as well,
+// and once more with a follower in a second host (going back then starts from it; the longest
+// wait for a follower to stand where it should, from Init after a hand-over, is printed too).
 // Usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS, default 600 [WIN32_BIN_FOLDER]]
 #include "bench/support/hosted_bench_library.h"
 #include "rewind/fast_forward.h"
+#include "rewind/follower.h"
 #include "rewind/rewind_control.h"
+#include "session/library_switch.h"
 #include "session/platform_step_timer.h"
 #include "session/run_session.h"
 #include "simlink/library_binding.h"
@@ -35,16 +39,38 @@ struct Played {
     // Timers that run only when told: the play is made of ticks one after the other.
     FakeStepTimer timer;
     FakeStepTimer showTimer;
+    LibrarySwitch libraries;
     RunSession session;
     RewindControl rewind;
+    std::unique_ptr<Follower> follower;
     std::string inexact;
-    Played(SimLibrary &sim, const std::string &game)
-        : session(sim, timer), rewind(session, showTimer) {
+    double catchUpMs = 0;
+    Played(SimLibrary &sim, const std::string &game, SimLibrary *second = nullptr)
+        : libraries(sim), session(libraries, timer), rewind(session, showTimer) {
         session.addListener(rewind);
         rewind.setInexactHandler([this](const std::string &why) { inexact = why; });
+        if (second) {
+            follower = std::make_unique<Follower>(session, *second);
+            follower->setDistance(rewind.pictures().kept());
+            session.addListener(*follower);
+            rewind.setFollower(follower.get(), &libraries);
+        }
         session.initGame(game);
     }
-    ~Played() { session.end(); }
+    ~Played() {
+        session.end();
+        if (follower)
+            session.removeListener(*follower);
+    }
+    // A player plays on long enough for the follower to stand where it should: the play here
+    // runs faster than the follower follows. The longest wait is kept.
+    void letFollowerCatchUp() {
+        if (!follower)
+            return;
+        const Clock::time_point start = Clock::now();
+        follower->waitUntilIdle();
+        catchUpMs = std::max(catchUpMs, msSince(start));
+    }
 
     // A player who presses or lets go of something about four times a second of game time.
     void play(double seconds) {
@@ -62,6 +88,7 @@ struct Played {
     }
     // Rewinds this many kept ticks back (all: as far as they go) and lets go; the release's ms.
     double rewindBy(std::size_t ticks) {
+        letFollowerCatchUp();
         rewind.startRewind();
         for (std::size_t i = 0; i < ticks; ++i)
             showTimer.fire();
@@ -100,18 +127,28 @@ int main(int argc, char **argv) {
     SimLibrary &sim = *local->library;
 
     const std::shared_ptr<SimLibrary> hosted = argc > 4 ? hostedBenchLibrary(argv[4]) : nullptr;
+    const std::shared_ptr<SimLibrary> second = hosted ? hostedBenchLibrary(argv[4]) : nullptr;
     int status = 0;
-    for (SimLibrary *library : {&sim, hosted.get()}) {
-        if (!library)
+    struct Run {
+        SimLibrary *library;
+        SimLibrary *follower;
+        const char *what;
+    };
+    for (const Run &run :
+         {Run{&sim, nullptr, "in-process"}, Run{hosted.get(), nullptr, "through the library host"},
+          Run{second ? hosted.get() : nullptr, second.get(),
+              "through the library host, with a follower in a second host"}}) {
+        if (!run.library)
             continue;
-        const bool inHost = library != &sim;
         std::printf("After %.0f s of play, %s: the release of a rewind 1 s back and all the way "
-                    "back, a step back (ms), and the pictures kept\n",
-                    seconds, inHost ? "through the library host" : "in-process");
-        std::printf("  %-8s %10s %12s %10s %10s %8s %9s %8s\n", "game", "steps", "rewind 1 s",
-                    "rewind all", "step back", "kept s", "pictures", "MB");
+                    "back, a step back (ms), the pictures kept, the longest wait for the "
+                    "follower (ms)\n",
+                    seconds, run.what);
+        std::printf("  %-8s %10s %12s %10s %10s %8s %9s %8s %10s\n", "game", "steps", "rewind 1 s",
+                    "rewind all", "step back", "kept s", "pictures", "MB", "catch-up");
         for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
-            Played played(*library, games.filePath(name).toLocal8Bit().toStdString());
+            Played played(*run.library, games.filePath(name).toLocal8Bit().toStdString(),
+                          run.follower);
             played.play(seconds);
             const std::uint64_t steps = played.session.steps();
             const PictureHistory &pictures = played.rewind.pictures();
@@ -122,6 +159,7 @@ int main(int argc, char **argv) {
             const std::size_t kept = pictures.size();
             const double megabytes = double(pictures.bytes()) / (1024.0 * 1024.0);
             const double stepBack = [&] {
+                played.letFollowerCatchUp();
                 const Clock::time_point start = Clock::now();
                 played.rewind.stepBack();
                 return msSince(start);
@@ -129,10 +167,14 @@ int main(int argc, char **argv) {
             const double oneSecond = played.rewindBy(ticksInLastSecond(pictures));
             played.play(2);
             const double all = played.rewindBy(pictures.size());
-            std::printf("  %-8s %10llu %12.1f %10.1f %10.1f %8.1f %9zu %8.2f%s\n",
+            std::printf("  %-8s %10llu %12.1f %10.1f %10.1f %8.1f %9zu %8.2f %10.0f%s\n",
                         name.chopped(6).toLocal8Bit().constData(),
                         static_cast<unsigned long long>(steps), oneSecond, all, stepBack,
-                        keptSeconds, kept, megabytes, played.inexact.empty() ? "" : "  not exact!");
+                        keptSeconds, kept, megabytes, played.catchUpMs,
+                        played.inexact.empty() ? "" : "  not exact!");
+            if (played.follower && played.rewind.handOvers() != 3)
+                std::printf("    (went back from the follower %d times of 3)\n",
+                            played.rewind.handOvers());
             if (!played.inexact.empty())
                 status = 1;
         }

@@ -9,8 +9,11 @@
 #include "replay/replay_format.h"
 #include "replay/replay_playback.h"
 #include "rewind/fast_forward.h"
+#include "rewind/follower.h"
 #include "rewind/rewind_control.h"
+#include "session/library_switch.h"
 #include "session/run_session.h"
+#include "session/tick_worker.h"
 #include "tests/rewind/tiny_game.h"
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/temp_folder.h"
@@ -314,6 +317,242 @@ class RewindTest : public QObject {
     }
 
     // Pause (or go on) chosen while the rewind holds the game still is what follows it.
+    void aReplayStoppedStandsAtTheStepItReached() {
+        Play play;
+        // A key change at every step: the replay asks for one tick at a time.
+        for (int i = 0; i < 12; ++i) {
+            play.session.setInput(InputSource::Keyboard, buttonInput(0), i % 2 == 0);
+            play.ticks(1);
+        }
+        const ShownPicture at4 = play.rewind.pictures().at(3);
+        QCOMPARE(at4.step, std::uint64_t(4));
+        play.rewind.setProgressHandler([&](std::uint64_t steps, std::uint64_t) {
+            QVERIFY(play.rewind.goingBack());
+            if (steps == 4)
+                play.rewind.stopGoingBack();
+        });
+        QVERIFY(play.rewind.stepBack());
+        QVERIFY(!play.rewind.goingBack());
+        // As if step 4 had been the one to go back to: its time, its picture, its past.
+        QCOMPARE(play.session.steps(), std::uint64_t(4));
+        QCOMPARE(play.game.stepsSinceInit(), std::uint64_t(4));
+        QCOMPARE(play.session.gameTime(), at4.gameTime);
+        QCOMPARE(play.output.last, at4.picture);
+        QCOMPARE(play.rewind.pictures().size(), std::size_t(4));
+        QVERIFY(play.timer.isActive());
+        QVERIFY(play.told.empty());
+        // A stop outside a replay is nothing; the next going back is whole.
+        play.rewind.stopGoingBack();
+        play.ticks(2);
+        play.rewind.setProgressHandler({});
+        QVERIFY(play.rewind.stepBack());
+        QCOMPARE(play.session.steps(), std::uint64_t(5));
+        QVERIFY(play.told.empty());
+    }
+
+    void aRewindGoesBackToTheOldestPictureKeptAndNoFurther() {
+        Play play;
+        play.ticks(5);
+        play.rewind.startRewind();
+        QVERIFY(!play.rewind.atOldest());
+        for (int i = 0; i < 4; ++i)
+            play.showTimer.fire();
+        QVERIFY(play.rewind.atOldest());
+        QVERIFY(!play.showTimer.isActive());
+        const std::size_t shown = play.output.steps.size();
+        play.showTimer.fire();
+        QCOMPARE(play.output.steps.size(), shown);
+        play.rewind.endRewind();
+        QVERIFY(!play.rewind.atOldest());
+        QCOMPARE(play.session.steps(), std::uint64_t(1));
+    }
+
+    // A hosted tick still on the worker when the rewind begins counts, but its picture never
+    // reaches an output (the screen, the device, a GIF); the rewind goes back from the picture
+    // shown when it began.
+    void aTickUnderWayWhenARewindBeginsShowsNothing() {
+        struct HostedTinyGame : TinyGame {
+            bool hosted() const override { return true; }
+        } game;
+        struct HandWorker : TickWorker {
+            std::function<void()> work, done;
+            void run(std::function<void()> w, std::function<void()> d) override {
+                work = std::move(w);
+                done = std::move(d);
+            }
+            void finish() override {
+                if (auto w = std::exchange(work, {}))
+                    w();
+                if (auto d = std::exchange(done, {}))
+                    d();
+            }
+        } worker;
+        FakeStepTimer timer;
+        FakeStepTimer showTimer;
+        RunSession session{game, timer};
+        session.setTickWorker(&worker);
+        RewindControl rewind{session, showTimer};
+        session.addListener(rewind);
+        StepOutput output;
+        session.addOutput(output);
+        session.initGame("g");
+        worker.finish(); // a hosted Init runs on the worker too
+        for (int i = 0; i < 11; ++i) {
+            timer.fire();
+            worker.finish();
+        }
+        output.steps.clear();
+        timer.fire(); // step 12, with a picture of its own
+        QVERIFY(session.tickUnderWay());
+        rewind.startRewind();
+        QVERIFY(rewind.rewinding());
+        worker.finish();
+        QCOMPARE(session.steps(), std::uint64_t(12));
+        QVERIFY(output.steps.empty());
+        showTimer.fire();
+        showTimer.fire();
+        QCOMPARE(output.steps, (std::vector<int>{10, 8}));
+        rewind.endRewind();
+        QCOMPARE(session.steps(), std::uint64_t(9));
+        QCOMPARE(game.stepsSinceInit(), std::uint64_t(9));
+        QCOMPARE(output.steps.back(), 8);
+        // Live again: the ticks' pictures reach the outputs.
+        timer.fire();
+        worker.finish();
+        QCOMPARE(output.steps.back(), 10);
+        session.end();
+    }
+
+    // The follower gets the calls of the live game in their order, the key calls at their
+    // steps, the distance behind; the key calls it keeps are only those still to come.
+    void theFollowerGetsTheLiveCallsADistanceBehind() {
+        Play play;
+        TinyGame second;
+        Follower follower(play.session, second);
+        follower.setDistance(std::chrono::milliseconds(100));
+        play.session.addListener(follower);
+        play.session.openGame("g");
+        play.ticks(10);
+        play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
+        play.ticks(20);
+        play.session.setInput(InputSource::Keyboard, buttonInput(0), true);
+        play.ticks(10);
+        play.session.setInput(InputSource::Keyboard, buttonInput(0), false);
+        play.ticks(30);
+        follower.waitUntilIdle();
+        // Tick n ends at 20 + 10 (n - 1) ms: the last one 100 ms back is the 60th.
+        QCOMPARE(follower.target(), std::uint64_t(60));
+        QCOMPARE(follower.steps(), std::uint64_t(60));
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 60));
+        QCOMPARE(follower.inputsWaiting(), std::size_t(0));
+        // A player who holds a key: its repeats reach the library, and the follower keeps those
+        // of the last 100 ms alone.
+        for (int i = 0; i < 300; ++i) {
+            play.session.setPadButton(InputSource::Keyboard, 0, 7, true);
+            play.ticks(1);
+        }
+        follower.waitUntilIdle();
+        QCOMPARE(follower.steps(), std::uint64_t(360));
+        QVERIFY(follower.inputsWaiting() <= 11);
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 360));
+        QVERIFY(!follower.lost());
+        // Step back stays ahead of it; a rewind past it leaves it lost until the next load.
+        QVERIFY(play.rewind.stepBack());
+        play.ticks(2);
+        follower.waitUntilIdle();
+        QVERIFY(!follower.lost());
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), follower.steps()));
+        play.rewind.startRewind();
+        for (int i = 0; i < 30; ++i)
+            play.showTimer.fire();
+        play.rewind.endRewind();
+        QVERIFY(follower.lost());
+        play.session.openGame("g");
+        QVERIFY(!follower.lost());
+        play.ticks(20);
+        follower.waitUntilIdle();
+        QCOMPARE(follower.steps(), std::uint64_t(10));
+        QCOMPARE(second.calls[second.calls.size() - second.sinceLastInit().size() - 1],
+                 std::string("Exit"));
+        QCOMPARE(second.sinceLastInit(), callsUpTo(play.game.sinceLastInit(), 10));
+        play.session.removeListener(follower);
+    }
+
+    // Going back within the time kept starts from the follower: its library takes the game on
+    // from its step, and the one that ran until then follows, from its Init, in the
+    // background; the library in use gets the calls of the original play, and the next going
+    // back hands over again.
+    void goingBackHandsTheGameOverToTheFollower() {
+        TinyGame first;
+        TinyGame second;
+        LibrarySwitch libraries(first);
+        FakeStepTimer timer;
+        FakeStepTimer showTimer;
+        RunSession session{libraries, timer};
+        RewindControl rewind{session, showTimer};
+        Follower follower(session, second);
+        rewind.pictures().setKept(std::chrono::seconds(1));
+        follower.setDistance(std::chrono::seconds(1));
+        rewind.setFollower(&follower, &libraries);
+        session.addListener(rewind);
+        session.addListener(follower);
+        std::vector<std::string> told;
+        rewind.setInexactHandler([&](const std::string &why) { told.push_back(why); });
+        session.initGame("g");
+        const auto play = [&](int ticks) {
+            for (int i = 0; i < ticks; ++i) {
+                if (i % 7 == 0)
+                    session.setPadButton(InputSource::Keyboard, 0, 7 + (i / 7) % 2, true);
+                if (i % 7 == 3)
+                    session.setPadButton(InputSource::Keyboard, 0, 7 + (i / 7) % 2, false);
+                timer.fire();
+            }
+        };
+        play(300);
+        follower.waitUntilIdle();
+        // Tick n ends at 20 + 10 (n - 1) ms: the last one a second back is the 200th.
+        QCOMPARE(follower.steps(), std::uint64_t(200));
+        QCOMPARE(rewind.pictures().at(0).step, std::uint64_t(200));
+        const Calls original = first.sinceLastInit();
+        const std::size_t firstCalls = first.calls.size();
+
+        QVERIFY(rewind.stepBack());
+        QCOMPARE(rewind.handOvers(), 1);
+        QCOMPARE(&libraries.current(), static_cast<SimLibrary *>(&second));
+        QCOMPARE(session.steps(), std::uint64_t(299));
+        QCOMPARE(second.stepsSinceInit(), std::uint64_t(299));
+        QVERIFY(told.empty());
+        // The follower's library got the original calls up to step 299, then the keys held.
+        Calls expected = callsUpTo(original, 299);
+        expected.insert(expected.end(), {"Keys(00)", "Pad(0,0000)", "Pad(1,0000)"});
+        QCOMPARE(second.sinceLastInit(), expected);
+        // The library that ran until then ends its game and follows from Init.
+        follower.waitUntilIdle();
+        QCOMPARE(first.calls.at(firstCalls), std::string("Exit"));
+        QCOMPARE(first.calls.at(firstCalls + 1), std::string("Init(g)"));
+        QVERIFY(follower.caughtUp());
+        QCOMPARE(first.sinceLastInit(), callsUpTo(second.sinceLastInit(), follower.steps()));
+
+        // Live on the follower's library, and back again: the first one takes over.
+        play(150);
+        follower.waitUntilIdle();
+        QCOMPARE(follower.steps(), rewind.pictures().at(0).step);
+        const Calls live = second.sinceLastInit();
+        rewind.startRewind();
+        for (int i = 0; i < 40; ++i)
+            showTimer.fire();
+        rewind.endRewind();
+        QCOMPARE(rewind.handOvers(), 2);
+        QCOMPARE(&libraries.current(), static_cast<SimLibrary *>(&first));
+        QCOMPARE(session.steps(), std::uint64_t(409));
+        QCOMPARE(first.stepsSinceInit(), std::uint64_t(409));
+        const Calls reached = first.sinceLastInit();
+        QCOMPARE(Calls(reached.begin(), reached.end() - 3), callsUpTo(live, 409));
+        QVERIFY(told.empty());
+        session.end();
+        session.removeListener(follower);
+    }
+
     void aPauseChosenWhileRewindingHoldsAfterIt() {
         for (const bool pausedBefore : {false, true}) {
             Play play;

@@ -272,8 +272,8 @@ class GameMenuTest : public QObject {
         QVERIFY(f.fakeSim.callsWithoutTicks().empty());
     }
 
-    // The speed chosen is kept for the next start; the settings file may keep more than 60 s of
-    // pictures, never less.
+    // The speed chosen is kept for the next start; the settings file may keep any time of
+    // pictures from a second on, and 0 or less is the default of 60 s.
     void theSpeedAndTheTimeKeptComeFromTheSettings() {
         TempFolder dir;
         const QString file = QString::fromStdString(dir / "settings.ini");
@@ -284,7 +284,7 @@ class GameMenuTest : public QObject {
             QCOMPARE(f.window->rewind().pictures().kept(), std::chrono::seconds(60));
         }
         QCOMPARE(QSettings(file, QSettings::IniFormat).value("game/fastForwardSpeed").toInt(), 16);
-        for (auto [seconds, kept] : {std::pair{300, 300}, {10, 60}}) {
+        for (auto [seconds, kept] : {std::pair{300, 300}, {10, 10}, {1, 1}, {0, 60}, {-5, 60}}) {
             QSettings(file, QSettings::IniFormat).setValue("rewind/seconds", seconds);
             SettingsRecord settings(file);
             SimulatorFixture f({.settings = &settings});

@@ -49,6 +49,9 @@ class WindowTextTest : public QObject {
         QTest::newRow("rewinding")
             << stateOf("pong.gtbin", [](TitleState &t) { t.paused = t.rewinding = true; })
             << "pong.gtbin – GLOWtile-Simulator – rewinding";
+        QTest::newRow("rewound as far as kept") << stateOf("pong.gtbin", [](TitleState &t) {
+            t.paused = t.rewinding = t.oldestShown = true;
+        }) << "pong.gtbin – GLOWtile-Simulator – rewound to the oldest picture kept";
         QTest::newRow("the library still starting, no game")
             << stateOf("", [](TitleState &t) { t.libraryNote = "starting the library"; })
             << "GLOWtile-Simulator – starting the library";
