@@ -119,7 +119,12 @@ GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimStep(uint32_t) {
     return 0;
 }
 GLOWTILE_EXPORT uint16_t GLOWTILE_CALL GlowTileSimGetPicture(uint32_t, uint8_t *picture) {
-    std::memset(picture, counter, steps >= 5 && overrunBytes > 520 ? overrunBytes : 520);
+    // Byte by byte, as an old library's own loop would: a memset would be the sanitizers' own
+    // in their build, which stop the write before it reaches the guard page.
+    const std::size_t bytes = steps >= 5 && overrunBytes > 520 ? overrunBytes : 520;
+    volatile uint8_t *out = picture;
+    for (std::size_t i = 0; i < bytes; ++i)
+        out[i] = uint8_t(counter);
     if (fpState)
         picture[0] = seesOwnFpState() ? 1 : 2;
     return 1;
