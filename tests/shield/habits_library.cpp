@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A simulation library with the habits of libraries of its era, picked by the game's path:
+// A simulation library with the habits of libraries of its era, picked by the game's file name:
 // "overrun-N" makes GetPicture write N bytes from the fifth step on; "fpstate" makes Init unmask
 // the x87 exceptions and set MXCSR (rounding towards zero, exceptions unmasked), and each
 // GetPicture then tells in its first byte whether the library still sees that state (1) or not (2).
@@ -89,10 +89,20 @@ void misbehave() {
     }
 }
 
+// The folders above the game (the test's own, say) choose nothing.
+const char *fileName(const char *path) {
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
 } // namespace
 
 extern "C" {
-GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
+GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *game) {
+    const char *path = fileName(game);
     habit = std::strstr(path, "segv")          ? Habit::Segv
             : std::strstr(path, "divzero")     ? Habit::DivZero
             : std::strstr(path, "throw")       ? Habit::Throw

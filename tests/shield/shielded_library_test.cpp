@@ -61,7 +61,7 @@ class ShieldedLibraryTest : public QObject {
         result->after.fill(0x5A);
         const std::uint32_t handle = sim.init("overrun-1024");
         sim.tick(handle, kMaxStepsPerTick, result->tick);
-        QCOMPARE(faultOf(sim), std::string());
+        QVERIFY2(faultOf(sim).empty(), faultOf(sim).c_str());
         QCOMPARE(result->tick.pictureCount, kMaxStepsPerTick);
         for (int n = 0; n < kMaxStepsPerTick; ++n) {
             QCOMPARE(int(result->tick.pictureSteps[std::size_t(n)]), n + 1);
