@@ -90,6 +90,13 @@ class ShieldedLibraryTest : public QObject {
         // The program's own floating point goes on as before: 1/3 is rounded to nearest.
         volatile double third = 1.0 / 3.0;
         QVERIFY(third * 3.0 == 1.0);
+        if (hosted) {
+            // The host's own code ran between the ticks, serving the messages the library
+            // posted in its Steps: in the host's own state, as it was before the library's Init.
+            sim.tick(handle, 1, tick);
+            QCOMPARE(int(tick.pictures[0][0]), 1);
+            QCOMPARE(int(tick.pictures[0][1]), 2);
+        }
     }
 
     void hostedFaultsAreTheLibrarys_data() {
@@ -105,6 +112,10 @@ class ShieldedLibraryTest : public QObject {
                                        << "called abort()";
         QTest::newRow("exit") << "exitprocess"
                               << "(it exited with status 3): the library ended its process itself";
+        QTest::newRow("_exit") << "quickexit"
+                               << "(it exited with status 3): the library ended its process itself";
+        QTest::newRow("stack overflow") << "overflow"
+                                        << "a stack overflow (0xc00000fd) at";
     }
     void hostedFaultsAreTheLibrarys() {
         QFETCH(QString, habit);
@@ -116,7 +127,7 @@ class ShieldedLibraryTest : public QObject {
         sim.tick(sim.init(habit.toUtf8().constData()), kMaxStepsPerTick, tick);
         const std::string fault = faultOf(sim);
         QVERIFY2(fault.find(words.toStdString()) != std::string::npos, fault.c_str());
-        if (habit.startsWith(QLatin1String("overrun")))
+        if (habit.startsWith(QLatin1String("overrun")) || habit == QLatin1String("overflow"))
             QVERIFY2(fault.find("in the simulation library") != std::string::npos, fault.c_str());
     }
 };
