@@ -2,8 +2,9 @@
 // A library with bad habits, in this process and through its host: a GetPicture that writes
 // past the picture lands in room kept for it, and the pictures and what lies after the tick's
 // result stay whole; the floating-point state a library sets for itself stays its own and
-// never reaches the program; a write past the room, abort(), an uncaught C++ exception and an
-// exit of the host's process are told apart, as the library's.
+// never reaches the program (nor the host's own code); through the host a write past the room,
+// the system's exceptions, abort(), an uncaught C++ exception and an exit of the host's process
+// are told apart, as the library's.
 // Usage: shielded_library_test LIBRARY [WIN32_BIN_FOLDER]
 #include "shield/fp_control.h"
 #include "simlink/hosted_binding.h"
@@ -114,6 +115,10 @@ class ShieldedLibraryTest : public QObject {
                               << "(it exited with status 3): the library ended its process itself";
         QTest::newRow("_exit") << "quickexit"
                                << "(it exited with status 3): the library ended its process itself";
+        QTest::newRow("null pointer") << "segv"
+                                      << "an access violation (0xc0000005) at";
+        QTest::newRow("division by zero") << "divzero"
+                                          << "a division by zero (0xc0000094) at";
         QTest::newRow("stack overflow") << "overflow"
                                         << "a stack overflow (0xc00000fd) at";
     }
@@ -127,7 +132,7 @@ class ShieldedLibraryTest : public QObject {
         sim.tick(sim.init(habit.toUtf8().constData()), kMaxStepsPerTick, tick);
         const std::string fault = faultOf(sim);
         QVERIFY2(fault.find(words.toStdString()) != std::string::npos, fault.c_str());
-        if (habit.startsWith(QLatin1String("overrun")) || habit == QLatin1String("overflow"))
+        if (!words.contains(QLatin1String("abort()")) && !words.contains(QLatin1String("exited")))
             QVERIFY2(fault.find("in the simulation library") != std::string::npos, fault.c_str());
     }
 };
