@@ -23,6 +23,7 @@ constexpr struct {
     {LibraryFault::UncaughtException, 0xE06D7363u,
      "a C++ exception that it did not catch left the library"},
     {LibraryFault::Exit, 3u, "it ended the program itself (exit)"},
+    {LibraryFault::ExitProcess, 3u, "it ended the program itself (ExitProcess)"},
 };
 
 } // namespace

@@ -17,6 +17,7 @@ enum class LibraryFault {
     AbortAfterException,
     UncaughtException,
     Exit,
+    ExitProcess,
 };
 
 // "an access violation (it read or wrote memory that is not its own)".

@@ -49,6 +49,11 @@ const CallUnderWay *callUnderWayHere();
 // host, which tells its front end of faults in its own way.
 void watch();
 bool watching();
+// Windows: the library's own ways out of the process (its imports of ExitProcess, and of its C
+// runtime's exit(), _exit(), _Exit() and abort()) go through the watch, so that one inside a
+// call is told too; they go on to the real function after. Given any address inside the
+// library, once it is loaded; only while the program watches. Elsewhere it does nothing.
+void watchExitsOf(const void *addressInLibrary);
 // The program with a window: the user also reads the message in a box. On Windows the program
 // shows it itself; elsewhere a fresh start of the program (this path) shows it, since nothing
 // of the toolkit may run where the library faulted. kFaultMessageVariable names the message

@@ -102,6 +102,9 @@ bool watching() {
     return watched.load();
 }
 
+// A library's exit() runs what atexit() set; its _exit() is not watched.
+void watchExitsOf(const void *) {}
+
 void tellInAWindow(const char *programPath) {
     if (std::strlen(programPath) < sizeof programToStart)
         std::strcpy(programToStart, programPath);

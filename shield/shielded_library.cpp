@@ -8,7 +8,9 @@ ShieldedLibrary::ShieldedLibrary(const SimFunctions &functions)
     : InProcessLibrary(functions), room_(std::make_unique<PictureRoom>()),
       // Until its first call the library has the state the program had when it was loaded,
       // as it would in the program it was made for.
-      libraryFp_(readFpControl()) {}
+      libraryFp_(readFpControl()) {
+    libraryfaults::watchExitsOf(reinterpret_cast<const void *>(functions.init));
+}
 
 template <typename Call> auto ShieldedLibrary::call(const char *function, bool isStep, Call &&run) {
     libraryfaults::CallUnderWay under;

@@ -51,16 +51,28 @@ class LibraryFaultsTest : public QObject {
         QTest::newRow("stack overflow") << "overflow"
                                         << "a stack overflow"
                                         << "GlowTileSimStep";
+        // So does its import of its C runtime's _exit(), which runs no atexit() function.
+        QTest::newRow("_exit") << "quickexit"
+                               << "it ended the program itself (exit)"
+                               << "GlowTileSimStep";
 #else
         // Linux tells a stack overflow by the signal of any bad access.
         QTest::newRow("stack overflow") << "overflow"
                                         << "an access violation"
                                         << "GlowTileSimStep";
 #endif
-#if !defined(_WIN32)
-        // Windows' ExitProcess() runs nothing of the program's before the process goes.
+#if defined(_WIN32)
+        // ExitProcess() runs nothing of the program's: the library's import of it is ours.
+        QTest::newRow("ExitProcess") << "exitprocess"
+                                     << "it ended the program itself (ExitProcess)"
+                                     << "GlowTileSimStep";
+        // So does its import of its C runtime's _exit(), which runs no atexit() function.
+        QTest::newRow("_exit") << "quickexit"
+                               << "it ended the program itself (exit)"
+                               << "GlowTileSimStep";
+#else
         QTest::newRow("exit") << "exitprocess"
-                              << "it ended the program itself"
+                              << "it ended the program itself (exit)"
                               << "GlowTileSimStep";
 #endif
         // Past the room a GetPicture has: the guard page.

@@ -2,8 +2,9 @@
 // A library with bad habits, in this process and through its host: a GetPicture that writes
 // past the picture lands in room kept for it, and the pictures and what lies after the tick's
 // result stay whole; the floating-point state a library sets for itself stays its own and
-// never reaches the program; a write past the room, abort(), an uncaught C++ exception and an
-// exit of the host's process are told apart, as the library's.
+// never reaches the program (nor the host's own code); through the host a write past the room,
+// the system's exceptions, abort(), an uncaught C++ exception and an exit of the host's process
+// are told apart, as the library's.
 // Usage: shielded_library_test LIBRARY [WIN32_BIN_FOLDER]
 #include "shield/fp_control.h"
 #include "simlink/hosted_binding.h"
@@ -61,7 +62,7 @@ class ShieldedLibraryTest : public QObject {
         result->after.fill(0x5A);
         const std::uint32_t handle = sim.init("overrun-1024");
         sim.tick(handle, kMaxStepsPerTick, result->tick);
-        QCOMPARE(faultOf(sim), std::string());
+        QVERIFY2(faultOf(sim).empty(), faultOf(sim).c_str());
         QCOMPARE(result->tick.pictureCount, kMaxStepsPerTick);
         for (int n = 0; n < kMaxStepsPerTick; ++n) {
             QCOMPARE(int(result->tick.pictureSteps[std::size_t(n)]), n + 1);
@@ -90,6 +91,13 @@ class ShieldedLibraryTest : public QObject {
         // The program's own floating point goes on as before: 1/3 is rounded to nearest.
         volatile double third = 1.0 / 3.0;
         QVERIFY(third * 3.0 == 1.0);
+        if (hosted) {
+            // The host's own code ran between the ticks, serving the messages the library
+            // posted in its Steps: in the host's own state, as it was before the library's Init.
+            sim.tick(handle, 1, tick);
+            QCOMPARE(int(tick.pictures[0][0]), 1);
+            QCOMPARE(int(tick.pictures[0][1]), 2);
+        }
     }
 
     void hostedFaultsAreTheLibrarys_data() {
@@ -105,6 +113,14 @@ class ShieldedLibraryTest : public QObject {
                                        << "called abort()";
         QTest::newRow("exit") << "exitprocess"
                               << "(it exited with status 3): the library ended its process itself";
+        QTest::newRow("_exit") << "quickexit"
+                               << "(it exited with status 3): the library ended its process itself";
+        QTest::newRow("null pointer") << "segv"
+                                      << "an access violation (0xc0000005) at";
+        QTest::newRow("division by zero") << "divzero"
+                                          << "a division by zero (0xc0000094) at";
+        QTest::newRow("stack overflow") << "overflow"
+                                        << "a stack overflow (0xc00000fd) at";
     }
     void hostedFaultsAreTheLibrarys() {
         QFETCH(QString, habit);
@@ -116,7 +132,7 @@ class ShieldedLibraryTest : public QObject {
         sim.tick(sim.init(habit.toUtf8().constData()), kMaxStepsPerTick, tick);
         const std::string fault = faultOf(sim);
         QVERIFY2(fault.find(words.toStdString()) != std::string::npos, fault.c_str());
-        if (habit.startsWith(QLatin1String("overrun")))
+        if (!words.contains(QLatin1String("abort()")) && !words.contains(QLatin1String("exited")))
             QVERIFY2(fault.find("in the simulation library") != std::string::npos, fault.c_str());
     }
 };

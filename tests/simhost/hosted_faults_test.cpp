@@ -7,6 +7,7 @@
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
 #include "simlink/host_process.h"
 #include "simlink/hosted_binding.h"
+#include "simlink/library_binding.h"
 #include "simproto/host_protocol.h"
 #include "tests/support/temp_folder.h"
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -236,15 +238,31 @@ void testRefusals() {
 // A library of its era that starts a timer in Init, with a TIMERPROC or on a hidden window of
 // its own, has it served between the calls, as the program's message loop served it, and never
 // inside one: the picture's first LED counts the timer's calls, its second tells of an overlap.
-// The timer takes real time, so the ticks go on until it has come three times, or for at most
-// ten seconds.
+// Through the host its loop serves them; in the Windows program with a 64-bit library of the
+// same kind in its process, the program's loop does, as the test's own loop here. The timer
+// takes real time, so the ticks go on until it has come three times, or for at most ten seconds.
 void testLibraryTimers() {
-    for (const char *game : {"timer-proc", "timer-window"}) {
+    struct Case {
+        const char *game;
+        bool hosted;
+    };
+    std::vector<Case> cases = {{"timer-proc", true}, {"timer-window", true}};
+#if defined(_WIN32)
+    cases.push_back({"timer-proc", false});
+    cases.push_back({"timer-window", false});
+#endif
+    for (const Case &c : cases) {
+        const std::string what = std::string(c.game) + (c.hosted ? " through the host" : "");
+#if defined(_WIN32)
+        const LibraryBinding binding = c.hosted ? bindHostedLibrary(misbehaving(), settings())
+                                                : bindSimLibraryFile(OWN_MISBEHAVING_LIBRARY);
+#else
         const LibraryBinding binding = bindHostedLibrary(misbehaving(), settings());
-        QVERIFY2(binding.ok(),
-                 std::string(std::string(game) + ": binds: " + binding.errorOrEmpty()).c_str());
+#endif
+        QVERIFY2(binding.ok(), std::string(what + ": binds: " + binding.errorOrEmpty()).c_str());
+        QVERIFY2(binding->hosted == c.hosted, what.c_str());
         SimLibrary &sim = *binding->library;
-        const std::uint32_t handle = sim.init(game);
+        const std::uint32_t handle = sim.init(c.game);
         int calls = 0;
         bool overlapped = false;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -252,13 +270,22 @@ void testLibraryTimers() {
             SimTickResult tick;
             sim.tick(handle, kMaxStepsPerTick, tick);
             QVERIFY2(tick.pictureCount > 0 && sim.fault() == nullptr,
-                     std::string(std::string(game) + ": plays: " + faultOf(sim)).c_str());
+                     std::string(what + ": plays: " + faultOf(sim)).c_str());
             const auto &last = tick.pictures[std::size_t(tick.pictureCount - 1)];
             calls = last[0];
             overlapped = last[1] != 0;
+#if defined(_WIN32)
+            // The program's loop between the ticks: it waits for a message a while.
+            if (!c.hosted) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                MSG message;
+                while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageW(&message);
+            }
+#endif
         }
         QVERIFY2(calls >= 3 && !overlapped,
-                 std::string(std::string(game) + ": " + std::to_string(calls) + " timer calls, " +
+                 std::string(what + ": " + std::to_string(calls) + " timer calls, " +
                              (overlapped ? "one inside a call" : "none inside a call"))
                      .c_str());
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A simulation library that plays a trivial game until told to misbehave: a game path that
+// A simulation library that plays a trivial game until told to misbehave: a game file name that
 // contains "crash" makes Step write through a null pointer, "hang" makes it never return,
-// "exit" ends the process; with "late" in the path too, it misbehaves only from the eleventh step
+// "exit" ends the process; with "late" in the name too, it misbehaves only from the eleventh step
 // on. "chatty" (with any of those) makes every Step write 16 KiB to standard output and error,
 // the last line "chatty step N". On Windows, "timer-proc" or "timer-window" starts a 10 ms timer
 // in Init (with a TIMERPROC, or on a hidden window of its own): the picture's first LED counts
@@ -165,13 +165,23 @@ void startTimer(const char *path) {
 }
 #endif
 
+// The game's file name: the folders above it (the test's own, say) choose nothing.
+const char *fileName(const char *path) {
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            name = p + 1;
+    return name;
+}
+
 } // namespace
 
 extern "C" {
 GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
+    const char *name = fileName(path);
 #if defined(_WIN32)
-    boxInInit = boxSeconds(path, "box-init-");
-    boxInStep = boxSeconds(path, "box-step-");
+    boxInInit = boxSeconds(name, "box-init-");
+    boxInStep = boxSeconds(name, "box-step-");
     if (callLog)
         std::fclose(callLog);
     callLog =
@@ -183,14 +193,14 @@ GLOWTILE_EXPORT uint32_t GLOWTILE_CALL GlowTileSimInit(const char *path) {
         showBox(boxInInit);
 #endif
 #if defined(_WIN32)
-    startTimer(path);
+    startTimer(name);
 #endif
-    mode = std::strstr(path, "crash")  ? Mode::Crash
-           : std::strstr(path, "hang") ? Mode::Hang
-           : std::strstr(path, "exit") ? Mode::Exit
+    mode = std::strstr(name, "crash")  ? Mode::Crash
+           : std::strstr(name, "hang") ? Mode::Hang
+           : std::strstr(name, "exit") ? Mode::Exit
                                        : Mode::Play;
-    chatty = std::strstr(path, "chatty") != nullptr;
-    lateFrom = std::strstr(path, "late") ? 10 : 0;
+    chatty = std::strstr(name, "chatty") != nullptr;
+    lateFrom = std::strstr(name, "late") ? 10 : 0;
     counter = 0;
     if (std::FILE *file = std::fopen(path, "rb")) {
         std::fclose(file);
