@@ -295,6 +295,14 @@ bool RunSession::readyToTick() const {
 }
 
 void RunSession::tick() {
+    if (keyCallAway_) {
+        // In this process, or on this thread, the call would have held the timer's tick back
+        // until it returned, not dropped it: it comes after the key call, and after what came
+        // before it, as it would have. The timer waits (this tick keeps its pace) until then.
+        stepTimer_.stop();
+        guard_.whenFree([this] { tick(); });
+        return;
+    }
     if (!readyToTick())
         return;
     TickRun run;
@@ -329,7 +337,10 @@ int RunSession::runTicks(const TickRun &run) {
             if (tickWorker_ && guard_.library().hosted()) {
                 // The host computes while the window goes on; the tick ends on this thread.
                 guard_.setAway(true);
-                stepTimer_.stop();
+                // A tick held back by a key call stopped the timer in its own turn already;
+                // stopping it again would lose the pace that turn kept.
+                if (stepTimer_.isActive())
+                    stepTimer_.stop();
                 auto batch = std::make_shared<SimTickResult>();
                 worker().run([&library = guard_.library(), handle = simHandle_, maxSteps,
                               batch] { library.tick(handle, maxSteps, *batch); },
@@ -454,7 +465,9 @@ void RunSession::setOwnWindow(bool shown) {
 }
 
 void RunSession::finishTick() {
-    if (guard_.away() && awayCall_ == AwayCall::None)
+    // A tick's end may send the keys that came during it, each away in its turn, and a tick
+    // held back by them follows: all of them end before the caller goes on.
+    while (guard_.away() && awayCall_ == AwayCall::None)
         tickWorker_->finish();
 }
 
@@ -695,19 +708,38 @@ void RunSession::sendState(InputGroup group, InputSource source) {
     guard_.whenFree([this, group, source, keys, pad, word] {
         if (gameStopped_ || ended_)
             return;
-        if (group == InputGroup::Buttons) {
-            guard_.call([&](SimLibrary &library) { library.setKeyState(simHandle_, keys); });
+        const auto call = [group, handle = simHandle_, keys, pad, word](SimLibrary &library) {
+            if (group == InputGroup::Buttons)
+                library.setKeyState(handle, keys);
+            else
+                library.setSnesKeyState(handle, static_cast<std::uint8_t>(pad), word);
+        };
+        const auto sent = [this, group, source, keys, pad, word] {
             for (SessionEvents *listener : listeners_)
-                listener->keyStateSent(steps_, keys, source);
-        } else {
-            guard_.call([&](SimLibrary &library) {
-                library.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
-            });
-            for (SessionEvents *listener : listeners_)
-                listener->snesKeyStateSent(steps_, pad, word, source);
+                if (group == InputGroup::Buttons)
+                    listener->keyStateSent(steps_, keys, source);
+                else
+                    listener->snesKeyStateSent(steps_, pad, word, source);
+            checkFault();
+            guard_.settle();
+        };
+        if (!callsAway()) {
+            guard_.call(call);
+            sent();
+            return;
         }
-        checkFault();
-        guard_.settle();
+        // A hosted key call waits for its host like a tick: it goes to the worker, one call
+        // for each change as here, and the gate stays busy until it is back, so that the
+        // next change, a tick or a load waits for it in the order it came. No tick can run
+        // meanwhile, so the steps it is told at are those of its call.
+        keyCallAway_ = true;
+        guard_.setAway(true);
+        worker().run([call, &library = guard_.library()] { call(library); },
+                     [this, sent] {
+                         keyCallAway_ = false;
+                         guard_.setAway(false);
+                         sent();
+                     });
     });
 }
 
