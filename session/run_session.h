@@ -118,8 +118,9 @@ class RunSession {
     // order, each once; loads, the end and Info wait for a tick on the worker and, inside a
     // call on this thread, come once it has returned (Info then answers empty: ask again
     // through whenLibraryFree()); whenLibraryFree() holds anything else that must come after
-    // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()). The
-    // worker must outlive the session.
+    // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()), and
+    // so does each key call: a tick that comes during one is not dropped but runs once it is
+    // back, as it would after a key call on this thread. The worker must outlive the session.
     void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
     // A tick or a key call (not an Init, Exit or Info) is away on the worker.
     bool tickUnderWay() const { return guard_.away() && awayCall_ == AwayCall::None; }
