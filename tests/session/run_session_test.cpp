@@ -843,15 +843,41 @@ class RunSessionTest : public QObject {
         // never ticks during a tick (it rests then), and at most once during a key call (it
         // rests after that).
         QTest::addColumn<QString>("script");
-        QTest::newRow("one key") << "d";
-        QTest::newRow("keys during a key call") << "dueqc";
-        QTest::newRow("keys during a tick") << "tdupc";
-        QTest::newRow("a tick during a key call") << "dtuc";
-        QTest::newRow("keys of a tick, then a tick") << "tdcutc";
-        QTest::newRow("ticks between key calls") << "dtccutcceqtccc";
+        // A recording plays back, its calls due after steps 1 and 3, in place of the keys.
+        QTest::addColumn<bool>("playback");
+        QTest::addColumn<int>("calls"); // the library's, once the game runs
+        QTest::newRow("one key") << "d" << false << 1;
+        QTest::newRow("keys during a key call") << "dueqc" << false << 4;
+        QTest::newRow("keys during a tick") << "tdupc" << false << 4;
+        QTest::newRow("a tick during a key call") << "dtuc" << false << 3;
+        QTest::newRow("keys of a tick, then a tick") << "tdcutc" << false << 4;
+        QTest::newRow("ticks between key calls") << "dtccutcceqtccc" << false << 7;
+        // Four ticks and the three recorded calls.
+        QTest::newRow("a playback's keys") << "tctccctct" << true << 7;
     }
     void hostedKeysReachTheLibraryAsInThisProcess() {
         QFETCH(QString, script);
+        QFETCH(bool, playback);
+        QFETCH(int, calls);
+        class Recorded : public Playback {
+          public:
+            std::vector<PlaybackInput> takeDue(std::uint64_t steps) override {
+                if (steps == 1 && next_ == 0) {
+                    next_ = 1;
+                    return {{false, 0, 1}, {true, 0, 5}};
+                }
+                if (steps == 3 && next_ == 1) {
+                    next_ = 2;
+                    return {{false, 0, 0}};
+                }
+                return {};
+            }
+            int stepLimit(std::uint64_t, int maxSteps) const override { return maxSteps; }
+            bool finished(std::uint64_t) const override { return next_ == 2; }
+
+          private:
+            int next_ = 0;
+        };
         class StepLog : public SessionEvents {
           public:
             Calls sent;
@@ -894,6 +920,9 @@ class RunSessionTest : public QObject {
             s.setTickWorker(&worker);
             StepLog log;
             s.addListener(log);
+            Recorded recorded;
+            if (playback)
+                s.playBack(&recorded);
             s.initGame("a.gtbin");
             worker.complete();
             timer.stopsOutsideTicks = 0;
@@ -934,7 +963,7 @@ class RunSessionTest : public QObject {
         play(true, hosted);
         QCOMPARE(listed(hosted.calls), listed(inProcess.calls));
         QCOMPARE(listed(hosted.sent), listed(inProcess.sent));
-        QCOMPARE(qsizetype(inProcess.calls.size()), script.size() - script.count('c'));
+        QCOMPARE(int(inProcess.calls.size()), calls);
     }
 
     // With the program's worker the calls run on its thread: the session's thread is free
