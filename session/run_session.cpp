@@ -296,9 +296,10 @@ bool RunSession::readyToTick() const {
 
 void RunSession::tick() {
     if (keyCallAway_) {
-        // In this process, or on this thread, the call would have held the timer's tick back
-        // until it returned, not dropped it: it comes after the key call, and after what came
-        // before it, as it would have. The timer waits (this tick keeps its pace) until then.
+        // A key call made on this thread would have held the timer's tick back until it
+        // returned, not dropped it: the tick comes once the key call is back, behind what
+        // came before it, as it would have. The timer rests until then, stopped inside its own
+        // turn so that the tick keeps its pace.
         stepTimer_.stop();
         guard_.whenFree([this] { tick(); });
         return;
