@@ -38,7 +38,8 @@ class LibraryGuard {
     bool busy() const { return calling_ > 0 || away_; }
     // We are inside a call on this thread: nothing can wait for it here.
     bool insideCall() const { return calling_ > 0; }
-    // A call (a tick, a hosted Init or Exit) has gone to the worker, or has come back from it.
+    // A call (a tick, a hosted Init, Exit or key call) has gone to the worker, or has come back
+    // from it.
     void setAway(bool away) { away_ = away; }
     bool away() const { return away_; }
 

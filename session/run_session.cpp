@@ -297,6 +297,15 @@ bool RunSession::readyToTick() const {
 }
 
 void RunSession::tick() {
+    if (keyCallAway_) {
+        // A key call made on this thread would have held the timer's tick back until it
+        // returned, not dropped it: the tick comes once the key call is back, behind what
+        // came before it, as it would have. The timer rests until then, stopped inside its own
+        // turn so that the tick keeps its pace.
+        stepTimer_.stop();
+        guard_.whenFree([this] { tick(); });
+        return;
+    }
     if (!readyToTick())
         return;
     TickRun run;
@@ -332,7 +341,10 @@ int RunSession::runTicks(TickRun &run) {
             if (tickWorker_ && guard_.library().hosted()) {
                 // The host computes while the window goes on; the tick ends on this thread.
                 guard_.setAway(true);
-                stepTimer_.stop();
+                // A tick held back by a key call stopped the timer in its own turn already;
+                // stopping it again would lose the pace that turn kept.
+                if (stepTimer_.isActive())
+                    stepTimer_.stop();
                 auto batch = std::make_shared<SimTickResult>();
                 worker().run([&library = guard_.library(), handle = simHandle_, maxSteps,
                               batch] { library.tick(handle, maxSteps, *batch); },
@@ -521,7 +533,9 @@ void RunSession::setOwnWindow(bool shown) {
 }
 
 void RunSession::finishTick() {
-    if (guard_.away() && awayCall_ == AwayCall::None)
+    // A tick's end may send the keys that came during it, each away in its turn, and a tick
+    // held back by them follows: all of them end before the caller goes on.
+    while (guard_.away() && awayCall_ == AwayCall::None)
         tickWorker_->finish();
 }
 
@@ -779,21 +793,41 @@ void RunSession::sendState(InputGroup group, InputSource source, bool already) {
     guard_.whenFree([this, group, source, keys, pad, word, already] {
         if (gameStopped_ || ended_)
             return;
-        if (group == InputGroup::Buttons) {
-            if (!already)
-                guard_.call([&](SimLibrary &library) { library.setKeyState(simHandle_, keys); });
+        const auto call = [group, handle = simHandle_, keys, pad, word](SimLibrary &library) {
+            if (group == InputGroup::Buttons)
+                library.setKeyState(handle, keys);
+            else
+                library.setSnesKeyState(handle, static_cast<std::uint8_t>(pad), word);
+        };
+        const auto sent = [this, group, source, keys, pad, word] {
             for (SessionEvents *listener : listeners_)
-                listener->keyStateSent(steps_, keys, source);
-        } else {
+                if (group == InputGroup::Buttons)
+                    listener->keyStateSent(steps_, keys, source);
+                else
+                    listener->snesKeyStateSent(steps_, pad, word, source);
+            checkFault();
+            guard_.settle();
+        };
+        // An input that a stretch carried has reached the library already: only the
+        // listeners hear of it.
+        if (already || !callsAway()) {
             if (!already)
-                guard_.call([&](SimLibrary &library) {
-                    library.setSnesKeyState(simHandle_, static_cast<std::uint8_t>(pad), word);
-                });
-            for (SessionEvents *listener : listeners_)
-                listener->snesKeyStateSent(steps_, pad, word, source);
+                guard_.call(call);
+            sent();
+            return;
         }
-        checkFault();
-        guard_.settle();
+        // A hosted key call waits for its host like a tick: it goes to the worker, one call
+        // for each change as here, and the gate stays busy until it is back, so that the
+        // next change, a tick or a load waits for it in the order it came. No tick can run
+        // meanwhile, so the steps it is told at are those of its call.
+        keyCallAway_ = true;
+        guard_.setAway(true);
+        worker().run([call, &library = guard_.library()] { call(library); },
+                     [this, sent] {
+                         keyCallAway_ = false;
+                         guard_.setAway(false);
+                         sent();
+                     });
     });
 }
 

@@ -119,10 +119,11 @@ class RunSession {
     // order, each once; loads, the end and Info wait for a tick on the worker and, inside a
     // call on this thread, come once it has returned (Info then answers empty: ask again
     // through whenLibraryFree()); whenLibraryFree() holds anything else that must come after
-    // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()). The
-    // worker must outlive the session.
+    // it. With a worker, a hosted library's Init and Exit run there too (see awayCall()), and
+    // so does each key call: a tick that comes during one is not dropped but runs once it is
+    // back, as it would after a key call on this thread. The worker must outlive the session.
     void setTickWorker(TickWorker *worker) { tickWorker_ = worker; }
-    // A tick (not an Init, Exit or Info) is away on the worker.
+    // A tick or a key call (not an Init, Exit or Info) is away on the worker.
     bool tickUnderWay() const { return guard_.away() && awayCall_ == AwayCall::None; }
     // Whether a library call is running now (on the worker, or on this thread around us).
     bool libraryBusy() const { return guard_.busy(); }
@@ -259,7 +260,7 @@ class RunSession {
     // Runs again once the library is free when a call runs around us on this thread or an Init,
     // Exit or Info is away: true if it was put off.
     bool putOff(std::function<void()> again);
-    // Whether a hosted library's Init, Exit and Info go to the worker.
+    // Whether a hosted library's Init, Exit, Info and key calls go to the worker.
     bool callsAway() const { return tickWorker_ && guard_.library().hosted(); }
     // One call on the worker with the gate busy, then done here.
     void callAway(AwayCall what, std::function<void()> work, std::function<void()> done);
@@ -381,6 +382,8 @@ class RunSession {
     bool libraryStarting_ = false;
     TickWorker *tickWorker_ = nullptr;
     AwayCall awayCall_ = AwayCall::None;
+    // A hosted key call is away on the worker: a tick that comes meanwhile waits for it.
+    bool keyCallAway_ = false;
     // Of the tick under way.
     int picturesShown_ = 0;
     std::optional<PendingLoad> pendingLoad_;

@@ -82,8 +82,9 @@ struct PaintWatch : QObject {
     }
 };
 
-// When each SetKeyState call came back, for the key figure.
-double keyStateDoneAt = -1;
+// When each SetKeyState call came back, for the key figure: on the tick worker's thread for a
+// hosted library.
+std::atomic<double> keyStateDoneAt{-1};
 class TimedKeys : public ForwardingLibrary {
   public:
     using ForwardingLibrary::ForwardingLibrary;
@@ -185,9 +186,10 @@ int child(int argc, char **argv, bool keys, const std::string &folder, const std
             app.quit();
             return;
         }
-        if (handled > i && paints.paintedAt >= 0 && keyStateDoneAt >= postedAt[std::size_t(i)]) {
+        if (const double keyDone = keyStateDoneAt;
+            handled > i && paints.paintedAt >= 0 && keyDone >= postedAt[std::size_t(i)]) {
             toPaint.push_back(paints.paintedAt - postedAt[std::size_t(i)]);
-            toKeyState.push_back(keyStateDoneAt - postedAt[std::size_t(i)]);
+            toKeyState.push_back(keyDone - postedAt[std::size_t(i)]);
             seen.store(i + 1);
         }
     });

@@ -416,9 +416,11 @@ class RewindTest : public QObject {
         QCOMPARE(session.steps(), std::uint64_t(9));
         QCOMPARE(game.stepsSinceInit(), std::uint64_t(9));
         QCOMPARE(output.steps.back(), 8);
-        // Live again: the ticks' pictures reach the outputs.
+        // Live again: the ticks' pictures reach the outputs, once the keys held, which go to a
+        // hosted library on the worker too, have gone ahead of the tick.
         timer.fire();
-        worker.finish();
+        while (worker.work)
+            worker.finish();
         QCOMPARE(output.steps.back(), 10);
         session.end();
     }

@@ -719,9 +719,9 @@ class RunSessionTest : public QObject {
         QTest::addColumn<int>("meanwhile"); // 0: keys, 1: File/Open, 2: Info, 3: the end, 4: ticks
         QTest::addColumn<Calls>("after");   // once the Init has returned
         QTest::addColumn<Calls>("later");   // once every call away has returned
-        QTest::newRow("keys") << 0
-                              << Calls{"SetKeyState(8,1)", "SetKeyState(8,0)", "SetKeyState(8,2)"}
-                              << Calls{};
+        // Each key goes to the worker in its turn once the Init is back.
+        QTest::newRow("keys") << 0 << Calls{}
+                              << Calls{"SetKeyState(8,1)", "SetKeyState(8,0)", "SetKeyState(8,2)"};
         QTest::newRow("File/Open") << 1 << Calls{} << Calls{"Exit(8)", "Init(c.gtbin)"};
         QTest::newRow("Info") << 2 << Calls{"Info(1024)"} << Calls{};
         QTest::newRow("the end") << 3 << Calls{"out.close"} << Calls{"Exit(8)"};
@@ -834,10 +834,147 @@ class RunSessionTest : public QObject {
             QVERIFY(fakeSim.calls.empty());
             QVERIFY(answers.empty());
             worker.complete();
+            QCOMPARE(answers, Calls{"Fake library"}); // before the key, which goes away too
+            worker.complete();
         }
         QCOMPARE(listed(fakeSim.calls), (QStringList{"Info(1024)", "SetKeyState(7,1)"}));
         QCOMPARE(answers, Calls{"Fake library"});
         QCOMPARE(s.awayCall(), AwayCall::None);
+    }
+
+    // A hosted library's key calls go to the worker as its ticks do, one call for each change,
+    // and the library sees what it sees in this process: every key state once, in the order it
+    // came, between the same ticks, told at the same steps. A tick that comes during a key call
+    // waits for it instead of being dropped, as the call on this thread would have held it
+    // back, and keeps its pace: the timer is stopped only inside its own turn.
+    void hostedKeysReachTheLibraryAsInThisProcess_data() {
+        // Typed one by one: d/u the key 1 down/up, e the key 2 down, p/q the first pad's
+        // first button down/up, t the timer's tick, c the worker completing one call (nothing
+        // in this process); whatever is left away at the end completes in its turn. The timer
+        // never ticks during a tick (it rests then), and at most once during a key call (it
+        // rests after that).
+        QTest::addColumn<QString>("script");
+        // A recording plays back, its calls due after steps 1 and 3, in place of the keys.
+        QTest::addColumn<bool>("playback");
+        QTest::addColumn<int>("calls"); // the library's, once the game runs
+        QTest::newRow("one key") << "d" << false << 1;
+        QTest::newRow("keys during a key call") << "dueqc" << false << 4;
+        QTest::newRow("keys during a tick") << "tdupc" << false << 4;
+        QTest::newRow("a tick during a key call") << "dtuc" << false << 3;
+        QTest::newRow("keys of a tick, then a tick") << "tdcutc" << false << 4;
+        QTest::newRow("ticks between key calls") << "dtccutcceqtccc" << false << 7;
+        // Four ticks and the three recorded calls.
+        QTest::newRow("a playback's keys") << "tctccctct" << true << 7;
+    }
+    void hostedKeysReachTheLibraryAsInThisProcess() {
+        QFETCH(QString, script);
+        QFETCH(bool, playback);
+        QFETCH(int, calls);
+        class Recorded : public Playback {
+          public:
+            std::vector<PlaybackInput> takeDue(std::uint64_t steps) override {
+                if (steps == 1 && next_ == 0) {
+                    next_ = 1;
+                    return {{false, 0, 1}, {true, 0, 5}};
+                }
+                if (steps == 3 && next_ == 1) {
+                    next_ = 2;
+                    return {{false, 0, 0}};
+                }
+                return {};
+            }
+            int stepLimit(std::uint64_t, int maxSteps) const override { return maxSteps; }
+            bool finished(std::uint64_t) const override { return next_ == 2; }
+
+          private:
+            int next_ = 0;
+        };
+        class StepLog : public SessionEvents {
+          public:
+            Calls sent;
+            void keyStateSent(std::uint64_t steps, std::uint8_t keys, InputSource) override {
+                sent.push_back(std::to_string(keys) + " at " + std::to_string(steps));
+            }
+            void snesKeyStateSent(std::uint64_t steps, int, std::uint16_t word,
+                                  InputSource) override {
+                sent.push_back("pad " + std::to_string(word) + " at " + std::to_string(steps));
+            }
+        };
+        class PaceTimer : public FakeStepTimer {
+          public:
+            int stopsOutsideTicks = 0;
+            void stop() override {
+                stopsOutsideTicks += inTick_ ? 0 : 1;
+                FakeStepTimer::stop();
+            }
+            void tick() {
+                inTick_ = true;
+                fire();
+                inTick_ = false;
+            }
+
+          private:
+            bool inTick_ = false;
+        };
+        struct Played {
+            Calls calls;
+            Calls sent;
+        };
+        // Qt Test's checks return from the lambda: it fills played.
+        const auto play = [&](bool hosted, Played &played) {
+            HandTickWorker worker;
+            FakeSimLibrary fakeSim;
+            if (hosted)
+                hostTicks(fakeSim);
+            PaceTimer timer;
+            RunSession s(fakeSim, timer);
+            s.setTickWorker(&worker);
+            StepLog log;
+            s.addListener(log);
+            Recorded recorded;
+            if (playback)
+                s.playBack(&recorded);
+            s.initGame("a.gtbin");
+            worker.complete();
+            timer.stopsOutsideTicks = 0;
+            fakeSim.calls.clear();
+            for (const QChar c : script) {
+                const std::size_t before = fakeSim.calls.size();
+                if (c == 'd' || c == 'u')
+                    s.keyboardKey(0x31, c == 'd');
+                else if (c == 'e')
+                    s.keyboardKey(0x32, true);
+                else if (c == 'p' || c == 'q')
+                    s.setPadButton(InputSource::Keyboard, 0, 0, c == 'p');
+                else if (c == 't')
+                    timer.tick();
+                else if (hosted)
+                    worker.complete();
+                // This thread never waits for the host: every call is away on the worker.
+                if (hosted && c != 'c')
+                    QCOMPARE(fakeSim.calls.size(), before);
+            }
+            while (worker.busy())
+                worker.complete();
+            QVERIFY(!fakeSim.nested);
+            QVERIFY(!s.libraryBusy());
+            QCOMPARE(timer.stopsOutsideTicks, 0);
+            QVERIFY(timer.isActive());
+            // A tick is one exchange with a host, its Step and GetPicture here.
+            for (const std::string &call : fakeSim.calls)
+                if (call.rfind("GetPicture(", 0) != 0)
+                    played.calls.push_back(call.rfind("Step(", 0) == 0 ? "Tick" + call.substr(4)
+                                                                       : call);
+            played.sent = log.sent;
+            s.removeListener(log);
+        };
+        Played inProcess;
+        Played hosted;
+        play(false, inProcess);
+        play(true, hosted);
+        QCOMPARE(listed(hosted.calls), listed(inProcess.calls));
+        QCOMPARE(listed(hosted.sent), listed(inProcess.sent));
+        QCOMPARE(int(inProcess.calls.size()), calls);
     }
 
     // With the program's worker the calls run on its thread: the session's thread is free
@@ -870,6 +1007,45 @@ class RunSessionTest : public QObject {
         fakeSim.duringCall = {};
         QCOMPARE(listed(fakeSim.callsWithoutTicks()),
                  (QStringList{"Init(a.gtbin)", "Exit(7)", "Init(b.gtbin)", "SetKeyState(8,1)"}));
+        QCOMPARE(calledOn.size(), std::size_t(3));
+        for (const std::thread::id id : calledOn)
+            QVERIFY(id != self);
+    }
+
+    // With the program's worker a hosted key call runs on its thread: while the host takes its
+    // time this thread goes on, the keys and the tick that come meanwhile wait, and all reach
+    // the library in the order they came.
+    void aHostedKeyCallLeavesThisThreadFree() {
+        ThreadTickWorker worker;
+        FakeSimLibrary fakeSim;
+        hostTicks(fakeSim);
+        FakeStepTimer timer;
+        RunSession s(fakeSim, timer);
+        s.setTickWorker(&worker);
+        s.initGame("a.gtbin");
+        QTRY_COMPARE(s.awayCall(), AwayCall::None);
+        const auto self = std::this_thread::get_id();
+        std::vector<std::thread::id> calledOn;
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        fakeSim.duringCall = [&](const std::string &call) {
+            if (call.rfind("SetKeyState(", 0) == 0)
+                calledOn.push_back(std::this_thread::get_id());
+            if (call == "SetKeyState(7,1)")
+                released.wait(); // a host that is slow to answer
+        };
+        s.keyboardKey(0x31, true);
+        // Back here while the call still runs.
+        QVERIFY(s.libraryBusy());
+        s.keyboardKey(0x31, false);
+        timer.fire();
+        s.keyboardKey(0x32, true);
+        release.set_value();
+        QTRY_VERIFY(!s.libraryBusy());
+        fakeSim.duringCall = {};
+        QCOMPARE(listed(fakeSim.calls),
+                 (QStringList{"Init(a.gtbin)", "SetKeyState(7,1)", "SetKeyState(7,0)", "Tick(7)",
+                              "SetKeyState(7,2)"}));
         QCOMPARE(calledOn.size(), std::size_t(3));
         for (const std::thread::id id : calledOn)
             QVERIFY(id != self);

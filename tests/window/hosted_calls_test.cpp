@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window over a library in its host: every load reaches the window when it completes,
 // also one that waited for the host to start, and the Init and Exit that go to the tick worker
-// leave the window alive, with their keys kept for after them and the title saying what the
-// library does; Open, Reload and Quit keep their order.
+// leave the window alive, with their keys kept for after them (each key call away in its turn)
+// and the title saying what the library does; Open, Reload and Quit keep their order.
 #include "record/new_file.h"
 #include "tests/support/hand_tick_worker.h"
 #include "tests/support/simulator_fixture.h"
@@ -89,6 +89,12 @@ class HostedCallsTest : public QObject {
         QVERIFY(h.calls().isEmpty());
 
         h.worker.complete();
+        // Each key goes to the worker in its turn, the title naming only the game meanwhile.
+        QCOMPARE(h.calls(), QStringList{"Init(game.gtbin)"});
+        QVERIFY(h.worker.busy());
+        QCOMPARE(h.w.windowTitle(), QStringLiteral("game.gtbin – ") + kTitle);
+        while (h.worker.busy())
+            h.worker.complete();
         QCOMPARE(h.calls(), (QStringList{"Init(game.gtbin)", "SetKeyState(7,1)", "SetKeyState(7,0)",
                                          "SetKeyState(7,2)"}));
         QCOMPARE(h.w.windowTitle(), QStringLiteral("game.gtbin – ") + kTitle);
