@@ -41,10 +41,17 @@ bool RunSession::putOff(std::function<void()> again) {
     return true;
 }
 
-void RunSession::initGame(const std::string &path) {
-    if (putOff([this, path] { initGame(path); }))
-        return;
+bool RunSession::putOffAfterTick(std::function<void()> again) {
+    if (putOff(again))
+        return true;
     finishTick();
+    // The tick's end may have sent a call of its own away (a Help/Info that waited for it).
+    return putOff(std::move(again));
+}
+
+void RunSession::initGame(const std::string &path) {
+    if (putOffAfterTick([this, path] { initGame(path); }))
+        return;
     if (ended_)
         return;
     if (libraryStarting_) {
@@ -55,9 +62,8 @@ void RunSession::initGame(const std::string &path) {
 }
 
 void RunSession::openGame(const std::string &path) {
-    if (putOff([this, path] { openGame(path); }))
+    if (putOffAfterTick([this, path] { openGame(path); }))
         return;
-    finishTick();
     if (ended_)
         return;
     if (libraryStarting_) {
@@ -229,9 +235,8 @@ void RunSession::reloadGame() {
 }
 
 void RunSession::end() {
-    if (putOff([this] { end(); }))
+    if (putOffAfterTick([this] { end(); }))
         return;
-    finishTick();
     if (ended_)
         return;
     ended_ = true;

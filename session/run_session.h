@@ -260,6 +260,9 @@ class RunSession {
     // Runs again once the library is free when a call runs around us on this thread or an Init,
     // Exit or Info is away: true if it was put off.
     bool putOff(std::function<void()> again);
+    // As putOff(), after a tick away on the worker has ended: what its end sent away (a
+    // Help/Info that waited for it) is waited for too.
+    bool putOffAfterTick(std::function<void()> again);
     // Whether a hosted library's Init, Exit, Info and key calls go to the worker.
     bool callsAway() const { return tickWorker_ && guard_.library().hosted(); }
     // One call on the worker with the gate busy, then done here.

@@ -661,6 +661,9 @@ class RunSessionTest : public QObject {
         QTest::newRow("Info") << 1 << then({"Info(1024)"});
         QTest::newRow("File/Open") << 2 << then({"Exit(7)", "Init(next.gtbin)"});
         QTest::newRow("the end") << 3 << then({"out.close", "Exit(7)"});
+        // Info waits for the tick, then goes away on the worker: the Open waits for it in turn.
+        QTest::newRow("Help/Info, then File/Open")
+            << 4 << then({"Info(1024)", "Exit(7)", "Init(next.gtbin)"});
     }
     void aTickOnTheWorkerKeepsTheOrderOfCalls() {
         QFETCH(int, endedBy);
@@ -700,8 +703,12 @@ class RunSessionTest : public QObject {
             s.info();
         else if (endedBy == 2)
             s.openGame("next.gtbin");
-        else
+        else if (endedBy == 3)
             s.end();
+        else {
+            s.askInfo([](const RunSession::InfoText &) {});
+            s.openGame("next.gtbin");
+        }
         while (worker.busy()) // an Exit and an Init, away in their turn
             worker.complete();
         QCOMPARE(fakeSim.calls, after);
