@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,8 +24,6 @@ class CallWatchdog {
     ~CallWatchdog();
     CallWatchdog(const CallWatchdog &) = delete;
     CallWatchdog &operator=(const CallWatchdog &) = delete;
-
-    std::chrono::milliseconds limit() const { return limit_; }
 
     // Runs call() on the calling thread with cancel() armed for it. Returns whether the limit
     // passed before call() returned, that is whether cancel() ran at least once; what call()
