@@ -12,13 +12,18 @@
 using DeviceHandle = std::int32_t;
 inline constexpr DeviceHandle kInvalidDeviceHandle = -1;
 
+// How long the driver may take to answer an open or a request, on every platform; a call it
+// leaves unanswered that long fails.
+inline constexpr int kDriverReplyTimeoutMs = 1000;
+
 class DeviceLink {
   public:
     virtual ~DeviceLink() = default;
     // CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr).
     // Returns kInvalidDeviceHandle when the open fails.
     virtual DeviceHandle createFile(const char *path) = 0;
-    // DeviceIoControl without an overlapped structure: returns when the request is finished.
+    // DeviceIoControl without an overlapped structure: returns when the request is finished, or
+    // has failed because the driver left it unanswered for kDriverReplyTimeoutMs.
     virtual bool deviceIoControl(DeviceHandle handle, std::uint32_t code, const void *input,
                                  std::size_t inputLength, void *output,
                                  std::size_t outputLength) = 0;

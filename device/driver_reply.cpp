@@ -2,6 +2,8 @@
 // Reading the driver's status packets and replies.
 #include "device/driver_reply.h"
 
+#include "device/device_link.h"
+
 #include <algorithm>
 
 DriverReply readDriverReply(std::span<const std::uint8_t> packet, std::span<std::uint8_t> output) {
@@ -27,4 +29,8 @@ std::string describeFailedReply(const DriverReply &reply) {
         return {};
     }
     return "the device refused (status " + std::to_string(reply.status) + ")";
+}
+
+std::string describeNoAnswer() {
+    return "the device did not answer within " + std::to_string(kDriverReplyTimeoutMs) + " ms";
 }

@@ -28,3 +28,7 @@ DriverReply readDriverReply(std::span<const std::uint8_t> packet, std::span<std:
 // Why a reply did not succeed, in words: what a refusing or broken driver sent. Empty for a
 // reply that succeeded.
 std::string describeFailedReply(const DriverReply &reply);
+
+// Why an open or a request failed that the driver left unanswered for kDriverReplyTimeoutMs:
+// "the device did not answer within 1000 ms", on every platform.
+std::string describeNoAnswer();

@@ -237,8 +237,7 @@ class PosixDeviceLink final : public DeviceLink {
         const Wait wait = waitReadable(fd, kDriverReplyTimeoutMs);
         if (wait == Wait::TimedOut) {
             shutdown(fd, SHUT_RDWR);
-            return fail("the device did not answer within " +
-                        std::to_string(kDriverReplyTimeoutMs) + " ms");
+            return fail(describeNoAnswer());
         }
         if (wait == Wait::Failed) {
             return fail(goneOr("cannot wait for the device"));

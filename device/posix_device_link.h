@@ -6,9 +6,6 @@
 #include <optional>
 #include <string>
 
-// How long the driver may take to answer an open or a request.
-inline constexpr int kDriverReplyTimeoutMs = 1000;
-
 // $XDG_RUNTIME_DIR when it is an absolute path, and only if it is a directory of this user that
 // neither its group nor others can write to. Otherwise glowtile-<uid> in $TMPDIR (when absolute)
 // or /tmp, and only if it is a real directory (no link) of this user that nobody else can

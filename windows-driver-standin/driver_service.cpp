@@ -211,7 +211,8 @@ std::string countsText(const GtUsbCounts &counts) {
            std::to_string(counts.endOfFrames) + ", refused requests " +
            std::to_string(counts.refusedRequests) + ", opens " + std::to_string(counts.opens) +
            ", refused opens " + std::to_string(counts.refusedOpens) + ", open " +
-           std::to_string(counts.openNow) + ", held " + std::to_string(counts.held);
+           std::to_string(counts.openNow) + ", held " + std::to_string(counts.held) +
+           ", cancelled " + std::to_string(counts.cancelled);
 }
 
 } // namespace gtusb

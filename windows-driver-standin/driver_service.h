@@ -32,7 +32,7 @@ std::string setMode(GtUsbMode mode);
 std::optional<GtUsbCounts> counts(std::string *why = nullptr);
 
 // "frames 3, end-of-frames 3, refused requests 0, opens 1", as the Linux stand-in tells its
-// counts, then the Windows stand-in's own: ", refused opens 0, open 0, held 0".
+// counts, then the Windows stand-in's own: ", refused opens 0, open 0, held 0, cancelled 0".
 std::string countsText(const GtUsbCounts &counts);
 
 } // namespace gtusb

@@ -143,6 +143,9 @@ static VOID NTAPI cancelHeld(PDEVICE_OBJECT object, PIRP irp) {
     KIRQL irql;
     lockState(&irql);
     const BOOLEAN mine = takeHeld(irp);
+    if (mine) {
+        ++counts.cancelled;
+    }
     unlockState(irql);
     if (mine) {
         complete(irp, STATUS_CANCELLED);

@@ -46,4 +46,5 @@ struct GtUsbCounts {
     uint32_t openNow;         /* 1 while the device is open */
     uint32_t held;            /* requests held by a stall, not yet answered */
     uint32_t mode;            /* the GtUsbMode */
+    uint32_t cancelled;       /* held requests the caller cancelled before they were answered */
 };

@@ -3,7 +3,7 @@
 // link (CreateFileA, DeviceIoControl, CloseHandle) and the stand-in kernel driver, with the
 // library in this process and through the 32-bit host. The frames the driver takes must be the
 // bytes the Linux program sends for the same script; a stalled, refusing or vanished device
-// holds up no tick and gets frames again once it is back.
+// holds up no tick and gets frames again once it is back, and a stalled one holds up no Quit.
 #include "app/program.h"
 #include "simlink/hosted_binding.h"
 #include "simlink/library_binding.h"
@@ -18,12 +18,18 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
 constexpr int kWaitMs = 60000;
+// Long past the request limit: a closing that waits this long waits for the driver.
+constexpr std::chrono::seconds kRescueAfter{30};
 constexpr int kFrameBytes = kLedCount / 2;
 
 // Every picture the run hands to its outputs, as the device output gets them.
@@ -46,6 +52,40 @@ class ExitWatch : public CallLogLibrary {
             deviceOpenAtExit = now->openNow != 0;
         return CallLogLibrary::exit(handle);
     }
+};
+
+// For the test's own safety: a driver that still holds a request after the given time is made
+// to answer it, so that a closing that waits for the driver fails the test instead of hanging
+// it.
+class DriverRescue {
+  public:
+    explicit DriverRescue(std::chrono::seconds after)
+        : thread_([this, after] {
+              std::unique_lock lock(mutex_);
+              if (!stopped_.wait_for(lock, after, [this] { return stopping_; })) {
+                  rescued_ = true;
+                  gtusb::setMode(GTUSB_MODE_NORMAL);
+              }
+          }) {}
+    ~DriverRescue() { stop(); }
+    // Whether the driver had to be made to answer.
+    bool stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        return rescued_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    bool rescued_ = false;
+    std::thread thread_;
 };
 
 QString windowsPath(const QString &path) {
@@ -72,13 +112,15 @@ class DeviceDriverTest : public QObject {
     void framesAsOnEveryPlatform();
     void toggleClosesAndOpens_data() { hostedOrNot(); }
     void toggleClosesAndOpens();
-    void stalledDeviceHoldsUpNoTick_data() { hostedOrNot(); }
-    void stalledDeviceHoldsUpNoTick();
+    void stalledDeviceIsToldAndResumes_data() { hostedOrNot(); }
+    void stalledDeviceIsToldAndResumes();
     void refusingDeviceIsTriedAgain();
     void deviceGoneAndBack_data() { hostedOrNot(); }
     void deviceGoneAndBack();
     void quitClosesTheDeviceFirst_data() { hostedOrNot(); }
     void quitClosesTheDeviceFirst();
+    void quitWhileTheDeviceStalls_data() { hostedOrNot(); }
+    void quitWhileTheDeviceStalls();
 
   private:
     void hostedOrNot();
@@ -234,18 +276,17 @@ void DeviceDriverTest::toggleClosesAndOpens() {
     QCOMPARE(newFrames(), device_script::packed({pictures_.pictures.back()}));
 }
 
-// A driver that holds a request: the ticks go on and the panel follows, the pictures that come
-// meanwhile replace one another, and once the driver answers the newest one goes next.
-void DeviceDriverTest::stalledDeviceHoldsUpNoTick() {
+// A driver that holds a request past the limit: the ticks go on and the panel follows, the
+// request is cancelled and the output says so in the Linux program's words, then opens the
+// device again about once a second with no click; once the driver answers again the newest
+// picture arrives.
+void DeviceDriverTest::stalledDeviceIsToldAndResumes() {
     QFETCH(bool, hosted);
     start(hosted, "demo.gtbin");
     if (QTest::currentTestFailed())
         return;
+    const GtUsbCounts before = driverCounts();
     QVERIFY(gtusb::setMode(GTUSB_MODE_STALL).empty());
-    tick();
-    const Picture heldPicture = pictures_.pictures.back();
-    QTRY_COMPARE_WITH_TIMEOUT(driverCounts().held, 1u, kWaitMs);
-
     constexpr int kTicksWhileHeld = 10;
     const std::uint64_t steps = run_->session().steps();
     tick(kTicksWhileHeld);
@@ -253,16 +294,28 @@ void DeviceDriverTest::stalledDeviceHoldsUpNoTick() {
     const Picture &newest = pictures_.pictures.back();
     for (std::size_t i = 0; i < newest.size(); ++i)
         QCOMPARE(run_->window().panel().ledRed[i], ledRed(newest[i]));
-    // All but the last one waiting were replaced.
-    QCOMPARE(run_->deviceOutput().skippedPictures(), std::uint64_t(kTicksWhileHeld - 1));
-    QCOMPARE(run_->deviceOutput().state(), OutputState::Sending);
-    QCOMPARE(driverCounts().held, 1u);
+
+    // Ticking on: each time the device is open again the next picture is held again, so the
+    // words come back however late this thread looks.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        (tick(), QString::fromStdString(run_->deviceOutput().stateText())),
+        QStringLiteral("waiting for the device: the device did not answer within 1000 ms"),
+        kWaitMs);
+    const GtUsbCounts stalled = driverCounts();
+    QVERIFY(stalled.cancelled > before.cancelled);
+    QCOMPARE(stalled.frames, before.frames);
+    QCOMPARE(run_->deviceOutput().sentPictures(), std::uint64_t(0));
 
     QVERIFY(gtusb::setMode(GTUSB_MODE_NORMAL).empty());
-    QTRY_COMPARE_WITH_TIMEOUT(run_->deviceOutput().sentPictures(), std::uint64_t(2), kWaitMs);
-    run_->deviceOutput().waitUntilIdle();
-    QCOMPARE(newFrames(), device_script::packed({heldPicture, newest}));
-    QCOMPARE(driverCounts().refusedRequests, 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (tick(), run_->deviceOutput().waitUntilIdle(), run_->deviceOutput().sentPictures() > 0),
+        kWaitMs);
+    QCOMPARE(newFrames().right(kFrameBytes), device_script::packed({pictures_.pictures.back()}));
+    const GtUsbCounts resumed = driverCounts();
+    QVERIFY(resumed.opens > before.opens);
+    QCOMPARE(resumed.held, 0u);
+    QCOMPARE(resumed.refusedRequests, before.refusedRequests);
+    QCOMPARE(run_->deviceOutput().state(), OutputState::Sending);
 }
 
 // A driver that refuses: the output says so, waits, and sends again once it is served.
@@ -337,6 +390,28 @@ void DeviceDriverTest::quitClosesTheDeviceFirst() {
     QTRY_VERIFY_WITH_TIMEOUT(library_->deviceOpenAtExit.has_value(), kWaitMs);
     QCOMPARE(*library_->deviceOpenAtExit, false);
     QCOMPARE(driverCounts().openNow, 0u);
+}
+
+// File/Quit while the driver holds a request: the request is cut short, the device is closed
+// before the game is ended, and the program can end.
+void DeviceDriverTest::quitWhileTheDeviceStalls() {
+    QFETCH(bool, hosted);
+    start(hosted, "demo.gtbin");
+    if (QTest::currentTestFailed())
+        return;
+    const GtUsbCounts before = driverCounts();
+    QVERIFY(gtusb::setMode(GTUSB_MODE_STALL).empty());
+    QTRY_VERIFY_WITH_TIMEOUT((tick(), driverCounts().held == 1), kWaitMs);
+
+    DriverRescue rescue(kRescueAfter);
+    run_->window().quit();
+    QTRY_VERIFY_WITH_TIMEOUT(library_->deviceOpenAtExit.has_value(), kWaitMs);
+    QVERIFY2(!rescue.stop(), "the closing waited for the driver to answer");
+    QCOMPARE(*library_->deviceOpenAtExit, false);
+    const GtUsbCounts after = driverCounts();
+    QCOMPARE(after.openNow, 0u);
+    QCOMPARE(after.held, 0u);
+    QVERIFY(after.cancelled > before.cancelled);
 }
 
 QTEST_MAIN(DeviceDriverTest)
