@@ -26,6 +26,9 @@ RunSession::RunSession(SimLibrary &library, StepTimer &stepTimer)
 }
 
 RunSession::~RunSession() {
+    // The listeners may be gone already (made after the session, they end before it): what
+    // ends from here on is told to no one.
+    listeners_.clear();
     // Its end refers to this session: a tick, or an Exit or Init (whose end may send the next).
     while (guard_.away())
         tickWorker_->finish();

@@ -122,8 +122,9 @@ class GoingBackTest : public QObject {
     // Given a second instance, the program's going back starts from it and the instances change
     // places; the window's commands are those of any going back.
     void goingBackStartsFromTheFollower() {
-        SimulatorFixture f;
+        // It outlives the program, which may end with it as the run's library.
         FakeSimLibrary second;
+        SimulatorFixture f;
         f.program->rewind().pictures().setKept(std::chrono::seconds(1));
         f.program->follow(second);
         Simulator &w = f.started();
