@@ -2,8 +2,8 @@
 // Options of the program's own command line.
 #include "app/command_line.h"
 
-#include "replay/replay_options.h"
-#include "window/argument_text.h"
+#include "frontend/replay/replay_options.h"
+#include "frontend/window/argument_text.h"
 
 #include <array>
 #include <cctype>

@@ -2,8 +2,8 @@
 // The library's output written as it comes, through the one descriptor the file was made with.
 #include "app/library_log.h"
 
-#include "replay/named_output.h"
-#include "simlink/host_process.h"
+#include "frontend/replay/named_output.h"
+#include "frontend/simlink/host_process.h"
 
 #include <cstdio>
 

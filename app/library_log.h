@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/expected.h"
-#include "record/new_file.h"
+#include "frontend/record/new_file.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,15 +2,15 @@
 // The program's assembly.
 #include "app/program.h"
 
-#include "device/platform_device_link.h"
-#include "gamepad/game_pad_poller.h"
-#include "replay/replay_loading.h"
-#include "session/input_source.h"
-#include "session/platform_step_timer.h"
-#include "session/thread_tick_worker.h"
-#include "window/argument_text.h"
-#include "window/library_start.h"
-#include "window/start_up.h"
+#include "frontend/device/platform_device_link.h"
+#include "frontend/gamepad/game_pad_poller.h"
+#include "frontend/replay/replay_loading.h"
+#include "frontend/session/input_source.h"
+#include "frontend/session/platform_step_timer.h"
+#include "frontend/session/thread_tick_worker.h"
+#include "frontend/window/argument_text.h"
+#include "frontend/window/library_start.h"
+#include "frontend/window/start_up.h"
 
 #include <QCoreApplication>
 

@@ -4,22 +4,22 @@
 // make), for main and for the tests that run the whole window.
 #pragma once
 
-#include "device/display_output.h"
-#include "record/capture_controller.h"
-#include "record/qt_folder_dialog.h"
-#include "reload/game_file_watcher.h"
-#include "replay/game_run.h"
-#include "rewind/fast_forward.h"
-#include "rewind/follower.h"
-#include "rewind/rewind_control.h"
-#include "session/library_switch.h"
-#include "session/qt_step_timer.h"
-#include "settings/settings_record.h"
-#include "window/info_box.h"
-#include "window/key_mapping.h"
-#include "window/keys_dialog.h"
-#include "window/qt_open_dialog.h"
-#include "window/simulator.h"
+#include "frontend/device/display_output.h"
+#include "frontend/record/capture_controller.h"
+#include "frontend/record/qt_folder_dialog.h"
+#include "frontend/reload/game_file_watcher.h"
+#include "frontend/replay/game_run.h"
+#include "frontend/rewind/fast_forward.h"
+#include "frontend/rewind/follower.h"
+#include "frontend/rewind/rewind_control.h"
+#include "frontend/session/library_switch.h"
+#include "frontend/session/qt_step_timer.h"
+#include "frontend/settings/settings_record.h"
+#include "frontend/window/info_box.h"
+#include "frontend/window/key_mapping.h"
+#include "frontend/window/keys_dialog.h"
+#include "frontend/window/qt_open_dialog.h"
+#include "frontend/window/simulator.h"
 
 #include <QTemporaryDir>
 

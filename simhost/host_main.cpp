@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // glowtile-simhost DLL: loads a 32-bit simulation library and serves it to the front end over
 // the standard input and output it was started with, which the front end holds privately.
-#include "shield/library_faults.h"
+#include "frontend/shield/library_faults.h"
+#include "frontend/simlink/library_binding.h"
+#include "frontend/simlink/windows_paths.h"
+#include "frontend/simproto/host_protocol.h"
+#include "frontend/simproto/library_path.h"
 #include "simhost/host_server.h"
-#include "simlink/library_binding.h"
-#include "simlink/windows_paths.h"
-#include "simproto/host_protocol.h"
-#include "simproto/library_path.h"
 
 #include <windows.h>
 // After windows.h, which it needs.

@@ -3,9 +3,9 @@
 // the order they come, and writes the replies.
 #pragma once
 
+#include "frontend/simproto/host_protocol.h"
+#include "frontend/simproto/library_path.h"
 #include "simapi/sim_library.h"
-#include "simproto/host_protocol.h"
-#include "simproto/library_path.h"
 
 #include <cstddef>
 #include <string>

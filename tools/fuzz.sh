@@ -17,25 +17,25 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # test beside it (see tests/support/fuzz_replay.cpp), and add its line here.
 targets=(
     "gtbin | tests/sim-standin/corpus
-           | sim-standin/core/*.cpp tests/sim-standin/fuzz/gtbin_fuzz_target.cpp
+           | standins/sim-standin/core/*.cpp tests/sim-standin/fuzz/gtbin_fuzz_target.cpp
            | -max_len=4096"
-    "gtasm | tests/sim-standin/gtasm-corpus sim-standin/games
-           | sim-standin/core/*.cpp sim-standin/asm/assembler.cpp sim-standin/asm/expression.cpp
-             sim-standin/asm/tokenizer.cpp tests/sim-standin/fuzz/gtasm_fuzz_target.cpp
+    "gtasm | tests/sim-standin/gtasm-corpus standins/sim-standin/games
+           | standins/sim-standin/core/*.cpp standins/sim-standin/asm/assembler.cpp standins/sim-standin/asm/expression.cpp
+             standins/sim-standin/asm/tokenizer.cpp tests/sim-standin/fuzz/gtasm_fuzz_target.cpp
            | -max_len=8192 -dict=tests/sim-standin/fuzz/gtasm.dict"
     "display_request | tests/display-standin/request-corpus
-           | display-standin/device_protocol.cpp display-standin/terminal_picture.cpp
+           | standins/display-standin/device_protocol.cpp standins/display-standin/terminal_picture.cpp
              tests/display-standin/fuzz/request_fuzz_target.cpp
            | -max_len=2048"
     "host_message | tests/simhost/corpus
-           | simproto/host_protocol.cpp simhost/host_server.cpp simproto/library_path.cpp
+           | frontend/simproto/host_protocol.cpp simhost/host_server.cpp frontend/simproto/library_path.cpp
              tests/simhost/fuzz/host_message_fuzz_target.cpp
            | -max_len=70000"
     "replay | tests/replay/corpus
-           | replay/replay_format.cpp tests/replay/fuzz/replay_fuzz_target.cpp
+           | frontend/replay/replay_format.cpp tests/replay/fuzz/replay_fuzz_target.cpp
            | -max_len=4096"
     "driver_reply | tests/device/corpus
-           | device/driver_reply.cpp device/posix_device_link.cpp
+           | frontend/device/driver_reply.cpp frontend/device/posix_device_link.cpp
              tests/device/fuzz/driver_reply_fuzz_target.cpp
            | -max_len=1024"
 )

@@ -3,8 +3,8 @@
 // pictures (frame and end-of-frame each), the most one front-end tick can bring, as the
 // output's worker sends them; and the cost of packing one frame.
 #include "bench/device/standin_process.h"
-#include "device/frame.h"
-#include "device/platform_device_link.h"
+#include "frontend/device/frame.h"
+#include "frontend/device/platform_device_link.h"
 
 #include <algorithm>
 #include <chrono>

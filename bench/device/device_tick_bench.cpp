@@ -7,8 +7,8 @@
 //
 //   device_tick_bench [SECONDS per run (default 3)]
 #include "bench/device/standin_process.h"
-#include "device/display_output.h"
-#include "device/platform_device_link.h"
+#include "frontend/device/display_output.h"
+#include "frontend/device/platform_device_link.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

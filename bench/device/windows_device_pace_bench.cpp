@@ -11,12 +11,12 @@
 //
 // (a prefix of its own; a 32-bit library runs in the library host from HOST_FOLDER).
 #include "app/program.h"
-#include "session/thread_tick_worker.h"
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
-#include "simlink/pe_file.h"
+#include "frontend/session/thread_tick_worker.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
+#include "frontend/simlink/pe_file.h"
+#include "standins/windows-driver-standin/driver_service.h"
 #include "tests/support/fakes.h"
-#include "windows-driver-standin/driver_service.h"
 
 #include <QApplication>
 #include <QDir>

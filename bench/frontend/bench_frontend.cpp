@@ -9,8 +9,8 @@
 // Uses the platform Qt picks (run under Xvfb with DISPLAY set for X11 figures, or with
 // QT_QPA_PLATFORM=offscreen).
 #include "app/program.h"
+#include "frontend/simlink/library_binding.h"
 #include "simapi/sim_functions.h"
-#include "simlink/library_binding.h"
 #include "tests/support/fakes.h"
 
 #include <QAction>

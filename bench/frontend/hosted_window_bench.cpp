@@ -10,11 +10,11 @@
 // 32-bit stand-in. Wine runs in prefixes of the benchmark's own (never the user's); the child
 // processes start the window as the program does.
 #include "app/program.h"
-#include "session/thread_tick_worker.h"
-#include "simlink/library_binding.h"
+#include "frontend/session/thread_tick_worker.h"
+#include "frontend/simlink/library_binding.h"
+#include "frontend/window/library_start.h"
 #include "tests/support/fakes.h"
 #include "tests/support/forwarding_library.h"
-#include "window/library_start.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What polling the game pads costs: the time of one poll, and the share of a core the poll
 // timer takes with no pad plugged in and with two virtual pads playing.
-#include "gamepad/game_pad_poller.h"
+#include "frontend/gamepad/game_pad_poller.h"
 #include "tests/support/virtual_pad.h"
 
 #include <QCoreApplication>

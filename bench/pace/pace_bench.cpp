@@ -10,10 +10,10 @@
 //
 // On Linux run it under Xvfb with DISPLAY set or with QT_QPA_PLATFORM=offscreen.
 #include "app/program.h"
-#include "session/thread_tick_worker.h"
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
-#include "simlink/pe_file.h"
+#include "frontend/session/thread_tick_worker.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
+#include "frontend/simlink/pe_file.h"
 #include "tests/support/fakes.h"
 
 #include <QApplication>

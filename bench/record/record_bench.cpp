@@ -5,8 +5,8 @@
 // file's growth, and the memory over a ten-minute recording.
 //
 //   bench_record [costs|memory|all]
-#include "record/capture_file.h"
-#include "record/gif_recorder.h"
+#include "frontend/record/capture_file.h"
+#include "frontend/record/gif_recorder.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,12 +5,12 @@
 // change every two steps. Real time is the game's own clock.
 // Usage: replay_bench GAMES_FOLDER LIBRARY.so [WIN32_BIN_FOLDER [GAME_SECONDS, default 120]]
 #include "bench/support/hosted_bench_library.h"
-#include "replay/headless_replay.h"
-#include "replay/input_recorder.h"
-#include "replay/manual_step_timer.h"
-#include "replay/named_output.h"
-#include "session/run_session.h"
-#include "simlink/library_binding.h"
+#include "frontend/replay/headless_replay.h"
+#include "frontend/replay/input_recorder.h"
+#include "frontend/replay/manual_step_timer.h"
+#include "frontend/replay/named_output.h"
+#include "frontend/session/run_session.h"
+#include "frontend/simlink/library_binding.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,13 +9,13 @@
 // wait for a follower to stand where it should, from Init after a hand-over, is printed too).
 // Usage: rewind_bench GAMES_FOLDER LIBRARY.so [GAME_SECONDS, default 600 [WIN32_BIN_FOLDER]]
 #include "bench/support/hosted_bench_library.h"
-#include "rewind/fast_forward.h"
-#include "rewind/follower.h"
-#include "rewind/rewind_control.h"
-#include "session/library_switch.h"
-#include "session/platform_step_timer.h"
-#include "session/run_session.h"
-#include "simlink/library_binding.h"
+#include "frontend/rewind/fast_forward.h"
+#include "frontend/rewind/follower.h"
+#include "frontend/rewind/rewind_control.h"
+#include "frontend/session/library_switch.h"
+#include "frontend/session/platform_step_timer.h"
+#include "frontend/session/run_session.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/fake_step_timer.h"
 
 #include <QCoreApplication>

@@ -5,11 +5,11 @@
 // marks of its calls), with the share of the steps the FP state's switch takes.
 // Usage: shield_bench [LIBRARY GAME]  (by default the stand-in and a game that never waits: each
 // step moves a pixel, shows the picture and asks for no pause)
-#include "shield/fp_control.h"
-#include "shield/shielded_library.h"
-#include "sim-standin/asm/assembler.h"
-#include "sim-standin/core/gtbin_writer.h"
-#include "simlink/library_binding.h"
+#include "frontend/shield/fp_control.h"
+#include "frontend/shield/shielded_library.h"
+#include "frontend/simlink/library_binding.h"
+#include "standins/sim-standin/asm/assembler.h"
+#include "standins/sim-standin/core/gtbin_writer.h"
 
 #include <algorithm>
 #include <chrono>

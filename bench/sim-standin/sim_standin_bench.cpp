@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Prints how fast the stand-in library runs: the machine's instruction rate, the fixed cost of
 // a Step that only waits plus a GetPicture, and the cost of a step of each sample game.
-#include "sim-standin/asm/assembler.h"
-#include "sim-standin/core/gtbin_writer.h"
-#include "sim-standin/core/machine.h"
 #include "simapi/glowtile_sim.h"
+#include "standins/sim-standin/asm/assembler.h"
+#include "standins/sim-standin/core/gtbin_writer.h"
+#include "standins/sim-standin/core/machine.h"
 
 #include <array>
 #include <chrono>

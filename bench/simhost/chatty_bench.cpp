@@ -2,7 +2,7 @@
 // The steps per second of a game at 50 steps a second through the library host, quiet and
 // printing 16 KiB every step, each ticked at the pace it asks for, as the window ticks it.
 // Usage: chatty_bench WIN32_BIN_FOLDER [SECONDS]
-#include "simlink/hosted_binding.h"
+#include "frontend/simlink/hosted_binding.h"
 
 #include <chrono>
 #include <cstdio>

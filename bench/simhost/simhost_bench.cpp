@@ -5,8 +5,8 @@
 // front end and of the host (with Wine's server) as a share of one core. The ticks run through
 // the run session, as in the program, with its outputs' work stood in for by one copy.
 // Usage: simhost_bench LIBRARY.so WIN32_BIN_FOLDER [SECONDS per run, default 5]
-#include "session/run_session.h"
-#include "simlink/hosted_binding.h"
+#include "frontend/session/run_session.h"
+#include "frontend/simlink/hosted_binding.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // The makers' kind of library through its host, for benchmarks.
 #include "bench/support/hosted_bench_library.h"
 
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // Writes the icon theme's PNG files from the icon the window draws, so the two never differ:
 // render_icons DIR writes DIR/SIZE/org.glowtile.Simulator.png for every size installed, and
 // DIR/org.glowtile.Simulator.ico, the Windows program's icon, which holds some of those PNGs.
-#include "window/app_icon.h"
+#include "frontend/window/app_icon.h"
 
 #include <QDataStream>
 #include <QDir>

@@ -667,10 +667,10 @@ class HeadlessRunTest : public QObject {
         std::filesystem::create_directory(folder / "build");
         QProcess gtasm;
         gtasm.start(QStringLiteral(GTASM),
-                    {QStringLiteral(SOURCE_DIR "/sim-standin/games/pong.gtasm"),
+                    {QStringLiteral(SOURCE_DIR "/standins/sim-standin/games/pong.gtasm"),
                      QString::fromStdString(folder / "build/mygame.gtbin")});
         QVERIFY(gtasm.waitForFinished() && gtasm.exitCode() == 0);
-        std::filesystem::copy_file(SOURCE_DIR "/sim-standin/games/pong.gtasm",
+        std::filesystem::copy_file(SOURCE_DIR "/standins/sim-standin/games/pong.gtasm",
                                    folder / "mygame.gtasm");
         QProcess shell;
         shell.setWorkingDirectory(QString::fromStdString(folder.path()));

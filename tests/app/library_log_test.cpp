@@ -2,7 +2,7 @@
 // --library-log's file: what the hosts' drains hand over reaches it whole, a later run replaces
 // an earlier log, and the game it plays or a file of another kind is never replaced.
 #include "app/library_log.h"
-#include "simlink/host_output.h"
+#include "frontend/simlink/host_output.h"
 #include "tests/support/temp_folder.h"
 
 #include <QTest>

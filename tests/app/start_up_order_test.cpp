@@ -2,9 +2,9 @@
 // The start as the library sees it: the game named on the command line is its first call,
 // whatever ran the event loop before (a box about the settings, the window's wait to be on
 // screen); without a game, ticks with the handle 0 come while the Open dialog asks for one.
+#include "frontend/window/keys_dialog.h"
 #include "tests/support/settings_edits.h"
 #include "tests/support/simulator_fixture.h"
-#include "window/keys_dialog.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // The watchdog that cuts a stalled device call short: a call that outlasts the limit is
 // cancelled, again and again while a cancel finds nothing to cancel, and no cancel ever reaches
 // a call that has returned.
-#include "device/call_watchdog.h"
+#include "frontend/device/call_watchdog.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // The display output: its menu states, the requests it sends and the worker that sends them,
 // over a scripted link that records every call and can hold requests until the test lets them
 // finish.
-#include "device/display_output.h"
-#include "device/frame.h"
+#include "frontend/device/display_output.h"
+#include "frontend/device/frame.h"
 
 #include <QTest>
 

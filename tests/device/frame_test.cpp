@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Packing a picture into the device frame: which LEDs land in which byte and nibble.
-#include "device/frame.h"
+#include "frontend/device/frame.h"
 
 #include <QTest>
 

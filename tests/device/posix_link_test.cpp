@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The POSIX device link: where it looks for the driver, which opens it refuses, and the
 // packets of a request, against a driver played by the test.
-#include "device/frame.h"
-#include "device/platform_device_link.h"
-#include "device/posix_device_link.h"
+#include "frontend/device/frame.h"
+#include "frontend/device/platform_device_link.h"
+#include "frontend/device/posix_device_link.h"
 #include "tests/support/device_test_support.h"
 
 #include <QTest>

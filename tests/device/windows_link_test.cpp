@@ -2,7 +2,7 @@
 // The Windows device link without a device: the open fails cleanly with the invalid handle and
 // says why, and a request on that handle fails instead of reaching anything. With a device:
 // tests/windows/device_driver_test.cpp.
-#include "device/platform_device_link.h"
+#include "frontend/device/platform_device_link.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // The display stand-in program end to end: the front end's link and display output talking to
 // a real glowtile-display over its socket in a temporary device folder. Also its terminal
 // drawing.
-#include "device/display_output.h"
-#include "device/frame.h"
-#include "device/platform_device_link.h"
-#include "display-standin/terminal_picture.h"
+#include "frontend/device/display_output.h"
+#include "frontend/device/frame.h"
+#include "frontend/device/platform_device_link.h"
+#include "standins/display-standin/terminal_picture.h"
 #include "tests/support/device_test_support.h"
 
 #include <QTest>

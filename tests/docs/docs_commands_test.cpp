@@ -88,7 +88,8 @@ void prepare(const TempFolder &folder) {
     for (const auto &entry : std::filesystem::directory_iterator(BIN_DIR "/games"))
         if (entry.path().extension() == ".gtbin")
             std::filesystem::copy_file(entry.path(), folder / entry.path().filename().string());
-    std::filesystem::copy_file(SOURCE_DIR "/sim-standin/games/pong.gtasm", folder / "mygame.gtasm");
+    std::filesystem::copy_file(SOURCE_DIR "/standins/sim-standin/games/pong.gtasm",
+                               folder / "mygame.gtasm");
     std::filesystem::copy_file(folder / "pong.gtbin", folder / "build/mygame.gtbin");
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/program.h"
-#include "loop/picture.h"
+#include "frontend/picture/picture.h"
 
 #include <QByteArray>
 #include <QFile>

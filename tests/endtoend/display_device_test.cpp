@@ -3,10 +3,10 @@
 // device link talking to a real glowtile-display in a private device folder; and the output
 // finding a killed, restarted or stopped device again by itself.
 #include "app/program.h"
-#include "device/display_output.h"
-#include "device/frame.h"
-#include "device/platform_device_link.h"
-#include "simlink/library_binding.h"
+#include "frontend/device/display_output.h"
+#include "frontend/device/frame.h"
+#include "frontend/device/platform_device_link.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/endtoend/device_script.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"

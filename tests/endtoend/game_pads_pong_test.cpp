@@ -3,8 +3,8 @@
 // other through the real pad code, the Simulator window and the stand-in library, with the
 // keyboard pressing alongside.
 #include "app/program.h"
-#include "gamepad/game_pad_poller.h"
-#include "simlink/library_binding.h"
+#include "frontend/gamepad/game_pad_poller.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/virtual_pad.h"

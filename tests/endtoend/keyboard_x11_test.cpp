@@ -2,8 +2,8 @@
 // The keyboard end to end on a real X server: key events made by xdotool reach the Simulator
 // window, the stand-in library and its keys game, whose LEDs show what the library received.
 #include "app/program.h"
-#include "input/auto_repeat.h"
-#include "simlink/library_binding.h"
+#include "frontend/input/auto_repeat.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 
@@ -25,7 +25,7 @@
 
 namespace {
 
-// Where the keys game draws each input bit (see sim-standin/games/keys.gtasm).
+// Where the keys game draws each input bit (see standins/sim-standin/games/keys.gtasm).
 constexpr int kButtonRow = 3;
 constexpr std::array<int, 2> kPadRows = {9, 15};
 constexpr std::array<int, 8> kButtonColumns = {2, 5, 8, 11, 14, 17, 20, 23};

@@ -3,11 +3,11 @@
 // game pad is recorded, then played back in a window and headless; the stand-in library gets
 // the same calls, compared call by call, from the game's Init on.
 #include "app/program.h"
-#include "gamepad/game_pad_poller.h"
-#include "replay/headless_replay.h"
-#include "replay/named_output.h"
-#include "replay/replay_loading.h"
-#include "simlink/library_binding.h"
+#include "frontend/gamepad/game_pad_poller.h"
+#include "frontend/replay/headless_replay.h"
+#include "frontend/replay/named_output.h"
+#include "frontend/replay/replay_loading.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"

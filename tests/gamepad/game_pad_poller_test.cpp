@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Qt timer that polls the pads: fast while a pad plays, slow while none is plugged in.
-#include "gamepad/game_pad_poller.h"
+#include "frontend/gamepad/game_pad_poller.h"
 #include "tests/support/virtual_pad.h"
 
 #include <QTest>

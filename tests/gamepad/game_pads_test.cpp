@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The game pads through SDL's real game-controller code, played with virtual controllers:
 // presses, the stick, unplugging, slots and their order.
-#include "gamepad/game_pads.h"
+#include "frontend/gamepad/game_pads.h"
 #include "tests/support/virtual_pad.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pad button maps: the SNES positions by default, a controller button moved from the pad
 // button that had it, and the saved maps read back or refused whole.
-#include "settings/settings_record.h"
+#include "frontend/settings/settings_record.h"
 #include "tests/support/settings_edits.h"
 #include "tests/support/temp_folder.h"
 

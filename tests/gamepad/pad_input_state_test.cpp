@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The controller-to-pad mapping without SDL: buttons by position, the stick's dead zone, and
 // D-pad and stick together.
-#include "gamepad/pad_input_state.h"
-#include "gamepad/pad_mapping.h"
+#include "frontend/gamepad/pad_input_state.h"
+#include "frontend/gamepad/pad_mapping.h"
 
 #include <QTest>
 

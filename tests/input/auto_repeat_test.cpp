@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Detectable auto-repeat: granted by a real X server, refused everywhere else; repeat releases.
-#include "input/auto_repeat.h"
+#include "frontend/input/auto_repeat.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key map as a value: assigning a key moves it, and the key lists' captions follow the map.
-#include "input/key_map.h"
-#include "input/key_names.h"
+#include "frontend/input/key_map.h"
+#include "frontend/input/key_names.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The default key table: every button and pad input reachable from exactly one key, and the
 // look-up through the default key map.
-#include "input/key_map.h"
-#include "input/key_table.h"
+#include "frontend/input/key_map.h"
+#include "frontend/input/key_table.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Windows virtual-key codes from synthesised Qt key events, with and without native scan codes.
-#include "input/virtual_key.h"
+#include "frontend/input/virtual_key.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The LEDs' places in the panel's image: inside it at every pixel ratio, in the layout's grid,
 // never overlapping, and on whole multiples of the pitch where the ratio allows it.
-#include "panel/figure_painting.h"
-#include "panel/layout.h"
-#include "panel/led_places.h"
-#include "panel/led_stamps.h"
+#include "frontend/panel/figure_painting.h"
+#include "frontend/panel/layout.h"
+#include "frontend/panel/led_places.h"
+#include "frontend/panel/led_stamps.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Capture names with the game's name in them, and the default folder for captures.
-#include "record/capture_name.h"
+#include "frontend/record/capture_name.h"
 
 #include <QTest>
 #include <QTimeZone>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Our LZW coder against giflib's decoder: images of every kind of content, small and large,
 // with the dictionary full, kept, and cleared, come back pixel for pixel.
-#include "record/gif_lzw.h"
+#include "frontend/record/gif_lzw.h"
 #include "tests/support/temp_folder.h"
 
 #include <QTest>

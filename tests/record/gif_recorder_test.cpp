@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // GIF recordings decoded again with giflib and checked frame by frame: each frame's picture,
 // its delay, looping, and how recordings end or fail.
-#include "record/capture_file.h"
-#include "record/gif_recorder.h"
+#include "frontend/record/capture_file.h"
+#include "frontend/record/gif_recorder.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/named_pictures.h"

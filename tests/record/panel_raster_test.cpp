@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The panel's image: LED colours at the LED centres, black between them, and the same pixels
 // as the window paints.
-#include "record/panel_raster.h"
-#include "window/panel_widget.h"
+#include "frontend/record/panel_raster.h"
+#include "frontend/window/panel_widget.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,9 +2,9 @@
 // Saved pictures: the PNG files' pixels, their names with the game and the time that never
 // replace a file, failures, and the folder they go to: the default one made when missing, one
 // the user chose kept.
-#include "record/capture_folder.h"
-#include "record/screenshot_saver.h"
-#include "settings/settings_record.h"
+#include "frontend/record/capture_folder.h"
+#include "frontend/record/screenshot_saver.h"
+#include "frontend/settings/settings_record.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"
 

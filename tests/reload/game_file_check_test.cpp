@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The size and magic check that tells a game file caught mid-write.
-#include "reload/game_file_check.h"
+#include "frontend/reload/game_file_check.h"
 #include "tests/reload/game_bytes.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The game file watcher against real files rewritten the ways that editors and tools do.
-#include "reload/game_file_watcher.h"
+#include "frontend/reload/game_file_watcher.h"
 #include "tests/reload/game_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/timed_steps.h"

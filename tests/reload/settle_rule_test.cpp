@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The settle rule, looked at with made-up times: when a rewritten file is loaded again.
-#include "reload/settle_rule.h"
+#include "frontend/reload/settle_rule.h"
 
 #include <QTest>
 

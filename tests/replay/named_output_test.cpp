@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Files named on the command line: what they may replace and what they leave alone, and a
 // write that fails keeps nothing.
-#include "replay/named_output.h"
+#include "frontend/replay/named_output.h"
 #include "tests/support/case_rows.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/temp_folder.h"

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The replay file: what the writer makes reads back the same, and every kind of damage is
 // refused with the line it is on.
-#include "replay/game_digest.h"
-#include "replay/named_output.h"
-#include "replay/picture_check.h"
-#include "replay/replay_format.h"
-#include "replay/replay_inputs.h"
-#include "replay/replay_writer.h"
+#include "frontend/replay/game_digest.h"
+#include "frontend/replay/named_output.h"
+#include "frontend/replay/picture_check.h"
+#include "frontend/replay/replay_format.h"
+#include "frontend/replay/replay_inputs.h"
+#include "frontend/replay/replay_writer.h"
 #include "tests/support/case_rows.h"
 #include "tests/support/temp_folder.h"
 

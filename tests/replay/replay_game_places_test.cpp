@@ -2,9 +2,9 @@
 // A recording finds its game wherever the recording is kept: where the game was recorded (its
 // absolute path, or the path from the recording's folder), then beside the recording, then by
 // asking; and a recording without those paths plays as before.
-#include "replay/input_recorder.h"
-#include "replay/named_output.h"
-#include "replay/replay_loading.h"
+#include "frontend/replay/input_recorder.h"
+#include "frontend/replay/named_output.h"
+#include "frontend/replay/replay_loading.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>

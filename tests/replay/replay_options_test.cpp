@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The recording and playback options taken out of the command line: values in both spellings,
 // the rest left in order for the start-up, and every wrong combination refused.
-#include "replay/replay_options.h"
+#include "frontend/replay/replay_options.h"
 #include "tests/support/case_rows.h"
 
 #include <QTest>

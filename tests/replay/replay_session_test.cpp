@@ -2,14 +2,14 @@
 // Recording a run session and playing it back headless with the stand-in library, compared
 // call by call; the check against a changed game; the headless outputs; and the session's
 // playback rules. Given a folder with a 32-bit build, the same through the library host.
-#include "record/panel_raster.h"
-#include "replay/headless_replay.h"
-#include "replay/input_recorder.h"
-#include "replay/manual_step_timer.h"
-#include "replay/named_output.h"
-#include "replay/replay_playback.h"
-#include "session/run_session.h"
-#include "simlink/library_binding.h"
+#include "frontend/record/panel_raster.h"
+#include "frontend/replay/headless_replay.h"
+#include "frontend/replay/input_recorder.h"
+#include "frontend/replay/manual_step_timer.h"
+#include "frontend/replay/named_output.h"
+#include "frontend/replay/replay_playback.h"
+#include "frontend/session/run_session.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
@@ -160,7 +160,7 @@ ReplayOptions headless(const std::string &file) {
 // The keys game with its lit level changed from 15 to 14: it looks the same until an input is
 // held.
 std::string changedKeysGame(const TempFolder &folder) {
-    std::string source = readAll(SOURCE_DIR "/sim-standin/games/keys.gtasm");
+    std::string source = readAll(SOURCE_DIR "/standins/sim-standin/games/keys.gtasm");
     const std::string lit = ".const LIT = 15";
     source.replace(source.find(lit), lit.size(), ".const LIT = 14");
     const std::string asmPath = folder.write("keys.gtasm", source);

@@ -3,8 +3,8 @@
 // lets the step timer and the user's keys in while the call runs. No call may start before it
 // returns: the ticks meanwhile are dropped, the key reaches the library afterwards, and the game
 // then ticks as usual.
-#include "session/run_session.h"
-#include "simlink/library_binding.h"
+#include "frontend/session/run_session.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/counting_timer.h"
 
 #include <QEventLoop>

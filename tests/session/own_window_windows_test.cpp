@@ -3,9 +3,9 @@
 // step, for seconds: the run shows that the library waits in its own window while the box is
 // up, no call starts inside the one that shows it, and the game runs once the box is closed.
 // Runs on an X server of its own, where Wine can show the box.
-#include "session/qt_step_timer.h"
-#include "session/run_session.h"
-#include "simlink/library_binding.h"
+#include "frontend/session/qt_step_timer.h"
+#include "frontend/session/run_session.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/own_window_game.h"
 
 #include <QEventLoop>

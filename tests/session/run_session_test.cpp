@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The run session without a window, through the fake library and a fake timer: inputs
 // held by several sources, the calls the library sees, ticks and the picture outputs.
-#include "session/run_session.h"
-#include "session/thread_tick_worker.h"
+#include "frontend/session/run_session.h"
+#include "frontend/session/thread_tick_worker.h"
 #include "tests/support/counting_timer.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"

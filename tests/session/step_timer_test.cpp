@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The step timers on the real event loop: a started timer ticks, restarting or stopping it
 // drops an expiry that has not been handled yet, and a stopped one stays quiet.
-#include "session/platform_step_timer.h"
-#include "session/qt_step_timer.h"
+#include "frontend/session/platform_step_timer.h"
+#include "frontend/session/qt_step_timer.h"
 #ifdef __linux__
-#include "session/timerfd_step_timer.h"
+#include "frontend/session/timerfd_step_timer.h"
 #endif
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // The step timer's pace, on a made-up clock: ticks are due their interval after the previous
 // tick began, the repeating countdown is left alone while the interval stays, a tick that ends
 // later on a worker still counts from its beginning, and nothing comes more than 1 ms sooner.
-#include "session/tick_pace.h"
+#include "frontend/session/tick_pace.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The settings record: the key map written and read back, every kind of key map and file that
 // must be refused as a whole, and the window's own settings kept beside it.
-#include "settings/settings_record.h"
+#include "frontend/settings/settings_record.h"
 #include "tests/support/settings_edits.h"
 #include "tests/support/temp_folder.h"
 

@@ -3,9 +3,9 @@
 // recording under way: Init, a key, then twenty ticks of one step, each picture recorded.
 // Prints "played on" and ends the recording when nothing went wrong.
 // Usage: fault_probe LIBRARY GAME RECORDING
-#include "replay/input_recorder.h"
-#include "shield/library_faults.h"
-#include "simlink/library_binding.h"
+#include "frontend/replay/input_recorder.h"
+#include "frontend/shield/library_faults.h"
+#include "frontend/simlink/library_binding.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // whole up to the last step that ended with an end line after a comment that says why, and the
 // program ends as the fault would have ended it.
 // Usage: library_faults_test FAULT_PROBE LIBRARY
-#include "replay/replay_format.h"
+#include "frontend/replay/replay_format.h"
 #include "tests/support/temp_folder.h"
 #include <QProcess>
 #include <QTest>

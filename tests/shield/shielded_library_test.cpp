@@ -6,9 +6,9 @@
 // the system's exceptions, abort(), an uncaught C++ exception and an exit of the host's process
 // are told apart, as the library's.
 // Usage: shielded_library_test LIBRARY [WIN32_BIN_FOLDER]
-#include "shield/fp_control.h"
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
+#include "frontend/shield/fp_control.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
 #include <QTest>
 
 #include <array>

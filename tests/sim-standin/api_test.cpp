@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The seven C functions as the front end calls them: handles, harmless calls on handles that
 // are not live, independent simulations, determinism, the info text and the exported names.
-#include "sim-standin/core/error_picture.h"
-#include "sim-standin/core/gtbin_writer.h"
 #include "simapi/glowtile_sim.h"
+#include "standins/sim-standin/core/error_picture.h"
+#include "standins/sim-standin/core/gtbin_writer.h"
 #include "tests/sim-standin/exported_names.h"
 #include "tests/sim-standin/program_fixture.h"
 #include "tests/support/temp_folder.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The assembler: how each operand form is encoded, what the directives produce, the error
 // message for each kind of mistake, and the gtasm tool's exit status and output file.
-#include "sim-standin/asm/assembler.h"
-#include "sim-standin/core/gtbin_reader.h"
+#include "standins/sim-standin/asm/assembler.h"
+#include "standins/sim-standin/core/gtbin_reader.h"
 #include "tests/sim-standin/program_fixture.h"
 #include "tests/support/case_rows.h"
 #include "tests/support/shell_command.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The machine's instructions, one table per kind: what lands in r1, what lands in the picture,
 // and which faults stop a game.
-#include "sim-standin/core/error_picture.h"
-#include "sim-standin/core/machine.h"
-#include "sim-standin/core/simulation.h"
+#include "standins/sim-standin/core/error_picture.h"
+#include "standins/sim-standin/core/machine.h"
+#include "standins/sim-standin/core/simulation.h"
 #include "tests/sim-standin/program_fixture.h"
 #include "tests/support/case_rows.h"
 

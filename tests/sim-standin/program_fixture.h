@@ -2,8 +2,8 @@
 // Builds test programs from assembler source, so cases read as the game code they stand for.
 #pragma once
 
-#include "sim-standin/asm/assembler.h"
-#include "sim-standin/core/gtbin.h"
+#include "standins/sim-standin/asm/assembler.h"
+#include "standins/sim-standin/core/gtbin.h"
 
 #include <cstdlib>
 #include <iostream>

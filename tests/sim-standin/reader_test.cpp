@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The gtbin reader: a table of damaged files that must all be refused with a reason, and
 // files that are no game at all; each loads as the error simulation without crashing.
-#include "sim-standin/core/error_picture.h"
-#include "sim-standin/core/gtbin_reader.h"
-#include "sim-standin/core/gtbin_writer.h"
-#include "sim-standin/core/simulation.h"
+#include "standins/sim-standin/core/error_picture.h"
+#include "standins/sim-standin/core/gtbin_reader.h"
+#include "standins/sim-standin/core/gtbin_writer.h"
+#include "standins/sim-standin/core/simulation.h"
 #include "tests/sim-standin/program_fixture.h"
 #include "tests/support/case_rows.h"
 #include "tests/support/temp_folder.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A library host gone wrong, for the binding's tests: it greets properly, then answers every
 // request with a reply of the right kind whose body makes no sense.
-#include "simproto/host_protocol.h"
+#include "frontend/simproto/host_protocol.h"
 
 #include <cstdio>
 

@@ -2,12 +2,12 @@
 // The host's answers over a recording fake library: a batched tick makes exactly the calls the
 // front end's own tick makes, replies decode to what the library returned, and requests or
 // replies that are not whole are refused.
-#include "loop/picture.h"
+#include "frontend/picture/picture.h"
+#include "frontend/simproto/host_protocol.h"
+#include "frontend/simproto/library_path.h"
 #include "simapi/picture_checksum.h"
 #include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
-#include "simproto/host_protocol.h"
-#include "simproto/library_path.h"
 #include <QTest>
 
 #include <optional>

@@ -5,10 +5,10 @@
 // Windows library cannot take as they are reach it in a form it can open, or are refused in
 // words; and a host whose front end is gone ends by itself.
 // Usage: hosted_faults_test WIN32_BIN_FOLDER GARBAGE_HOST
-#include "simlink/host_process.h"
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
-#include "simproto/host_protocol.h"
+#include "frontend/simlink/host_process.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
+#include "frontend/simproto/host_protocol.h"
 #include "tests/support/temp_folder.h"
 #include <QTest>
 

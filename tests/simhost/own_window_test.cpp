@@ -4,7 +4,7 @@
 // box while it is up, no call starts inside another, and the game plays once the box is closed.
 // Runs on an X server of its own, where Wine can show the box.
 // Usage: own_window_test WIN32_BIN_FOLDER
-#include "simlink/hosted_binding.h"
+#include "frontend/simlink/hosted_binding.h"
 #include "tests/support/own_window_game.h"
 
 #include <QTest>

@@ -3,9 +3,9 @@
 // and compares a digest of all pictures with the digests the stand-in gives on every platform
 // and build: in-process on Linux and Windows (32 and 64 bits), and through the library host.
 // Usage: game_pictures_test LIBRARY_FOLDER GAMES_FOLDER in-process|hosted
-#include "loop/picture.h"
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
+#include "frontend/picture/picture.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
 #include <QTest>
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Finding and binding the simulation library, and the messages when that fails.
-#include "simlink/library_binding.h"
+#include "frontend/simlink/library_binding.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Refusals that name their cause and remedy: a library's missing helper DLL by name, read from
 // import tables; on POSIX a Wine without its 32-bit half and a Wine prefix that cannot be used.
-#include "simlink/pe_imports.h"
+#include "frontend/simlink/pe_imports.h"
 #include "tests/support/temp_folder.h"
 
 #if !defined(_WIN32)
-#include "simlink/hosted_binding.h"
-#include "simlink/wine_prefix.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/wine_prefix.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

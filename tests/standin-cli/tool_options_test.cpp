@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The stand-in tools' shared command-line parser: options with and without values, operands,
 // "--", help and version winning, and every usage error naming the argument it is about.
-#include "standin-cli/tool_options.h"
+#include "standins/standin-cli/tool_options.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // The call-logging library.
 #include "tests/support/call_log_library.h"
 
-#include "replay/picture_checksum.h"
+#include "frontend/replay/picture_checksum.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // key calls it made in the host.
 #pragma once
 
-#include "loop/picture.h"
+#include "frontend/picture/picture.h"
 #include "tests/support/forwarding_library.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // loop until the run has ticked enough.
 #pragma once
 
-#include "session/qt_step_timer.h"
+#include "frontend/session/qt_step_timer.h"
 
 #include <functional>
 

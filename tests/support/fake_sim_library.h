@@ -3,7 +3,7 @@
 // results.
 #pragma once
 
-#include "loop/picture.h"
+#include "frontend/picture/picture.h"
 #include "simapi/sim_library.h"
 
 #include <deque>

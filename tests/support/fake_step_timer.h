@@ -2,7 +2,7 @@
 // A step timer that only records: tests run ticks by calling fire().
 #pragma once
 
-#include "replay/manual_step_timer.h"
+#include "frontend/replay/manual_step_timer.h"
 
 #include <vector>
 

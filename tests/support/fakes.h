@@ -3,10 +3,10 @@
 // device link.
 #pragma once
 
-#include "device/device_link.h"
-#include "record/folder_dialog.h"
-#include "window/info_box.h"
-#include "window/open_dialog.h"
+#include "frontend/device/device_link.h"
+#include "frontend/record/folder_dialog.h"
+#include "frontend/window/info_box.h"
+#include "frontend/window/open_dialog.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // A disk with room for only so many bytes of each file, for the tests of a disk that fills up.
 #pragma once
 
-#include "record/new_file.h"
+#include "frontend/record/new_file.h"
 
 #include <algorithm>
 #include <functional>

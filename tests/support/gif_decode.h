@@ -3,7 +3,7 @@
 // recordings.
 #pragma once
 
-#include "record/panel_raster.h"
+#include "frontend/record/panel_raster.h"
 
 #include <QFile>
 #include <QImage>

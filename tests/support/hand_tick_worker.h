@@ -3,7 +3,7 @@
 // hosted library's tick, Init or Exit waits there until complete().
 #pragma once
 
-#include "session/tick_worker.h"
+#include "frontend/session/tick_worker.h"
 
 #include <QTest>
 

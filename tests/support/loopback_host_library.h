@@ -4,8 +4,8 @@
 // that a test sees what reaches the library behind the host without starting one.
 #pragma once
 
+#include "frontend/simproto/host_protocol.h"
 #include "simhost/host_server.h"
-#include "simproto/host_protocol.h"
 #include "tests/support/forwarding_library.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 // Small pictures told apart by a letter, for tests that follow pictures through an output.
 #pragma once
 
-#include "loop/picture.h"
+#include "frontend/picture/picture.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The icon theme's PNG files are the icon the window draws, at each installed size, and the
 // Windows program's icon file holds those PNGs.
-#include "window/app_icon.h"
+#include "frontend/window/app_icon.h"
 
 #include <QDataStream>
 #include <QFile>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The game path taken from the command line's argument text.
-#include "window/argument_text.h"
+#include "frontend/window/argument_text.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The capture commands without a window: a recording of inputs is armed only where a game can
 // start for it, ends whole when switched off, and says why when it could not be made.
-#include "record/capture_controller.h"
-#include "replay/input_recorder.h"
-#include "session/run_session.h"
+#include "frontend/record/capture_controller.h"
+#include "frontend/replay/input_recorder.h"
+#include "frontend/session/run_session.h"
+#include "frontend/window/capture_commands.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
-#include "window/capture_commands.h"
 
 #include <QDir>
 #include <QFile>

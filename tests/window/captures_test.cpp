@@ -2,9 +2,9 @@
 // Save picture and Record through the window: the pictures folder, one the user chose, the note
 // that names the file, the PNG's pixels against the panel, and a GIF recording of stepped ticks
 // decoded again frame by frame.
-#include "record/panel_raster.h"
-#include "replay/replay_format.h"
-#include "settings/settings_record.h"
+#include "frontend/record/panel_raster.h"
+#include "frontend/replay/replay_format.h"
+#include "frontend/settings/settings_record.h"
 #include "tests/support/gif_decode.h"
 #include "tests/support/named_pictures.h"
 #include "tests/support/simulator_fixture.h"

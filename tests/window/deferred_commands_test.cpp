@@ -2,10 +2,10 @@
 // Output/GLOWtile and Help/Info without a window: chosen while a library call runs (the
 // library's own message loop inside Init), each comes once the call has returned; chosen
 // between calls, at once.
-#include "window/deferred_commands.h"
+#include "frontend/window/deferred_commands.h"
 
-#include "device/display_output.h"
-#include "session/run_session.h"
+#include "frontend/device/display_output.h"
+#include "frontend/session/run_session.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/fakes.h"

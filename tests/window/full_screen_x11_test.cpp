@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The full-screen view on a real X server without a window manager, as on a kiosk or a bare X
 // server driving a big display: nobody there acts on the request for the full-screen state.
+#include "frontend/window/led_view.h"
 #include "tests/support/simulator_fixture.h"
-#include "window/led_view.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 // Loading games for the window's commands, without a window: what each load remembers and
 // watches, where the dialog starts next, what Reload does without a game or after the end, and
 // why the last game cannot be reopened.
-#include "window/game_loading.h"
+#include "frontend/window/game_loading.h"
 
-#include "reload/game_file_watcher.h"
-#include "session/run_session.h"
-#include "settings/settings_record.h"
+#include "frontend/reload/game_file_watcher.h"
+#include "frontend/session/run_session.h"
+#include "frontend/settings/settings_record.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 #include "tests/support/fakes.h"

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The Game menu's reload, pause and step, checked as the calls that reach the library; reloads
 // of a rewritten game file on real files.
-#include "input/reserved_keys.h"
-#include "settings/settings_record.h"
+#include "frontend/input/reserved_keys.h"
+#include "frontend/settings/settings_record.h"
+#include "frontend/window/menu_table.h"
 #include "tests/reload/game_bytes.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/timed_steps.h"
-#include "window/menu_table.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The going-back bar: opened by the first tick of a replay, a new share at most every 50 ms,
 // gone at the replay's end, and opened afresh by a replay after one that was cut short.
-#include "window/going_back_progress.h"
+#include "frontend/window/going_back_progress.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The Help menu beyond Info: the keys and time controls as the key map has them now, and where
 // the documents of the copy that runs are, which Info names too.
-#include "input/key_map.h"
+#include "frontend/input/key_map.h"
+#include "frontend/window/help_texts.h"
+#include "frontend/window/info_box.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "window/help_texts.h"
-#include "window/info_box.h"
 
 #include <QAction>
 #include <QDir>

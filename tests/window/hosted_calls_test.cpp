@@ -3,7 +3,7 @@
 // also one that waited for the host to start, and the Init and Exit that go to the tick worker
 // leave the window alive, with their keys kept for after them (each key call away in its turn)
 // and the title saying what the library does; Open, Reload and Quit keep their order.
-#include "record/new_file.h"
+#include "frontend/record/new_file.h"
 #include "tests/support/hand_tick_worker.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The key map between the window, the run and the configuration: read at start, saved only on
 // a change, a file that cannot be used reported once, and the window playing by the new map.
-#include "settings/settings_record.h"
+#include "frontend/settings/settings_record.h"
+#include "frontend/window/keys_dialog.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "window/keys_dialog.h"
 
 #include <QFile>
 #include <QKeyEvent>

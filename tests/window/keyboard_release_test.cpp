@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The keys let go when the keyboard goes elsewhere, without a window: which moves of the focus
 // take the keyboard, and that fast forward and rewind held on their keys end with it.
-#include "window/keyboard_release.h"
+#include "frontend/window/keyboard_release.h"
 
-#include "rewind/fast_forward.h"
-#include "rewind/rewind_control.h"
-#include "rewind/time_controls.h"
-#include "session/run_session.h"
+#include "frontend/rewind/fast_forward.h"
+#include "frontend/rewind/rewind_control.h"
+#include "frontend/rewind/time_controls.h"
+#include "frontend/session/run_session.h"
 #include "tests/support/fake_sim_library.h"
 #include "tests/support/fake_step_timer.h"
 

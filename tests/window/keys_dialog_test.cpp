@@ -2,7 +2,7 @@
 // The Keys dialog driven by key events: every row on show, moving with the arrows and Tab, keys
 // and pad buttons taken only after Change, keys refused, the defaults restored, and OK and
 // Cancel of the real modal dialog.
-#include "window/keys_dialog.h"
+#include "frontend/window/keys_dialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

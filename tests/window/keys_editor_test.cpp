@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Keys dialog's rules without its widgets: rows grouped as the window shows the inputs,
 // moving from cell to cell, and keys and pad buttons taken only after Change.
-#include "window/keys_editor.h"
+#include "frontend/window/keys_editor.h"
 
 #include <QTest>
 

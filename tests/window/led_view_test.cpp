@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The full-size LED view, read back from its pixels: spacing, proportions, centring, colours
 // and keys.
-#include "window/led_view.h"
+#include "frontend/window/led_view.h"
 
 #include <QImage>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The frame around a held button's label keeps all four edges at the screen's scale factor;
 // CTest runs this at 1, 1.25, 1.5 and 2 (QT_SCALE_FACTOR).
-#include "panel/layout.h"
-#include "window/panel_widget.h"
+#include "frontend/panel/layout.h"
+#include "frontend/window/panel_widget.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The recent games list: newest first, no repeats, at most eight, and its round trip through
 // the configuration.
-#include "settings/settings_record.h"
+#include "frontend/settings/settings_record.h"
+#include "frontend/window/recent_games.h"
 #include "tests/support/temp_folder.h"
-#include "window/recent_games.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A recording's game found nowhere: the window says where it looked, then opens the Open dialog
 // in the recording's folder on the game's name; declined, nothing is opened.
+#include "frontend/window/recorded_game_question.h"
 #include "tests/support/fakes.h"
-#include "window/recorded_game_question.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The LEDs' painting pace: at once after a pause, otherwise at the end of the refresh period.
-#include "window/repaint_pacer.h"
+#include "frontend/window/repaint_pacer.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Simulator window's life over its run session: start-up, Open, ticks, device output, Info
 // box and closing, each checked as the sequence of calls made into the library and the device.
-#include "replay/replay_loading.h"
+#include "frontend/replay/replay_loading.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The order of the start: the kept zoom before the window shows, nothing loaded or asked before
 // it is on screen, the pads last, and nothing at all once the window was closed meanwhile.
-#include "window/start_up.h"
+#include "frontend/window/start_up.h"
 
 #include <QTest>
 

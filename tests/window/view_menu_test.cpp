@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The View menu's zoom and full-screen panel, dropping a game onto the window, and the window's
 // shortcuts against the keys that games use.
-#include "input/key_map.h"
-#include "input/reserved_keys.h"
-#include "input/virtual_key.h"
+#include "frontend/input/key_map.h"
+#include "frontend/input/reserved_keys.h"
+#include "frontend/input/virtual_key.h"
+#include "frontend/window/led_view.h"
 #include "tests/support/simulator_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "window/led_view.h"
 
 #include <QAction>
 #include <QDir>

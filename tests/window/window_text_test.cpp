@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window's words: a title that names the game before the program and its state after it,
 // and the note that names both saved pictures and their folder.
-#include "window/window_text.h"
+#include "frontend/window/window_text.h"
 
 #include <QDir>
 #include <QTest>

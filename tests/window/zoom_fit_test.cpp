@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The zoom factors that fit the screen's area for windows, and the zoom a start takes.
-#include "window/zoom_fit.h"
+#include "frontend/window/zoom_fit.h"
 
 #include <QTest>
 

@@ -5,13 +5,13 @@
 // bytes the Linux program sends for the same script; a stalled, refusing or vanished device
 // holds up no tick and gets frames again once it is back, and a stalled one holds up no Quit.
 #include "app/program.h"
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
+#include "standins/windows-driver-standin/driver_service.h"
 #include "tests/endtoend/device_script.h"
 #include "tests/support/call_log_library.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_folder.h"
-#include "windows-driver-standin/driver_service.h"
 
 #include <QDir>
 #include <QFile>

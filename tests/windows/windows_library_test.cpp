@@ -2,9 +2,9 @@
 // What a Windows library is given: its own DLLs from its own folder, never one planted in the
 // current folder (which Open makes the game's), and game paths it can open whatever their
 // characters, with backslashes. In this process and through the 32-bit host alike.
-#include "simlink/hosted_binding.h"
-#include "simlink/library_binding.h"
-#include "simlink/windows_paths.h"
+#include "frontend/simlink/hosted_binding.h"
+#include "frontend/simlink/library_binding.h"
+#include "frontend/simlink/windows_paths.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDir>

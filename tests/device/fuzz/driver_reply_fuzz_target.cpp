@@ -4,9 +4,9 @@
 // agree, copy exactly the bytes they may and touch nothing else.
 //
 // Input: records of [output length][packet length][packet bytes], lengths one byte each.
-#include "device/device_link.h"
-#include "device/driver_reply.h"
-#include "device/platform_device_link.h"
+#include "frontend/device/device_link.h"
+#include "frontend/device/driver_reply.h"
+#include "frontend/device/platform_device_link.h"
 
 #include <algorithm>
 #include <cstdlib>

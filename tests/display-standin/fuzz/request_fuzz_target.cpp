@@ -2,8 +2,8 @@
 // The display stand-in's fuzz entry point for request packets: the input is a series of
 // packets, each a 2-byte little-endian length (taken modulo 1024) and that many bytes. Every
 // packet gets the answer its code and length call for, and every accepted frame is drawn.
-#include "display-standin/device_protocol.h"
-#include "display-standin/terminal_picture.h"
+#include "standins/display-standin/device_protocol.h"
+#include "standins/display-standin/terminal_picture.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // The replay reader under fuzzing: any bytes are either refused with a line inside the input or
 // read as a recording (one cut short as far as it goes) that the writer puts back into text
 // reading the same.
-#include "replay/replay_format.h"
+#include "frontend/replay/replay_format.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // The assembler's fuzz entry point: any text is either refused with messages that name the
 // file, or assembled into a program that the loader accepts as it is and that runs a few
 // short steps without misbehaving.
-#include "sim-standin/asm/assembler.h"
-#include "sim-standin/core/gtbin_reader.h"
-#include "sim-standin/core/gtbin_writer.h"
-#include "sim-standin/core/simulation.h"
+#include "standins/sim-standin/asm/assembler.h"
+#include "standins/sim-standin/core/gtbin_reader.h"
+#include "standins/sim-standin/core/gtbin_writer.h"
+#include "standins/sim-standin/core/simulation.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The loader's fuzz entry point: any bytes are either refused with a reason, or accepted as
 // a program that the machine then runs for a few short steps without misbehaving.
-#include "sim-standin/core/error_picture.h"
-#include "sim-standin/core/gtbin_reader.h"
-#include "sim-standin/core/gtbin_writer.h"
-#include "sim-standin/core/simulation.h"
+#include "standins/sim-standin/core/error_picture.h"
+#include "standins/sim-standin/core/gtbin_reader.h"
+#include "standins/sim-standin/core/gtbin_writer.h"
+#include "standins/sim-standin/core/simulation.h"
 
 #include <cstdlib>
 #include <sstream>

@@ -2,9 +2,9 @@
 // The host's pipe messages under fuzzing: any byte stream is served by the host's own loop over
 // a library that checks every buffer it is handed, and also decoded as a tick and a stretch
 // reply, without reading or writing out of bounds.
+#include "frontend/simproto/host_protocol.h"
 #include "simapi/sim_functions.h"
 #include "simhost/host_server.h"
-#include "simproto/host_protocol.h"
 
 #include <algorithm>
 #include <cstdlib>

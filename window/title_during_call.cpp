@@ -1,7 +1,0 @@
-// SPDX-License-Identifier: MIT
-// The title shown inside a library call.
-#include "window/title_during_call.h"
-
-bool titleNeedsEventsNow(bool ownWindowShown, bool libraryBusy, bool tickUnderWay, bool callAway) {
-    return ownWindowShown && libraryBusy && !tickUnderWay && !callAway;
-}
