@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A suite of recordings on Windows, stopped from the console it was started from (Ctrl+C,
 // Ctrl+Break) and killed outright (TerminateProcess, as the task manager ends it): what finished
-// is reported, the rest are not run, and none of the checks it started outlives it.
+// is reported, the rest are not run, and none of the checks it started outlives it; and a
+// playback stopped from its console.
 #include "tests/support/temp_folder.h"
 
 #include <QCryptographicHash>
@@ -182,6 +183,27 @@ class ConsoleStopTest : public QObject {
         QCOMPARE(report.count("<testcase "), 3);
         QCOMPARE(report.count("<skipped message=\"stopped by a signal\"/>"), 2);
         QCOMPARE(report.count("<failure"), 0);
+    }
+
+    // One Ctrl+C ends a playback, at its next tick.
+    void aStoppedPlaybackEnds() {
+        const TempFolder folder;
+        recordings(folder);
+        QProcess playback;
+        playback.setWorkingDirectory(QString::fromStdString(folder.path()));
+        QByteArray err;
+        connect(&playback, &QProcess::readyReadStandardError, this,
+                [&] { err += playback.readAllStandardError(); });
+        playback.start(kProgram, {"--headless", "--check", "--replay", "still.gtreplay"});
+        QVERIFY(playback.waitForStarted());
+        // Its first word of progress: it hears the console by now.
+        QVERIFY(QTest::qWaitFor([&] { return err.contains("step "); }, 120000));
+        QVERIFY(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+        QVERIFY(playback.waitForFinished(120000));
+        QCOMPARE(playback.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(playback.exitCode(), 128 + 2);
+        err += playback.readAllStandardError();
+        QVERIFY2(err.contains("stopped by a signal after"), err.constData());
     }
 
     // Killed outright, which no code of its own hears, a suite takes its check with it: the
