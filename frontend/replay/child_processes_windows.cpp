@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace {
 
 HANDLE theJob() {
@@ -28,12 +30,20 @@ void endWithThisProgram(QProcess &process) {
     const HANDLE job = theJob();
     if (job == nullptr)
         return;
-    QObject::connect(&process, &QProcess::started, &process, [&process, job] {
-        const HANDLE child =
-            OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(process.processId()));
+    // The child starts suspended and runs only once it is in the job: a child that ran first
+    // could start processes of its own (the library's host) outside it, and one this program
+    // was killed before it joined would outlive it.
+    const auto started = std::make_shared<PROCESS_INFORMATION *>(nullptr);
+    process.setCreateProcessArgumentsModifier([started](QProcess::CreateProcessArguments *args) {
+        args->flags |= CREATE_SUSPENDED;
+        // QProcess keeps what CreateProcess fills in until the process has ended.
+        *started = args->processInformation;
+    });
+    QObject::connect(&process, &QProcess::started, &process, [started, job] {
+        const PROCESS_INFORMATION *child = *started;
         if (child == nullptr)
             return;
-        AssignProcessToJobObject(job, child);
-        CloseHandle(child);
+        AssignProcessToJobObject(job, child->hProcess);
+        ResumeThread(child->hThread);
     });
 }
