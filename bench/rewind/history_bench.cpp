@@ -45,7 +45,7 @@ double residentBytes() {
 // The bytes the program's heap hands out now, where the C library says: unlike the resident
 // memory, blind to freed room that the heap keeps.
 double heapInUse() {
-#if defined(__linux__) && defined(__GLIBC__)
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd);
 #else
