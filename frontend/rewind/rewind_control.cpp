@@ -148,10 +148,10 @@ bool RewindControl::goTo(std::size_t index) {
             ++handOvers_;
             return stand->handle;
         };
-        HistoryPlayback playback(inputs_.inputs(), target.step, stand->steps);
+        HistoryPlayback playback(inputs_, target.step, stand->steps);
         ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_, &start);
     } else {
-        HistoryPlayback playback(inputs_.inputs(), target.step);
+        HistoryPlayback playback(inputs_, target.step);
         ran = session_.replayTo(playback, target.step, target.gameTime, check, onProgress_);
     }
     // A follower that stood ready for a replay the run refused would wait for good.
