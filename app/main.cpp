@@ -265,8 +265,9 @@ int main(int argc, char **argv) {
     // so that a file that cannot be used is told first.
     SettingsRecord settings;
     const CaptureFolder::Places pictures = CaptureFolder::Places::standard(&settings);
-    // Going back may start from a second instance of a library in its host
-    // (rewind/follower): a host of its own, started in the background once the program runs.
+    // Going back starts from a second instance of a library in its host unless the settings
+    // file says rewind/follower=false: a host of its own, started in the background once the
+    // program runs. Not while Wine prepares a new prefix: two hosts would prepare it at once.
     // A library in this process has no second instance it could trust in the same process,
     // and no host of this program's kind to run one in: its going back replays from Init.
     std::shared_ptr<HostedLibrary> followerLibrary;

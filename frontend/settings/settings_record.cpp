@@ -95,7 +95,7 @@ void SettingsRecord::read() {
     reloadOnChange_ = settings.value(kReloadOnChangeKey).toBool();
     fastForwardSpeed_ = settings.value(kFastForwardSpeedKey, -1).toInt();
     rewindSeconds_ = settings.value(kRewindSecondsKey).toInt();
-    rewindFollower_ = settings.value(kRewindFollowerKey).toBool();
+    rewindFollower_ = settings.value(kRewindFollowerKey, true).toBool();
 }
 
 Expected<void, QString> SettingsRecord::write(const std::function<void(QSettings &)> &change) {

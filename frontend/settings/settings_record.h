@@ -48,7 +48,8 @@ class SettingsRecord {
     bool reloadOnChange() const { return reloadOnChange_; }
     int fastForwardSpeed() const { return fastForwardSpeed_; } // -1 when none was kept
     int rewindSeconds() const { return rewindSeconds_; }       // 0 when none was kept
-    // Going back starts from a second library that follows the game (rewind/follower).
+    // Going back starts from a second library that follows the game (rewind/follower): on
+    // unless the file says false.
     bool rewindFollower() const { return rewindFollower_; }
 
     // Each replaces its group as a whole; fails, saying why, when it could not be written.
@@ -82,7 +83,7 @@ class SettingsRecord {
     int rewindSeconds_ = 0;
     SettingListeners<bool> reloadOnChangeListeners_;
     SettingListeners<int> fastForwardSpeedListeners_;
-    bool rewindFollower_ = false;
+    bool rewindFollower_ = true;
     // A file whose keys or pad buttons were refused is left for the user to look at: only a
     // change of those replaces what it holds.
     bool leftAlone_ = false;

@@ -216,6 +216,30 @@ class SettingsRecordTest : public QObject {
 
     // The file is read once: what changes in it later reaches no part of the run, and saving
     // one group keeps what others wrote meanwhile.
+    // Going back starts from a follower unless the file switches it off; what QSettings reads
+    // as true or false is taken, nothing at all is on.
+    void theFollowerIsOnUnlessSwitchedOff_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("nothing written") << QString() << true;
+        QTest::newRow("false") << QStringLiteral("false") << false;
+        QTest::newRow("0") << QStringLiteral("0") << false;
+        QTest::newRow("true") << QStringLiteral("true") << true;
+    }
+    void theFollowerIsOnUnlessSwitchedOff() {
+        QFETCH(QString, written);
+        QFETCH(bool, on);
+        TempFolder dir;
+        const QString file = fileIn(dir, "settings.ini");
+        {
+            QSettings raw(file, QSettings::IniFormat);
+            raw.setValue(QStringLiteral("view/zoom"), 2);
+            if (!written.isNull())
+                raw.setValue(QStringLiteral("rewind/follower"), written);
+        }
+        QCOMPARE(SettingsRecord(file).rewindFollower(), on);
+    }
+
     void theFileIsReadOnceAndEachSaveTouchesItsOwnEntries() {
         TempFolder dir;
         const QString file = fileIn(dir, "settings.ini");
