@@ -44,10 +44,15 @@ double residentBytes() {
 
 // The bytes the program's heap hands out now, where the C library says: unlike the resident
 // memory, blind to freed room that the heap keeps.
+// (Two tests: a C library without glibc's macro cannot even read the second.)
 double heapInUse() {
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
 #else
     return 0;
 #endif
