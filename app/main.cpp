@@ -48,14 +48,14 @@ std::string gamePathOf(const std::string &argumentText) {
 // game and the recording played are never replaced by it.
 Expected<std::unique_ptr<LibraryLog>, QString> openLibraryLog(const ReplayOptions &options,
                                                               const std::string &gameArgument) {
-    if (!options.libraryLog)
+    if (!options.hostOutputLog)
         return std::unique_ptr<LibraryLog>();
     QStringList inputs;
     if (!gameArgument.empty())
         inputs << QString::fromStdString(gamePathOf(gameArgument));
     if (options.replay)
         inputs << QString::fromStdString(*options.replay);
-    return LibraryLog::open(QString::fromStdString(*options.libraryLog), inputs);
+    return LibraryLog::open(QString::fromStdString(*options.hostOutputLog), inputs);
 }
 
 // How long a run without a window may take to end after a stop signal before it is ended
@@ -68,11 +68,11 @@ int runHeadless(const ReplayOptions &options, int argc, char **argv) {
     const CommandLine commandLine = parseCommandLine(argc, argv);
     if (const int status = answerCommandLine(commandLine, stdout, stderr); status >= 0)
         return status;
-    const Expected<std::unique_ptr<LibraryLog>, QString> libraryLog =
+    const Expected<std::unique_ptr<LibraryLog>, QString> hostOutputLog =
         openLibraryLog(options, commandLine.argumentText);
-    if (!libraryLog) {
+    if (!hostOutputLog) {
         std::fprintf(stderr, "glowtile-simulator: %s\n",
-                     libraryLog.error().toLocal8Bit().constData());
+                     hostOutputLog.error().toLocal8Bit().constData());
         return 2;
     }
     const LibraryBinding binding =
@@ -190,10 +190,10 @@ int main(int argc, char **argv) {
     if (const int status = answerCommandLine(commandLine, Simulator::kCaption); status >= 0)
         return status;
 
-    const Expected<std::unique_ptr<LibraryLog>, QString> libraryLog =
+    const Expected<std::unique_ptr<LibraryLog>, QString> hostOutputLog =
         openLibraryLog(replayOptions, commandLine.argumentText);
-    if (!libraryLog)
-        return refuse(libraryLog.error());
+    if (!hostOutputLog)
+        return refuse(hostOutputLog.error());
 
     const std::string executableDir = QCoreApplication::applicationDirPath().toStdString();
     const auto tellUnusable = [](const std::string &why) {

@@ -130,7 +130,7 @@ int main(int argc, char **argv) {
     const std::shared_ptr<SimLibrary> second = hosted ? hostedBenchLibrary(argv[4]) : nullptr;
     int status = 0;
     struct Run {
-        SimLibrary *library;
+        SimLibrary *live;
         SimLibrary *follower;
         const char *what;
     };
@@ -138,7 +138,7 @@ int main(int argc, char **argv) {
          {Run{&sim, nullptr, "in-process"}, Run{hosted.get(), nullptr, "through the library host"},
           Run{second ? hosted.get() : nullptr, second.get(),
               "through the library host, with a follower in a second host"}}) {
-        if (!run.library)
+        if (!run.live)
             continue;
         std::printf("After %.0f s of play, %s: the release of a rewind 1 s back and all the way "
                     "back, a step back (ms), the pictures kept, the longest wait for the "
@@ -147,7 +147,7 @@ int main(int argc, char **argv) {
         std::printf("  %-8s %10s %12s %10s %10s %8s %9s %8s %10s\n", "game", "steps", "rewind 1 s",
                     "rewind all", "step back", "kept s", "pictures", "MB", "catch-up");
         for (const QString &name : games.entryList({QStringLiteral("*.gtbin")}, QDir::Files)) {
-            Played played(*run.library, games.filePath(name).toLocal8Bit().toStdString(),
+            Played played(*run.live, games.filePath(name).toLocal8Bit().toStdString(),
                           run.follower);
             played.play(seconds);
             const std::uint64_t steps = played.session.steps();

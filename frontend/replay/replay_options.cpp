@@ -122,7 +122,7 @@ const std::array<OptionRow, 17> &optionTable() {
          }},
         {"--library-log", true,
          [](ReplayOptions &o, std::string_view v) {
-             o.libraryLog = std::string(v);
+             o.hostOutputLog = std::string(v);
              return std::string();
          }},
         {"--replay", true,

@@ -26,10 +26,10 @@ struct ScriptedInput {
 std::string parseScriptedInput(std::string_view text, ScriptedInput &input);
 
 struct ReplayOptions {
-    std::optional<std::string> recordInputs; // --record-inputs FILE
-    std::optional<std::string> replay;       // --replay FILE
-    std::optional<std::string> libraryLog;   // --library-log FILE
-    bool force = false;                      // play a game whose SHA-256 differs
+    std::optional<std::string> recordInputs;  // --record-inputs FILE
+    std::optional<std::string> replay;        // --replay FILE
+    std::optional<std::string> hostOutputLog; // --library-log FILE
+    bool force = false;                       // play a game whose SHA-256 differs
     bool headless = false;
     // Headless only.
     std::optional<std::uint64_t> untilStep;

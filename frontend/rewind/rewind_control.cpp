@@ -86,7 +86,7 @@ void RewindControl::endRewind() {
             session_.resume();
     };
     // A tick away on the worker ends first; nothing can reach the library before.
-    if (session_.libraryBusy())
+    if (session_.callRunning())
         session_.whenLibraryFree(goOn);
     else
         goOn();
@@ -99,7 +99,7 @@ void RewindControl::endHold() {
 bool RewindControl::stepBack() {
     if (rewinding_ || !available() || pictures_.size() < 2)
         return false;
-    if (session_.libraryBusy()) {
+    if (session_.callRunning()) {
         session_.whenLibraryFree([this] {
             if (pictures_.size() >= 2)
                 goTo(pictures_.size() - 2);

@@ -20,8 +20,8 @@ class LibraryGuard {
     LibraryGuard &operator=(const LibraryGuard &) = delete;
 
     // The library, for one call of the caller's inside call() or an away tick.
-    SimLibrary &library() { return library_; }
-    const SimLibrary &library() const { return library_; }
+    SimLibrary &simLibrary() { return library_; }
+    const SimLibrary &simLibrary() const { return library_; }
 
     // Runs call on the library now, marked busy meanwhile. Only while not busy().
     template <typename Call> decltype(auto) call(Call &&call) {

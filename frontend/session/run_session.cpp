@@ -32,7 +32,7 @@ RunSession::~RunSession() {
     // Its end refers to this session: a tick, or an Exit or Init (whose end may send the next).
     while (guard_.away())
         tickWorker_->finish();
-    guard_.library().setOwnWindowListener({});
+    guard_.simLibrary().setOwnWindowListener({});
     stepTimer_.stop();
     stepTimer_.setTickHandler({});
 }
@@ -57,7 +57,7 @@ void RunSession::initGame(const std::string &path) {
         return;
     if (ended_)
         return;
-    if (libraryStarting_) {
+    if (hostStarting_) {
         pendingLoad_ = PendingLoad{path, pendingLoad_ && pendingLoad_->open};
         return;
     }
@@ -69,7 +69,7 @@ void RunSession::openGame(const std::string &path) {
         return;
     if (ended_)
         return;
-    if (libraryStarting_) {
+    if (hostStarting_) {
         pendingLoad_ = PendingLoad{path, true};
         return;
     }
@@ -116,7 +116,7 @@ void RunSession::exitGame(std::function<void()> next) {
     // so that nothing reaches the library between the two.
     callAway(
         AwayCall::Ending,
-        [&library = guard_.library(), handle = simHandle_] { library.exit(handle); }, ended);
+        [&library = guard_.simLibrary(), handle = simHandle_] { library.exit(handle); }, ended);
 }
 
 void RunSession::startGame(const std::string &path, bool opened) {
@@ -132,7 +132,7 @@ void RunSession::startGame(const std::string &path, bool opened) {
     auto handle = std::make_shared<std::uint32_t>(0);
     callAway(
         AwayCall::Starting,
-        [&library = guard_.library(), path, handle] { *handle = library.init(path.c_str()); },
+        [&library = guard_.simLibrary(), path, handle] { *handle = library.init(path.c_str()); },
         [this, path, handle, opened] {
             setAwayCall(AwayCall::None);
             gameInitialized(path, *handle, opened);
@@ -173,7 +173,7 @@ void RunSession::gameEnding() {
 void RunSession::checkFault() {
     if (gameStopped_)
         return;
-    const char *why = guard_.library().fault();
+    const char *why = guard_.simLibrary().fault();
     if (!why)
         return;
     gameStopped_ = true;
@@ -194,13 +194,13 @@ void RunSession::startTicking() {
 
 void RunSession::setLibraryStarting() {
     if (!ended_ && simHandle_ == 0 && !gamePath_)
-        libraryStarting_ = true;
+        hostStarting_ = true;
 }
 
 void RunSession::takeStartedLibrary() {
-    if (!libraryStarting_)
+    if (!hostStarting_)
         return;
-    libraryStarting_ = false;
+    hostStarting_ = false;
     if (ended_)
         return;
     if (const std::optional<PendingLoad> load = std::exchange(pendingLoad_, std::nullopt)) {
@@ -248,7 +248,7 @@ void RunSession::end() {
         output->close();
     gameEnding();
     stepTimer_.stop();
-    if (libraryStarting_) {
+    if (hostStarting_) {
         guard_.settle();
         return;
     }
@@ -263,7 +263,7 @@ std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
     std::array<char, GLOWTILE_INFO_SIZE> buffer{};
     // Inside another call, or with an Init, Exit or Info away, there is no answer to wait for:
     // the caller asks once it is free.
-    if (gameStopped_ || libraryStarting_ || guard_.busy())
+    if (gameStopped_ || hostStarting_ || guard_.busy())
         return buffer;
     guard_.call([&](SimLibrary &library) {
         library.info(buffer.data(), static_cast<std::int32_t>(buffer.size()));
@@ -275,14 +275,14 @@ std::array<char, GLOWTILE_INFO_SIZE> RunSession::info() {
 
 void RunSession::askInfo(std::function<void(const InfoText &text)> answered) {
     guard_.whenFree([this, answered = std::move(answered)] {
-        if (!callsAway() || gameStopped_ || libraryStarting_) {
+        if (!callsAway() || gameStopped_ || hostStarting_) {
             answered(info());
             return;
         }
         auto text = std::make_shared<InfoText>();
         callAway(
             AwayCall::Info,
-            [&library = guard_.library(), text] {
+            [&library = guard_.simLibrary(), text] {
                 library.info(text->data(), static_cast<std::int32_t>(text->size()));
             },
             [this, text, answered] {
@@ -301,7 +301,7 @@ bool RunSession::readyToTick() const {
     // While the library still starts the timer goes on at its pace, calling nothing. Ticks
     // never overlap, nor does a tick start inside another call: a tick that comes while the
     // library is busy is dropped, not made up for later.
-    return !ended_ && !gameStopped_ && !libraryStarting_ && !guard_.busy();
+    return !ended_ && !gameStopped_ && !hostStarting_ && !guard_.busy();
 }
 
 void RunSession::tick() {
@@ -330,7 +330,7 @@ int RunSession::tickStretch(int maxTicks, std::uint64_t until, const RecordedPic
     run.maxTicks = maxTicks;
     run.checked = checked;
     // The worker's thread runs one tick at a time.
-    run.timerTick = tickWorker_ && guard_.library().hosted();
+    run.timerTick = tickWorker_ && guard_.simLibrary().hosted();
     return runTicks(run);
 }
 
@@ -346,7 +346,7 @@ int RunSession::runTicks(TickRun &run) {
         if (run.timerTick) {
             gameTime_ += std::chrono::milliseconds(interval_);
             const int maxSteps = int(limits.cutAt);
-            if (tickWorker_ && guard_.library().hosted()) {
+            if (tickWorker_ && guard_.simLibrary().hosted()) {
                 // The host computes while the window goes on; the tick ends on this thread.
                 guard_.setAway(true);
                 // A tick held back by a key call stopped the timer in its own turn already;
@@ -354,7 +354,7 @@ int RunSession::runTicks(TickRun &run) {
                 if (stepTimer_.isActive())
                     stepTimer_.stop();
                 auto batch = std::make_shared<SimTickResult>();
-                worker().run([&library = guard_.library(), handle = simHandle_, maxSteps,
+                worker().run([&library = guard_.simLibrary(), handle = simHandle_, maxSteps,
                               batch] { library.tick(handle, maxSteps, *batch); },
                              [this, batch] { endTick(*batch); });
                 return 1;
@@ -369,7 +369,7 @@ int RunSession::runTicks(TickRun &run) {
         }
         // A replay is inside its own call of the gate, from its Exit to its step.
         if (run.quiet)
-            run.quiet->library->stretch(simHandle_, limits, stretch_);
+            run.quiet->simLibrary->stretch(simHandle_, limits, stretch_);
         else
             guard_.call(
                 [&](SimLibrary &library) { library.stretch(simHandle_, limits, stretch_); });
@@ -410,7 +410,7 @@ void RunSession::makeStretchLimits(const TickRun &run) {
     constexpr std::uint64_t kFar = std::numeric_limits<std::int32_t>::max();
     const std::uint64_t left = run.until - steps_;
     std::uint64_t room = run.timerTick ? std::uint64_t(kMaxStepsPerTick) : kFar;
-    const bool checkedHere = run.checked && !guard_.library().hosted();
+    const bool checkedHere = run.checked && !guard_.simLibrary().hosted();
     const int maxTicks =
         run.timerTick || checkedHere ? 1 : std::clamp(run.maxTicks, 1, kMaxTicksPerStretch);
     // A replay must stand exactly at its step; a live stretch looks no further ahead for its
@@ -570,14 +570,14 @@ void RunSession::setFastForward(bool on) {
     fastForward_ = on;
     paceRemainder_ = 0;
     // At once: the countdown under way was set at the other pace.
-    if (!ended_ && !libraryBusy() && stepTimer_.isActive())
+    if (!ended_ && !callRunning() && stepTimer_.isActive())
         restartTimer();
 }
 
 bool RunSession::replayTo(Playback &playback, std::uint64_t step,
                           std::chrono::milliseconds gameTime, const ReplayCheck &check,
                           const ReplayProgress &progress, const ReplayStart *start) {
-    if (ended_ || gameStopped_ || libraryStarting_ || !gamePath_ || guard_.busy() ||
+    if (ended_ || gameStopped_ || hostStarting_ || !gamePath_ || guard_.busy() ||
         (playback_ && !playbackStarted_))
         return false;
     const std::string path = *gamePath_;
@@ -588,7 +588,7 @@ bool RunSession::replayTo(Playback &playback, std::uint64_t step,
     replaying_ = true;
     replayStop_ = false;
     guard_.call([&](SimLibrary &library) {
-        quiet.library = &library;
+        quiet.simLibrary = &library;
         if (start) {
             simHandle_ = start->begin();
             steps_ = start->steps;
@@ -705,9 +705,9 @@ void RunSession::feedInputs(Playback &playback, QuietRun *quiet) {
         if (quiet) {
             // Inside the replay's call, heard by no one: the library alone knows them.
             if (input.pad)
-                quiet->library->setSnesKeyState(simHandle_, input.padIndex, input.value);
+                quiet->simLibrary->setSnesKeyState(simHandle_, input.padIndex, input.value);
             else
-                quiet->library->setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
+                quiet->simLibrary->setKeyState(simHandle_, static_cast<std::uint8_t>(input.value));
             continue;
         }
         const InputGroup group = !input.pad            ? InputGroup::Buttons
@@ -790,7 +790,7 @@ void RunSession::clearInputs() {
 }
 
 void RunSession::sendState(InputGroup group, InputSource source, bool already) {
-    if (gameStopped_ || libraryStarting_)
+    if (gameStopped_ || hostStarting_)
         return;
     // While the library is busy (a tick, or a call that runs a message loop of its own) each
     // change waits for its end, with the value it had, so that every step of a tick sees the
@@ -830,7 +830,7 @@ void RunSession::sendState(InputGroup group, InputSource source, bool already) {
         // meanwhile, so the steps it is told at are those of its call.
         keyCallAway_ = true;
         guard_.setAway(true);
-        worker().run([call, &library = guard_.library()] { call(library); },
+        worker().run([call, &library = guard_.simLibrary()] { call(library); },
                      [this, sent] {
                          keyCallAway_ = false;
                          guard_.setAway(false);

@@ -99,7 +99,7 @@ class RunSession {
     // The waiting load runs, then the buttons and pad words held meanwhile (those not all
     // released) reach the library, so that it first sees the keys held now.
     void takeStartedLibrary();
-    bool libraryStarting() const { return libraryStarting_; }
+    bool hostStarting() const { return hostStarting_; }
 
     // --- A library that failed ---
     // A library in a host of its own can fail (the host exits, crashes, hangs or answers
@@ -126,10 +126,10 @@ class RunSession {
     // A tick or a key call (not an Init, Exit or Info) is away on the worker.
     bool tickUnderWay() const { return guard_.away() && awayCall_ == AwayCall::None; }
     // Whether a library call is running now (on the worker, or on this thread around us).
-    bool libraryBusy() const { return guard_.busy(); }
+    bool callRunning() const { return guard_.busy(); }
     // Whether the library, inside the call that runs now, shows a window of its own and waits
     // there for the user: told by its host, or seen by a watch in this process on Windows.
-    bool libraryInOwnWindow() const { return ownWindow_; }
+    bool inOwnWindow() const { return ownWindow_; }
     // Runs step now, or once no library call runs, after what came before it.
     void whenLibraryFree(std::function<void()> step);
     // One tick of the step scheduler, as the timer runs it: up to 30 steps, a picture update
@@ -264,7 +264,7 @@ class RunSession {
     // Help/Info that waited for it) is waited for too.
     bool putOffAfterTick(std::function<void()> again);
     // Whether a hosted library's Init, Exit, Info and key calls go to the worker.
-    bool callsAway() const { return tickWorker_ && guard_.library().hosted(); }
+    bool callsAway() const { return tickWorker_ && guard_.simLibrary().hosted(); }
     // One call on the worker with the gate busy, then done here.
     void callAway(AwayCall what, std::function<void()> work, std::function<void()> done);
     void setAwayCall(AwayCall call);
@@ -281,7 +281,7 @@ class RunSession {
         const ReplayCheck &check;
         const ReplayProgress &progress;
         // The library, inside the replay's one call of the gate.
-        SimLibrary *library = nullptr;
+        SimLibrary *simLibrary = nullptr;
         // What the replay's inputs hold where it stands.
         std::uint8_t keys = 0;
         std::array<std::uint16_t, kPadCount> pads{};
@@ -382,7 +382,7 @@ class RunSession {
         std::string path;
         bool open = false;
     };
-    bool libraryStarting_ = false;
+    bool hostStarting_ = false;
     TickWorker *tickWorker_ = nullptr;
     AwayCall awayCall_ = AwayCall::None;
     // A hosted key call is away on the worker: a tick that comes meanwhile waits for it.

@@ -18,7 +18,7 @@ struct BoundLibrary {
     bool hosted = false;
     // Asked to start the host later: it has not been started yet (LibraryStartTask starts it); the
     // library may not be called before.
-    bool libraryStarting = false;
+    bool hostStarting = false;
     // The same library as the host's client, when hosted.
     std::shared_ptr<HostedLibrary> host;
 };

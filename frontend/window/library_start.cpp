@@ -10,7 +10,7 @@
 LibraryStart::LibraryStart(const BoundLibrary &binding,
                            std::function<void(const std::string &why)> failed)
     : failed_(std::move(failed)) {
-    if (!binding.libraryStarting || !binding.host)
+    if (!binding.hostStarting || !binding.host)
         return;
     note_ = QString::fromStdString(libraryStartNote(binding.host->settings()));
     // done() comes on the starting thread; the run hears of it on the GUI thread.

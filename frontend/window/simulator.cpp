@@ -511,16 +511,16 @@ void Simulator::gifRecordingFailed(const QString &why) {
 }
 
 void Simulator::setLibraryNote(const QString &note) {
-    libraryNote_ = note;
+    startNote_ = note;
     showTitle();
 }
 
 void Simulator::showTitle() {
     setWindowTitle(::windowTitle(
         {.gamePath = gameFile(session_.gamePath()),
-         .libraryNote = libraryNote_,
-         .libraryCall = awayCallMark(session_.awayCall()),
-         .libraryInOwnWindow = session_.libraryInOwnWindow(),
+         .startNote = startNote_,
+         .callMark = awayCallMark(session_.awayCall()),
+         .inOwnWindow = session_.inOwnWindow(),
          .paused = session_.paused(),
          .rewinding = rewind_.rewinding(),
          .oldestShown = rewind_.atOldest(),
@@ -618,7 +618,7 @@ void Simulator::ownWindowChanged(bool shown) {
     // title reaches the window system only once events are handled, so they are, once, here.
     // The gate lets no library call start meanwhile, and the user's input waits until the call
     // has returned.
-    if (titleNeedsEventsNow(shown, session_.libraryBusy(), session_.tickUnderWay(),
+    if (titleNeedsEventsNow(shown, session_.callRunning(), session_.tickUnderWay(),
                             session_.awayCall() != AwayCall::None))
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

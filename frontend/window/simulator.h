@@ -209,7 +209,7 @@ class Simulator : public QMainWindow, private SessionEvents, private StartUpStep
     CaptureCommands captures_;
 
     PanelWidget *panel_;
-    QString libraryNote_;
+    QString startNote_;
     // The window was asked to close: its end has begun, and a hosted Exit may still be away.
     bool closing_ = false;
     // The menu items that the program itself changes; the rest are in the menu table alone.

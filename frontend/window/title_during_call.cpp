@@ -2,6 +2,6 @@
 // The title shown inside a library call.
 #include "frontend/window/title_during_call.h"
 
-bool titleNeedsEventsNow(bool ownWindowShown, bool libraryBusy, bool tickUnderWay, bool callAway) {
-    return ownWindowShown && libraryBusy && !tickUnderWay && !callAway;
+bool titleNeedsEventsNow(bool ownWindowShown, bool callRunning, bool tickUnderWay, bool callAway) {
+    return ownWindowShown && callRunning && !tickUnderWay && !callAway;
 }

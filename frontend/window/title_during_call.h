@@ -7,4 +7,4 @@
 // True when events must be handled once, now, for the new title to show: the library's own
 // window came up while a call runs on this thread. A tick, an Init, an Exit or an Info away on
 // the worker leaves the event loop running, and a window that went needs no hurry.
-bool titleNeedsEventsNow(bool ownWindowShown, bool libraryBusy, bool tickUnderWay, bool callAway);
+bool titleNeedsEventsNow(bool ownWindowShown, bool callRunning, bool tickUnderWay, bool callAway);

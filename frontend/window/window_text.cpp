@@ -9,11 +9,11 @@
 
 QString windowTitle(const TitleState &state) {
     QStringList marks;
-    if (!state.libraryNote.isEmpty())
-        marks << state.libraryNote;
-    if (!state.libraryCall.isEmpty())
-        marks << state.libraryCall;
-    if (state.libraryInOwnWindow)
+    if (!state.startNote.isEmpty())
+        marks << state.startNote;
+    if (!state.callMark.isEmpty())
+        marks << state.callMark;
+    if (state.inOwnWindow)
         marks << QString::fromLatin1(kOwnWindowMark);
     if (state.rewinding && state.oldestShown)
         marks << QStringLiteral("rewound to the oldest picture kept");

@@ -16,13 +16,13 @@ inline constexpr char kStartingMark[] = "starting the game…";
 inline constexpr char kInfoMark[] = "asking the library for its info…";
 
 struct TitleState {
-    QString gamePath;    // empty before the first game
-    QString libraryNote; // what the title adds while the library is not there yet
+    QString gamePath;  // empty before the first game
+    QString startNote; // what the title adds while the library is not there yet
     // What a call that takes a while does meanwhile: kEndingMark, kStartingMark, kInfoMark or
     // empty.
-    QString libraryCall;
+    QString callMark;
     // Inside a call, the library waits for the user in a window of its own.
-    bool libraryInOwnWindow = false;
+    bool inOwnWindow = false;
     bool paused = false;
     bool rewinding = false; // shown in place of paused
     // Rewinding, with the oldest picture kept on the screen.

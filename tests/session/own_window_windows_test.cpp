@@ -30,7 +30,7 @@ class Heard : public SessionEvents {
     }
     void tickCounted(std::uint64_t) override { check(); }
     void check() {
-        if (session_.steps() >= 8 && !session_.libraryInOwnWindow())
+        if (session_.steps() >= 8 && !session_.inOwnWindow())
             loop.quit();
     }
     const RunSession &session_;

@@ -487,7 +487,7 @@ class RunSessionTest : public QObject {
         FakeStepTimer timer;
         RunSession s(fakeSim, timer);
         s.setLibraryStarting();
-        QVERIFY(s.libraryStarting());
+        QVERIFY(s.hostStarting());
         if (loads >= 1)
             s.initGame("a.gtbin");
         if (loads >= 2)
@@ -577,7 +577,7 @@ class RunSessionTest : public QObject {
             } else {
                 s.end();
             }
-            QVERIFY(s.libraryBusy());
+            QVERIFY(s.callRunning());
         };
         s.initGame("a.gtbin");
         fakeSim.duringCall = {};
@@ -759,7 +759,7 @@ class RunSessionTest : public QObject {
 
         s.openGame("b.gtbin");
         QVERIFY(fakeSim.calls.empty());
-        QVERIFY(s.libraryBusy());
+        QVERIFY(s.callRunning());
         QCOMPARE(s.awayCall(), AwayCall::Ending);
         QVERIFY(!timer.isActive()); // nothing to tick meanwhile
         std::array<char, GLOWTILE_INFO_SIZE> infoInside{};
@@ -964,7 +964,7 @@ class RunSessionTest : public QObject {
             while (worker.busy())
                 worker.complete();
             QVERIFY(!fakeSim.nested);
-            QVERIFY(!s.libraryBusy());
+            QVERIFY(!s.callRunning());
             QCOMPARE(timer.stopsOutsideTicks, 0);
             QVERIFY(timer.isActive());
             // A tick is one exchange with a host, its Step and GetPicture here.
@@ -1043,12 +1043,12 @@ class RunSessionTest : public QObject {
         };
         s.keyboardKey(0x31, true);
         // Back here while the call still runs.
-        QVERIFY(s.libraryBusy());
+        QVERIFY(s.callRunning());
         s.keyboardKey(0x31, false);
         timer.fire();
         s.keyboardKey(0x32, true);
         release.set_value();
-        QTRY_VERIFY(!s.libraryBusy());
+        QTRY_VERIFY(!s.callRunning());
         fakeSim.duringCall = {};
         QCOMPARE(listed(fakeSim.calls),
                  (QStringList{"Init(a.gtbin)", "SetKeyState(7,1)", "SetKeyState(7,0)", "Tick(7)",

@@ -32,9 +32,9 @@ class WindowTextTest : public QObject {
             << "pong.gtbin – GLOWtile-Simulator – paused, recording";
         QTest::newRow("every mark")
             << TitleState{.gamePath = "/g/keys.gtbin",
-                          .libraryNote = "starting the library",
-                          .libraryCall = kStartingMark,
-                          .libraryInOwnWindow = true,
+                          .startNote = "starting the library",
+                          .callMark = kStartingMark,
+                          .inOwnWindow = true,
                           .paused = true,
                           .rewinding = false,
                           .fastForward = "fast forward 4×",
@@ -53,11 +53,11 @@ class WindowTextTest : public QObject {
             t.paused = t.rewinding = t.oldestShown = true;
         }) << "pong.gtbin – GLOWtile-Simulator – rewound to the oldest picture kept";
         QTest::newRow("the library still starting, no game")
-            << stateOf("", [](TitleState &t) { t.libraryNote = "starting the library"; })
+            << stateOf("", [](TitleState &t) { t.startNote = "starting the library"; })
             << "GLOWtile-Simulator – starting the library";
         // A hosted Exit away on the worker: the old game's name stays until the next one.
         QTest::newRow("the game ending")
-            << stateOf("pong.gtbin", [](TitleState &t) { t.libraryCall = kEndingMark; })
+            << stateOf("pong.gtbin", [](TitleState &t) { t.callMark = kEndingMark; })
             << "pong.gtbin – GLOWtile-Simulator – ending the game…";
     }
     void title() {
