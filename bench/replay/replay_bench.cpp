@@ -18,13 +18,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <random>
 
 namespace {
 
-// A player who presses or lets go of something about four times a second of game time.
-void record(SimLibrary &sim, const QString &game, const QString &file, double seconds) {
+// Records a game played for `seconds` of game time, the player's move made after every tick.
+void recordPlayed(SimLibrary &sim, const QString &game, const QString &file, double seconds,
+                  const std::function<void(RunSession &)> &afterTick) {
     ManualStepTimer timer;
     RunSession session(sim, timer);
     InputRecorder recorder;
@@ -34,45 +36,40 @@ void record(SimLibrary &sim, const QString &game, const QString &file, double se
         qFatal("%s", qPrintable(output.error()));
     recorder.arm(std::move(*output));
     session.initGame(game.toLocal8Bit().toStdString());
-    std::mt19937 random(20);
-    std::chrono::milliseconds nextPress{0};
     while (session.gameTime() < std::chrono::duration<double>(seconds)) {
         session.tick();
-        if (session.gameTime() < nextPress)
-            continue;
-        nextPress = session.gameTime() + std::chrono::milliseconds(random() % 500);
-        const DeviceInput input{static_cast<std::uint8_t>(random() % kDeviceInputCount)};
-        session.setInput(random() % 2 ? InputSource::Keyboard : InputSource::FirstGamePad, input,
-                         !session.held(input));
+        afterTick(session);
     }
     session.end();
     session.removeListener(recorder);
 }
 
+// A player who presses or lets go of something about four times a second of game time.
+void record(SimLibrary &sim, const QString &game, const QString &file, double seconds) {
+    std::mt19937 random(20);
+    std::chrono::milliseconds nextPress{0};
+    recordPlayed(sim, game, file, seconds, [&](RunSession &session) {
+        if (session.gameTime() < nextPress)
+            return;
+        nextPress = session.gameTime() + std::chrono::milliseconds(random() % 500);
+        const DeviceInput input{static_cast<std::uint8_t>(random() % kDeviceInputCount)};
+        session.setInput(random() % 2 ? InputSource::Keyboard : InputSource::FirstGamePad, input,
+                         !session.held(input));
+    });
+}
+
 // A player who changes a pad button every two steps, as long as the game runs for `seconds`.
 void recordBusyPad(SimLibrary &sim, const QString &game, const QString &file, double seconds) {
-    ManualStepTimer timer;
-    RunSession session(sim, timer);
-    InputRecorder recorder;
-    session.addListener(recorder);
-    Expected<NewFile, QString> output = createNamedOutput(file, kRecordingOutput);
-    if (!output)
-        qFatal("%s", qPrintable(output.error()));
-    recorder.arm(std::move(*output));
-    session.initGame(game.toLocal8Bit().toStdString());
     std::uint64_t changedAt = 0;
     int button = 0;
-    while (session.gameTime() < std::chrono::duration<double>(seconds)) {
-        session.tick();
+    recordPlayed(sim, game, file, seconds, [&](RunSession &session) {
         if (session.steps() < changedAt + 2)
-            continue;
+            return;
         changedAt = session.steps();
         button = (button + 1) % kPadButtonCount;
         session.setPadButton(InputSource::FirstGamePad, 0, button,
                              !session.held(padInput(0, button)));
-    }
-    session.end();
-    session.removeListener(recorder);
+    });
 }
 
 // Checked, a playback goes tick by tick; unchecked, as many ticks at once as stretchTicks.

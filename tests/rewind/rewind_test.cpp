@@ -16,12 +16,12 @@
 #include "frontend/session/tick_worker.h"
 #include "tests/rewind/tiny_game.h"
 #include "tests/support/fake_step_timer.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 
 #include <QTest>
 
 #include <fstream>
-#include <sstream>
 
 using Calls = std::vector<std::string>;
 
@@ -86,13 +86,6 @@ Calls callsUpTo(const Calls &log, std::uint64_t step) {
         }
     }
     return upTo;
-}
-
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -686,7 +679,7 @@ class RewindTest : public QObject {
             session.removeListener(recorder);
             session.end();
         }
-        const std::string text = readAll(file);
+        const std::string text = fileText(file);
         const Expected<Replay, ReplayError> replay = parseReplay(text);
         QVERIFY2(replay.ok(), replay ? "" : replay.error().text().c_str());
         const std::uint64_t target = std::uint64_t(1000 - std::max(1, back));

@@ -5,25 +5,18 @@
 // program ends as the fault would have ended it.
 // Usage: library_faults_test FAULT_PROBE LIBRARY
 #include "frontend/replay/replay_format.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_folder.h"
 #include <QProcess>
 #include <QTest>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 QString probe;
 QString library;
-
-std::string readAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 } // namespace
 
@@ -100,7 +93,7 @@ class LibraryFaultsTest : public QObject {
         QVERIFY2(!run.readAllStandardOutput().contains("played on"), "the program ended");
         QVERIFY(run.exitStatus() == QProcess::CrashExit || run.exitCode() != 0);
 
-        const std::string text = readAll(recording);
+        const std::string text = fileText(recording);
         const std::string end = "end 4\n";
         const std::string comment = "# cut short by a library fault at step 5: ";
         QVERIFY2(text.size() > end.size() &&
