@@ -60,6 +60,10 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEDEBUG=-all
+# Wine copies the installer's Start-menu entries and icons into the user's own desktop menus
+# (~/.local/share/applications, icons, menus): the tests' prefixes are thrown away, so nothing
+# of them may land in the home folder. The shortcuts themselves stay inside the prefix.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 newPrefix tests
 
 build() { # NAME CMAKE_ARGUMENTS...
