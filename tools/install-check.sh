@@ -50,8 +50,11 @@ fi
 "$root/bin/glowtile-simulator" --version | grep -q '^glowtile-simulator [0-9]' ||
     fail "installed glowtile-simulator --version"
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 "$root/bin/glowtile-simulator" \
-    "$root/share/glowtile-simulator/games/demo.gtbin" 2>"$build/start.err" || status=$?
+# With settings of its own: the check must not write the recent games of whoever runs it.
+mkdir -p "$build/config"
+XDG_CONFIG_HOME="$build/config" QT_QPA_PLATFORM=offscreen timeout 3 \
+    "$root/bin/glowtile-simulator" "$root/share/glowtile-simulator/games/demo.gtbin" \
+    2>"$build/start.err" || status=$?
 [ "$status" -eq 124 ] || fail "installed glowtile-simulator did not keep running: $(cat "$build/start.err")"
 
 # Started from the menu, the program's working folder is the sample games': an empty command
